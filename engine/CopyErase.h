@@ -1,0 +1,21 @@
+#pragma once
+// The two plain steps: a byte-for-byte copy and the secure erase.
+
+#include <string>
+
+#include "engine/StepHost.h"
+
+namespace zarn {
+
+inline constexpr std::uint16_t CopyText = 2001;  // "Writing destination file"
+
+// Copies `source` to `destination` (created or truncated). False after a reported failure.
+[[nodiscard]] bool CopyFile(StepHost& host, const std::string& source, const std::string& destination);
+
+// Overwrites every byte of `name` with 0xFF, forces that to storage, then deletes
+// the file. A file that does not exist is passed over silently; a file that opens
+// for reading but not for writing is reported and left as it was; after a failed
+// write the file is reported and not deleted.
+void EraseFile(StepHost& host, const std::string& name);
+
+} // namespace zarn

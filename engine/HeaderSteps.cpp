@@ -1,0 +1,52 @@
+#include "engine/HeaderSteps.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/StepFrame.h"
+#include "platform/Files.h"
+
+namespace zarn {
+
+int ReadHeader(StepHost& host, const std::string& name, ZarnHeader& header)
+{
+    platform::FileHandle file = platform::FileHandle::OpenRead(name);
+    if (!file.IsOpen()) {
+        host.ReportOpenReadError(name);
+        return -2;
+    }
+    std::int64_t n = file.Read(&header, HeaderSize);
+    if (n < 0) {
+        host.ReportReadError(name);
+        return -2;
+    }
+    file.Close();
+    if (n < static_cast<std::int64_t>(HeaderSize) || header.Magic != HeaderMagic)
+        return -1;
+    InvertString(header.Message.data(), MessageSize);
+    InvertString(header.SourceFileName.data(), SourceFileNameSize);
+    return 0;
+}
+
+bool AddHeader(StepHost& host, const std::string& source, const std::string& destination,
+               const ZarnHeader& header)
+{
+    StepFrame frame(host, AddHeaderText);
+    if (!frame.Open(source, destination))
+        return false;
+    std::int64_t size = frame.SourceSize();
+    host.SetTotal(size);
+    return frame.Write(&header, HeaderSize) && CopyChunks(frame, size) && frame.Finish();
+}
+
+bool StripHeader(StepHost& host, const std::string& source, const std::string& destination)
+{
+    StepFrame frame(host, StripHeaderText);
+    if (!frame.Open(source, destination))
+        return false;
+    std::int64_t size = std::max<std::int64_t>(frame.SourceSize(HeaderSize) - static_cast<std::int64_t>(HeaderSize), 0);
+    host.SetTotal(size);
+    return CopyChunks(frame, size) && frame.Finish();
+}
+
+} // namespace zarn

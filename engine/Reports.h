@@ -1,0 +1,25 @@
+#pragma once
+// How the five file reports are composed and shown.
+
+#include <cstdint>
+#include <string>
+
+#include "engine/StepHost.h"
+
+namespace zarn {
+
+// String numbers of the report formats; each holds one "%s" for the file name.
+inline constexpr std::uint16_t OpenReadErrorText = 1010;
+inline constexpr std::uint16_t CreateErrorText = 1011;
+inline constexpr std::uint16_t OpenEraseErrorText = 1012;
+inline constexpr std::uint16_t ReadErrorText = 1007;
+inline constexpr std::uint16_t WriteErrorText = 1008;
+inline constexpr std::uint16_t OperationFailedText = 1006;
+
+// `format` with its first "%s" replaced by `argument`, whole, however long.
+std::string FormatText(const std::string& format, const std::string& argument);
+
+// Shows report `formatId` about `name`: caption 1006, flags MB_OK | MB_ICONHAND.
+void ShowReport(StepHost& host, std::uint16_t formatId, const std::string& name);
+
+} // namespace zarn

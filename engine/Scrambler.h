@@ -1,0 +1,22 @@
+#pragma once
+// Scrambling with a passphrase: four check bytes, then each byte XOR the next
+// RandomBelow(256) after seeding the generator with PassphraseKey XOR salt.
+
+#include <cstdint>
+#include <string>
+
+#include "engine/StepHost.h"
+
+namespace zarn {
+
+inline constexpr std::uint16_t ScrambleText = 2003;   // "Scrambling"
+inline constexpr std::uint16_t DescrambleText = 2008; // "Descrambling"
+
+std::uint32_t PassphraseKey(const std::string& passphrase);
+
+[[nodiscard]] bool ScrambleFile(StepHost& host, const std::string& source, const std::string& destination,
+                                const std::string& passphrase, std::uint16_t& saltOut);
+[[nodiscard]] bool DescrambleFile(StepHost& host, const std::string& source, const std::string& destination,
+                                  const std::string& passphrase, std::uint16_t salt);
+
+} // namespace zarn

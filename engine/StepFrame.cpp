@@ -1,0 +1,119 @@
+#include "engine/StepFrame.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/Constants.h"
+
+namespace zarn {
+
+StepFrame::StepFrame(StepHost& host, std::uint16_t textId) : host_(host)
+{
+    if (textId != 0) {
+        host_.OpenProgress(textId);
+        progressOpen_ = true;
+    }
+}
+
+StepFrame::~StepFrame()
+{
+    source_.Close();
+    destination_.Close();
+    if (progressOpen_)
+        host_.CloseProgress();
+}
+
+bool StepFrame::Open(const std::string& source, const std::string& destination)
+{
+    return OpenSource(source) && CreateDestination(destination);
+}
+
+bool StepFrame::OpenSource(const std::string& source)
+{
+    sourceName_ = source;
+    source_ = platform::FileHandle::OpenRead(source);
+    if (!source_.IsOpen()) {
+        host_.ReportOpenReadError(source);
+        return false;
+    }
+    return true;
+}
+
+bool StepFrame::CreateDestination(const std::string& destination)
+{
+    destinationName_ = destination;
+    destination_ = platform::FileHandle::Create(destination);
+    if (!destination_.IsOpen()) {
+        host_.ReportCreateError(destination);
+        return false;
+    }
+    return true;
+}
+
+std::int64_t StepFrame::SourceSize(std::int64_t from)
+{
+    std::int64_t size = source_.SeekEnd();
+    source_.Seek(from);
+    return std::max<std::int64_t>(size, 0);
+}
+
+bool StepFrame::ReadChunk(void* buffer, std::size_t count, std::size_t& got)
+{
+    std::int64_t n = source_.Read(buffer, count);
+    if (n <= 0) {
+        host_.ReportReadError(sourceName_);
+        return false;
+    }
+    got = static_cast<std::size_t>(n);
+    return true;
+}
+
+bool StepFrame::ReadExactly(void* buffer, std::size_t count)
+{
+    auto* p = static_cast<unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        std::int64_t n = source_.Read(p + done, count - done);
+        if (n <= 0) {
+            host_.ReportReadError(sourceName_);
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool StepFrame::Write(const void* buffer, std::size_t count)
+{
+    if (count == 0 || destination_.Write(buffer, count))
+        return true;
+    host_.ReportWriteError(destinationName_);
+    return false;
+}
+
+bool StepFrame::Finish()
+{
+    source_.Close();
+    if (!destination_.Close()) {
+        host_.ReportWriteError(destinationName_);
+        return false;
+    }
+    return true;
+}
+
+bool CopyChunks(StepFrame& frame, std::int64_t size)
+{
+    std::vector<unsigned char> buffer(BufferSize);
+    std::int64_t done = 0;
+    while (done < size) {
+        std::size_t n = 0;
+        auto want = static_cast<std::size_t>(std::min<std::int64_t>(BufferSize, size - done));
+        if (!frame.ReadChunk(buffer.data(), want, n) || !frame.Write(buffer.data(), n))
+            return false;
+        done += static_cast<std::int64_t>(n);
+        frame.Host().SetPosition(done);
+    }
+    return true;
+}
+
+} // namespace zarn

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zarn {
+
+// A fresh temporary name with a three-letter prefix ("CMP", "ENC", ...) and a
+// number drawn as RandomBelow(30000).
+std::string MakeTempName(std::string_view prefix);
+
+} // namespace zarn

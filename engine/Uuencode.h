@@ -1,0 +1,22 @@
+#pragma once
+// Uuencoding: the program's own text on writing, a lenient reader on reading.
+
+#include <string>
+
+#include "engine/StepHost.h"
+
+namespace zarn {
+
+inline constexpr std::uint16_t UuEncodeText = 2011; // "uuEncoding"
+inline constexpr std::uint16_t UuDecodeText = 2012; // "uuDecoding"
+
+[[nodiscard]] bool UuEncodeFile(StepHost& host, const std::string& source, const std::string& destination,
+                                const std::string& name);
+
+// 0 decoded (in probe mode: at least 144 bytes, or a whole shorter text),
+// -1 not uuencoded, -2 damaged or a reported failure. `nameOut` receives the
+// begin line's name once a begin line is found.
+[[nodiscard]] int UuDecodeFile(StepHost& host, const std::string& source, const std::string& destination,
+                               std::string& nameOut, bool fullMode);
+
+} // namespace zarn

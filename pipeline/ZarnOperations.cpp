@@ -1,0 +1,81 @@
+#include "pipeline/ZarnOperations.h"
+
+#include "engine/CompressedStream.h"
+#include "engine/CopyErase.h"
+#include "engine/HeaderSteps.h"
+#include "engine/Reports.h"
+#include "engine/Scrambler.h"
+#include "engine/Uuencode.h"
+#include "resources/StringTable.h"
+
+namespace zarn {
+
+// StepHost
+
+void ZarnOperations::ReportOpenReadError(const std::string& name) { ShowReport(*this, OpenReadErrorText, name); }
+void ZarnOperations::ReportCreateError(const std::string& name) { ShowReport(*this, CreateErrorText, name); }
+void ZarnOperations::ReportOpenEraseError(const std::string& name) { ShowReport(*this, OpenEraseErrorText, name); }
+void ZarnOperations::ReportReadError(const std::string& name) { ShowReport(*this, ReadErrorText, name); }
+void ZarnOperations::ReportWriteError(const std::string& name) { ShowReport(*this, WriteErrorText, name); }
+std::string ZarnOperations::LoadString(std::uint16_t id) { return StringText(id); }
+
+// Steps
+
+int ZarnOperations::UuDecodeFile(const std::string& source, const std::string& destination,
+                                 std::string& nameOut, bool fullMode)
+{
+    return zarn::UuDecodeFile(*this, source, destination, nameOut, fullMode);
+}
+
+int ZarnOperations::ReadHeader(const std::string& name, ZarnHeader& header)
+{
+    return zarn::ReadHeader(*this, name, header);
+}
+
+bool ZarnOperations::CompressFile(const std::string& source, const std::string& destination)
+{
+    return zarn::CompressFile(*this, source, destination);
+}
+
+bool ZarnOperations::ScrambleFile(const std::string& source, const std::string& destination,
+                                  const std::string& passphrase, std::uint16_t& saltOut)
+{
+    return zarn::ScrambleFile(*this, source, destination, passphrase, saltOut);
+}
+
+bool ZarnOperations::AddHeader(const std::string& source, const std::string& destination,
+                               const ZarnHeader& header)
+{
+    return zarn::AddHeader(*this, source, destination, header);
+}
+
+bool ZarnOperations::UuEncodeFile(const std::string& source, const std::string& destination,
+                                  const std::string& name)
+{
+    return zarn::UuEncodeFile(*this, source, destination, name);
+}
+
+void ZarnOperations::EraseFile(const std::string& name) { zarn::EraseFile(*this, name); }
+
+bool ZarnOperations::CopyFile(const std::string& source, const std::string& destination)
+{
+    return zarn::CopyFile(*this, source, destination);
+}
+
+bool ZarnOperations::StripHeader(const std::string& source, const std::string& destination)
+{
+    return zarn::StripHeader(*this, source, destination);
+}
+
+bool ZarnOperations::DescrambleFile(const std::string& source, const std::string& destination,
+                                    const std::string& passphrase, std::uint16_t salt)
+{
+    return zarn::DescrambleFile(*this, source, destination, passphrase, salt);
+}
+
+bool ZarnOperations::DecompressFile(const std::string& source, const std::string& destination)
+{
+    return zarn::DecompressFile(*this, source, destination);
+}
+
+} // namespace zarn

@@ -1,0 +1,64 @@
+#pragma once
+// The transfer steps and the pipelines as operations of one object, the host of
+// them all. The dialog, the console front end and the test fakes derive from it
+// and supply the services: the StepHost operations and the few dialog
+// operations the pipelines use. Steps and pipelines call each other only
+// through these virtual operations, so a host may observe or replace any of them.
+
+#include <cstdint>
+#include <string>
+
+#include "engine/StepHost.h"
+#include "engine/ZarnHeader.h"
+
+namespace zarn {
+
+class ZarnOperations : public StepHost {
+public:
+    // Results of the last source analysis.
+    bool SourceHasHeader = false;
+    bool SourceUuencoded = false;
+    std::string BeginLineName;
+    ZarnHeader SourceHeader {};
+
+    // Dialog operations the pipelines use.
+    virtual void SetItemTextFromResource(int item, std::uint16_t stringId) = 0;
+    virtual void DestinationChosen(const std::string& name) = 0;
+    virtual void UpdateButtons() = 0;
+    // The text of an edit item (source 101, destination 111, passphrase 104, message 105).
+    virtual std::string ItemText(int item) = 0;
+    // The state of a check box (uuencode 107, compress 122); ticked when exactly 1.
+    virtual int CheckState(int item) = 0;
+
+    // StepHost: the reports show a box through MessageBox; texts come from the table.
+    void ReportOpenReadError(const std::string& name) override;
+    void ReportCreateError(const std::string& name) override;
+    void ReportOpenEraseError(const std::string& name) override;
+    void ReportReadError(const std::string& name) override;
+    void ReportWriteError(const std::string& name) override;
+    std::string LoadString(std::uint16_t id) override;
+
+    // Steps and pipelines.
+    [[nodiscard]] virtual int UuDecodeFile(const std::string& source, const std::string& destination,
+                                           std::string& nameOut, bool fullMode);
+    // True when the source carries a header, at byte 0 or inside a uuencoded body.
+    [[nodiscard]] virtual bool ProbeSource(const std::string& source, ZarnHeader& header);
+    [[nodiscard]] virtual int ReadHeader(const std::string& name, ZarnHeader& header);
+    [[nodiscard]] virtual bool CompressFile(const std::string& source, const std::string& destination);
+    [[nodiscard]] virtual bool ScrambleFile(const std::string& source, const std::string& destination,
+                                            const std::string& passphrase, std::uint16_t& saltOut);
+    [[nodiscard]] virtual bool AddHeader(const std::string& source, const std::string& destination,
+                                         const ZarnHeader& header);
+    [[nodiscard]] virtual bool UuEncodeFile(const std::string& source, const std::string& destination,
+                                            const std::string& name);
+    virtual void DecodeSource();
+    virtual void EncodeSource();
+    virtual void EraseFile(const std::string& name);
+    [[nodiscard]] virtual bool CopyFile(const std::string& source, const std::string& destination);
+    [[nodiscard]] virtual bool StripHeader(const std::string& source, const std::string& destination);
+    [[nodiscard]] virtual bool DescrambleFile(const std::string& source, const std::string& destination,
+                                              const std::string& passphrase, std::uint16_t salt);
+    [[nodiscard]] virtual bool DecompressFile(const std::string& source, const std::string& destination);
+};
+
+} // namespace zarn

@@ -1,0 +1,114 @@
+#include "platform/Files.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zarn::platform {
+namespace {
+
+// Handles are descriptors plus one, so that descriptor 0 is never mistaken for a failure.
+int Fd(Handle handle) { return handle - 1; }
+Handle FromFd(int fd) { return fd < 0 ? -1 : fd + 1; }
+
+class Posix final : public FileApi {
+public:
+    Handle OpenRead(const std::string& path) override
+    {
+        return OpenRegular(path, O_RDONLY);
+    }
+    Handle Create(const std::string& path) override
+    {
+        return FromFd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    }
+    Handle OpenReadWrite(const std::string& path) override { return OpenRegular(path, O_RDWR); }
+    bool Delete(const std::string& path) override { return ::unlink(path.c_str()) == 0; }
+    std::int64_t Seek(Handle handle, std::int64_t offset, SeekOrigin origin) override
+    {
+        int whence = origin == SeekOrigin::Start ? SEEK_SET : origin == SeekOrigin::End ? SEEK_END : SEEK_CUR;
+        return ::lseek(Fd(handle), offset, whence);
+    }
+    std::int64_t Read(Handle handle, void* buffer, std::size_t count) override
+    {
+        ssize_t n;
+        do {
+            n = ::read(Fd(handle), buffer, count);
+        } while (n < 0 && errno == EINTR);
+        return n;
+    }
+    std::int64_t Write(Handle handle, const void* buffer, std::size_t count) override
+    {
+        auto* p = static_cast<const char*>(buffer);
+        std::size_t done = 0;
+        while (done < count) {
+            ssize_t n = ::write(Fd(handle), p + done, count - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return done == 0 && n < 0 ? -1 : static_cast<std::int64_t>(done);
+            done += static_cast<std::size_t>(n);
+        }
+        return static_cast<std::int64_t>(done);
+    }
+    bool Sync(Handle handle) override { return ::fdatasync(Fd(handle)) == 0; }
+    bool Close(Handle handle) override { return ::close(Fd(handle)) == 0; }
+
+private:
+    // Directories open for reading on POSIX, but are not files to the steps.
+    static Handle OpenRegular(const std::string& path, int flags)
+    {
+        int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+            ::close(fd);
+            return -1;
+        }
+        return FromFd(fd);
+    }
+};
+
+FileApi* current = nullptr;
+
+} // namespace
+
+FileApi& PosixFiles()
+{
+    static Posix posix;
+    return posix;
+}
+
+FileApi& Files() { return current ? *current : PosixFiles(); }
+
+FileApi* SetFiles(FileApi* api)
+{
+    FileApi* previous = current;
+    current = api;
+    return previous;
+}
+
+bool FileExists(const std::string& path)
+{
+    FileHandle file = FileHandle::OpenRead(path);
+    return file.IsOpen();
+}
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept
+{
+    if (this != &other) {
+        Close();
+        handle_ = other.Release();
+    }
+    return *this;
+}
+
+bool FileHandle::Close()
+{
+    if (!IsOpen())
+        return true;
+    return Files().Close(Release());
+}
+
+} // namespace zarn::platform

@@ -1,0 +1,92 @@
+#pragma once
+// The file functions the transfer steps use, with the semantics they rely on:
+// an open yields a handle above 0 or a failure (0 or below); a read yields the
+// count read, 0 at the end of the file or -1; a write stores all its bytes or
+// has failed; seeking to the end yields the length.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace zarn::platform {
+
+using Handle = int;
+inline constexpr Handle NoHandle = 0;
+
+enum class SeekOrigin { Start = 0, Current = 1, End = 2 };
+
+// The interface behind every file call; tests install one that fails a chosen call.
+class FileApi {
+public:
+    virtual ~FileApi() = default;
+    virtual Handle OpenRead(const std::string& path) = 0;
+    // Creates the file, or truncates an existing one to length 0.
+    virtual Handle Create(const std::string& path) = 0;
+    virtual Handle OpenReadWrite(const std::string& path) = 0;
+    virtual bool Delete(const std::string& path) = 0;
+    // The new position from the start, or -1.
+    virtual std::int64_t Seek(Handle handle, std::int64_t offset, SeekOrigin origin) = 0;
+    virtual std::int64_t Read(Handle handle, void* buffer, std::size_t count) = 0;
+    // The count stored; anything below `count` is a failed write.
+    virtual std::int64_t Write(Handle handle, const void* buffer, std::size_t count) = 0;
+    // Forces written data to storage.
+    virtual bool Sync(Handle handle) = 0;
+    virtual bool Close(Handle handle) = 0;
+};
+
+// The file functions in use (POSIX unless a test replaced them).
+FileApi& Files();
+// Installs `api` (nullptr restores POSIX); returns the previous one.
+FileApi* SetFiles(FileApi* api);
+FileApi& PosixFiles();
+
+bool FileExists(const std::string& path);
+
+// An open file, closed when the object goes; move-only.
+class FileHandle {
+public:
+    FileHandle() = default;
+    explicit FileHandle(Handle handle) : handle_(handle) {}
+    FileHandle(FileHandle&& other) noexcept : handle_(other.Release()) {}
+    FileHandle& operator=(FileHandle&& other) noexcept;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle() { Close(); }
+
+    static FileHandle OpenRead(const std::string& path) { return FileHandle(Files().OpenRead(path)); }
+    static FileHandle Create(const std::string& path) { return FileHandle(Files().Create(path)); }
+    static FileHandle OpenReadWrite(const std::string& path)
+    {
+        return FileHandle(Files().OpenReadWrite(path));
+    }
+
+    bool IsOpen() const { return handle_ > 0; }
+    Handle Get() const { return handle_; }
+
+    std::int64_t Read(void* buffer, std::size_t count) { return Files().Read(handle_, buffer, count); }
+    // True when all `count` bytes were stored.
+    bool Write(const void* buffer, std::size_t count)
+    {
+        return Files().Write(handle_, buffer, count) == static_cast<std::int64_t>(count);
+    }
+    std::int64_t Seek(std::int64_t offset, SeekOrigin origin = SeekOrigin::Start)
+    {
+        return Files().Seek(handle_, offset, origin);
+    }
+    // The length, leaving the position at the end.
+    std::int64_t SeekEnd() { return Seek(0, SeekOrigin::End); }
+    bool Sync() { return Files().Sync(handle_); }
+    // Closes an open file; returns false when the close reported an error.
+    bool Close();
+
+private:
+    Handle Release()
+    {
+        Handle h = handle_;
+        handle_ = NoHandle;
+        return h;
+    }
+    Handle handle_ = NoHandle;
+};
+
+} // namespace zarn::platform

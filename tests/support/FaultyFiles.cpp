@@ -1,0 +1,123 @@
+#include "support/FaultyFiles.h"
+
+namespace zarn::test {
+namespace {
+bool EndsWith(const std::string& text, const std::string& suffix)
+{
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+} // namespace
+
+FaultyFiles::FaultyFiles() : previous_(platform::SetFiles(this)) {}
+FaultyFiles::~FaultyFiles() { platform::SetFiles(previous_); }
+
+void FaultyFiles::Fail(FileOp op, int nth, const std::string& pathSuffix, std::int64_t result)
+{
+    faults_.push_back({op, nth, pathSuffix, result});
+}
+
+int FaultyFiles::Count(FileOp op, const std::string& pathSuffix) const
+{
+    int n = 0;
+    for (const auto& c : calls_)
+        n += c.op == op && EndsWith(c.path, pathSuffix);
+    return n;
+}
+
+std::vector<std::size_t> FaultyFiles::WriteSizes(const std::string& pathSuffix) const
+{
+    std::vector<std::size_t> sizes;
+    for (const auto& c : calls_)
+        if (c.op == FileOp::Write && EndsWith(c.path, pathSuffix))
+            sizes.push_back(c.size);
+    return sizes;
+}
+
+const FaultyFiles::Fault* FaultyFiles::Hit(FileOp op, const std::string& path, std::size_t size)
+{
+    calls_.push_back({op, path, size});
+    for (const auto& f : faults_)
+        if (f.op == op && EndsWith(path, f.suffix) && Count(op, f.suffix) == f.nth)
+            return &f;
+    return nullptr;
+}
+
+std::string FaultyFiles::PathOf(platform::Handle handle) const
+{
+    auto it = paths_.find(handle);
+    return it == paths_.end() ? std::string() : it->second;
+}
+
+platform::Handle FaultyFiles::OpenRead(const std::string& path)
+{
+    if (Hit(FileOp::OpenRead, path))
+        return -1;
+    platform::Handle h = platform::PosixFiles().OpenRead(path);
+    if (h > 0)
+        paths_[h] = path;
+    return h;
+}
+
+platform::Handle FaultyFiles::Create(const std::string& path)
+{
+    if (Hit(FileOp::Create, path))
+        return -1;
+    platform::Handle h = platform::PosixFiles().Create(path);
+    if (h > 0)
+        paths_[h] = path;
+    return h;
+}
+
+platform::Handle FaultyFiles::OpenReadWrite(const std::string& path)
+{
+    if (Hit(FileOp::OpenReadWrite, path))
+        return -1;
+    platform::Handle h = platform::PosixFiles().OpenReadWrite(path);
+    if (h > 0)
+        paths_[h] = path;
+    return h;
+}
+
+bool FaultyFiles::Delete(const std::string& path)
+{
+    if (Hit(FileOp::Delete, path))
+        return false;
+    return platform::PosixFiles().Delete(path);
+}
+
+std::int64_t FaultyFiles::Seek(platform::Handle handle, std::int64_t offset, platform::SeekOrigin origin)
+{
+    return platform::PosixFiles().Seek(handle, offset, origin);
+}
+
+std::int64_t FaultyFiles::Read(platform::Handle handle, void* buffer, std::size_t count)
+{
+    if (const Fault* f = Hit(FileOp::Read, PathOf(handle), count))
+        return f->result;
+    return platform::PosixFiles().Read(handle, buffer, count);
+}
+
+std::int64_t FaultyFiles::Write(platform::Handle handle, const void* buffer, std::size_t count)
+{
+    if (const Fault* f = Hit(FileOp::Write, PathOf(handle), count)) {
+        if (f->result > 0)
+            platform::PosixFiles().Write(handle, buffer, static_cast<std::size_t>(f->result));
+        return f->result;
+    }
+    return platform::PosixFiles().Write(handle, buffer, count);
+}
+
+bool FaultyFiles::Sync(platform::Handle handle)
+{
+    if (Hit(FileOp::Sync, PathOf(handle)))
+        return false;
+    return platform::PosixFiles().Sync(handle);
+}
+
+bool FaultyFiles::Close(platform::Handle handle)
+{
+    paths_.erase(handle);
+    return platform::PosixFiles().Close(handle);
+}
+
+} // namespace zarn::test

@@ -1,0 +1,76 @@
+#include "support/TestFiles.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "platform/TempNames.h"
+
+namespace zarn::test {
+
+TestDir::TestDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "zarn-test-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
+TestDir::~TestDir()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string TestDir::Write(const std::string& name, const std::string& bytes) const
+{
+    WriteBytes(Path(name), bytes);
+    return Path(name);
+}
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+
+void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string RandomBytes(std::size_t n, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::string bytes(n, '\0');
+    for (auto& b : bytes)
+        b = static_cast<char>(gen() & 0xFF);
+    return bytes;
+}
+
+std::string TextBytes(std::size_t n)
+{
+    static const std::string words[] = {"alpha ", "beta ", "gamma ", "delta\n", "zarn ", "file ", "data "};
+    std::string text;
+    std::mt19937 gen(7);
+    while (text.size() < n)
+        text += words[gen() % 7];
+    text.resize(n);
+    return text;
+}
+
+std::vector<std::string> TempFilesLeft()
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(platform::TempDirectory(), ec))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+} // namespace zarn::test
