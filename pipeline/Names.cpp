@@ -1,0 +1,50 @@
+#include "pipeline/Names.h"
+
+#include <filesystem>
+
+#include "engine/ZarnHeader.h"
+
+namespace zarn {
+
+std::string QualifyPath(const std::string& name)
+{
+    if (name.empty())
+        return name;
+    std::error_code ec;
+    std::filesystem::path path = std::filesystem::absolute(name, ec);
+    if (ec)
+        return name;
+    std::string normal = path.lexically_normal().string();
+    // "dir/" keeps no trailing separator, but "/" stays itself.
+    if (normal.size() > 1 && normal.back() == '/')
+        normal.pop_back();
+    return normal;
+}
+
+std::string BaseName(std::string_view path)
+{
+    auto slash = path.rfind('/');
+    std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    return CutAtCharacter(base, StoredNameLimit);
+}
+
+std::string ProposedDestination(const std::string& qualifiedSource)
+{
+    auto slash = qualifiedSource.rfind('/');
+    std::size_t baseStart = slash == std::string::npos ? 0 : slash + 1;
+    auto dot = qualifiedSource.rfind('.');
+    if (dot != std::string::npos && dot > baseStart)
+        return qualifiedSource.substr(0, dot) + ".zrn";
+    return qualifiedSource + ".zrn";
+}
+
+std::string SafeFileName(std::string_view fromFile, std::string_view fallback)
+{
+    auto cut = fromFile.find_last_of("/\\");
+    std::string_view last = cut == std::string_view::npos ? fromFile : fromFile.substr(cut + 1);
+    if (last.empty() || last == "." || last == "..")
+        return std::string(fallback);
+    return std::string(last);
+}
+
+} // namespace zarn

@@ -1,0 +1,29 @@
+#pragma once
+// File names as the dialog and the console treat them: '/' separates, nothing
+// is lower-cased, a leading full stop of a base name is not an extension.
+
+#include <string>
+#include <string_view>
+
+namespace zarn {
+
+inline constexpr std::size_t StoredNameLimit = 40;
+
+// Absolute and lexically normalised against the current directory; links are
+// not resolved. "" stays "".
+std::string QualifyPath(const std::string& name);
+
+// The text after the last '/', cut to 40 bytes at a character boundary.
+std::string BaseName(std::string_view path);
+
+// The destination proposed for a plain source: the extension of the base name
+// replaced by ".zrn", or ".zrn" appended when there is none
+// ("/data/a.tar.gz" -> "/data/a.tar.zrn", "/home/u/.profile" -> "/home/u/.profile.zrn").
+std::string ProposedDestination(const std::string& qualifiedSource);
+
+// A name that came from inside a file (a header's stored name, a begin line),
+// reduced to its last component so it cannot point into another directory.
+// Empty, ".", ".." and names with nothing left give `fallback`.
+std::string SafeFileName(std::string_view fromFile, std::string_view fallback);
+
+} // namespace zarn
