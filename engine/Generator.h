@@ -26,6 +26,12 @@ std::uint16_t RandomBelow(std::uint16_t n);
 // per byte, computed many lanes at a time.
 void XorWithDraws(std::span<unsigned char> bytes);
 
+// The vector code behind XorWithDraws; all give the same bytes. Best, the
+// fastest one the processor runs, is in use from the start.
+enum class Keystream { Best, Portable, Avx2 };
+// Puts `kind` in use when the processor runs it; returns whether it did.
+bool SelectKeystream(Keystream kind);
+
 // Seeds from the time of day: low word hour*256+minute, high word second*256+hundredths.
 void SeedFromClock();
 

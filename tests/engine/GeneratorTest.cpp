@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <utility>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -72,26 +74,35 @@ TEST(Generator, SeedAfterEqualsStepByStep)
     }
 }
 
-// The many-lane keystream gives the bytes and the final state of one draw per byte.
+// Every keystream variant gives the bytes and the final state of one draw per byte.
 TEST(Generator, XorWithDrawsEqualsOneDrawPerByte)
 {
     const std::size_t lengths[] = {0, 1, 2, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 1000, 29968, 30001};
     const std::uint32_t seeds[] = {0, 1, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0x12345678, 0x9E3779B9};
-    for (std::uint32_t seed : seeds)
-        for (std::size_t n : lengths) {
-            SCOPED_TRACE("seed " + std::to_string(seed) + " length " + std::to_string(n));
-            std::string data = RandomBytes(n, seed);
-            std::vector<unsigned char> fast(data.begin(), data.end());
-            std::vector<unsigned char> plain = fast;
-            RandomSeed = seed;
-            for (auto& b : plain)
-                b ^= static_cast<unsigned char>(RandomBelow(256));
-            std::uint32_t plainState = RandomSeed;
-            RandomSeed = seed;
-            XorWithDraws(fast);
-            ASSERT_EQ(fast, plain);
-            ASSERT_EQ(RandomSeed, plainState);
+    const std::pair<Keystream, const char*> kinds[] = {{Keystream::Portable, "portable"}, {Keystream::Avx2, "avx2"}};
+    for (auto [kind, name] : kinds) {
+        SCOPED_TRACE(name);
+        if (!SelectKeystream(kind)) {
+            std::cout << "keystream " << name << " not run: the processor lacks it\n";
+            continue;
         }
+        for (std::uint32_t seed : seeds)
+            for (std::size_t n : lengths) {
+                SCOPED_TRACE("seed " + std::to_string(seed) + " length " + std::to_string(n));
+                std::string data = RandomBytes(n, seed);
+                std::vector<unsigned char> fast(data.begin(), data.end());
+                std::vector<unsigned char> plain = fast;
+                RandomSeed = seed;
+                for (auto& b : plain)
+                    b ^= static_cast<unsigned char>(RandomBelow(256));
+                std::uint32_t plainState = RandomSeed;
+                RandomSeed = seed;
+                XorWithDraws(fast);
+                ASSERT_EQ(fast, plain);
+                ASSERT_EQ(RandomSeed, plainState);
+            }
+    }
+    EXPECT_TRUE(SelectKeystream(Keystream::Best));
 }
 
 } // namespace
