@@ -134,12 +134,11 @@ void BM_DecompressFile(benchmark::State& state)
         state.SkipWithError("CompressFile failed");
         return;
     }
-    const std::string out = Scratch("unpacked");
+    // To /dev/null, as gzip -d and lz4 -d below.
     for (auto _ : state)
-        if (!DecompressFile(host, packed, out))
+        if (!DecompressFile(host, packed, "/dev/null"))
             state.SkipWithError("DecompressFile failed");
     Finish(state, Ratio(packed));
-    std::filesystem::remove(out);
 }
 
 // A peer tool's command on the corpus; `made` is the coded file it leaves (or "").

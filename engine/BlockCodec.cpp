@@ -84,19 +84,15 @@ inline std::size_t RunLength(const std::uint8_t* b, std::size_t limit)
     return r;
 }
 
-// FindMatch for a position with at least three bytes left; the hot path of CompressBlock.
-inline Match MatchAt(const std::uint8_t* b, std::size_t p, std::size_t n, PositionTable& table)
+// Looks up and replaces the slot of position p, which has `left` >= MinCopy
+// bytes to the block's end; the match length (below MinCopy: none) and its
+// candidate c.
+inline std::size_t Probe(const std::uint8_t* b, std::size_t p, std::size_t left, PositionTable& table, std::size_t& c)
 {
     const unsigned slot = HashSlot(b[p], b[p + 1], b[p + 2]);
-    const std::size_t c = table[slot];
+    c = table[slot];
     table[slot] = static_cast<std::uint16_t>(p);
-    if (c == NoPosition || p - c > MaxDistance)
-        return {};
-    if (b[c] != b[p] || b[c + 1] != b[p + 1] || b[c + 2] != b[p + 2])
-        return {};
-    std::size_t limit = std::min(MaxCopy, n - p);
-    std::size_t l = MinCopy + CommonLength(b + c + MinCopy, b + p + MinCopy, limit - MinCopy);
-    return {true, l, c};
+    return CandidateLength(b, c, p, left);
 }
 
 inline void Put16(std::uint8_t* d, std::size_t value)
@@ -109,14 +105,18 @@ inline void Put16(std::uint8_t* d, std::size_t value)
 
 Match FindMatch(std::span<const std::uint8_t> block, std::size_t position, PositionTable& table)
 {
-    const std::size_t n = block.size();
     const std::uint8_t* b = block.data();
-    if (n - position >= MinCopy)
-        return MatchAt(b, position, n, table);
-    // Fewer than three bytes left: no match can start; the slot still takes the position.
-    std::uint8_t second = position + 1 < n ? b[position + 1] : 0;
-    table[HashSlot(b[position], second, 0)] = static_cast<std::uint16_t>(position);
-    return {};
+    const std::size_t left = block.size() - position;
+    if (left < MinCopy) {
+        // No match can start here; the slot still takes the position.
+        table[HashSlot(b[position], left > 1 ? b[position + 1] : 0, 0)] = static_cast<std::uint16_t>(position);
+        return {};
+    }
+    std::size_t c = 0;
+    const std::size_t length = Probe(b, position, left, table, c);
+    if (length < MinCopy)
+        return {};
+    return {true, length, c};
 }
 
 std::size_t CompressBlock(std::span<const std::uint8_t> source, std::span<std::uint8_t> destination)
@@ -159,10 +159,8 @@ std::size_t CompressBlock(std::span<const std::uint8_t> source, std::span<std::u
         }
         // The last two positions would only enter the table, which no later position reads.
         if (left >= MinCopy) {
-            const unsigned slot = HashSlot(p[0], p[1], p[2]);
-            const std::size_t c = table[slot];
-            table[slot] = static_cast<std::uint16_t>(in);
-            const std::size_t length = CandidateLength(b, c, in, left);
+            std::size_t c = 0;
+            const std::size_t length = Probe(b, in, left, table, c);
             if (length >= MinCopy) {
                 Put16(d + out, (in - c) * 16 + (length - MinCopy));
                 out += 2;
