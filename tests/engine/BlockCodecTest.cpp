@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -247,6 +248,21 @@ TEST(BlockCodec, BytesPastTheBlockDoNotMatter)
             EXPECT_EQ(out, Compress(exact));
         }
     }
+}
+
+TEST(BlockCodec, SavedBlocksDecodeAndCodeBackToTheSameBytes)
+{
+    int seen = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(ZARN_SOURCE_DIR "/tests/fuzz/corpus/BlockDecodeFuzz")) {
+        SCOPED_TRACE(entry.path().filename().string());
+        std::string file = ReadBytes(entry.path().string());
+        Bytes coded(file.begin(), file.end());
+        auto block = Decompress(coded);
+        ASSERT_TRUE(block.has_value());
+        EXPECT_EQ(Compress(*block), coded);
+        ++seen;
+    }
+    EXPECT_GT(seen, 0);
 }
 
 } // namespace
