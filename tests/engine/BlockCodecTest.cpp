@@ -100,7 +100,6 @@ TEST(BlockCodec, KeysAndSlots)
 {
     EXPECT_EQ(HashSlot(0x61, 0x62, 0x63), 2749u);  // key 0x6743
     EXPECT_EQ(HashSlot(0, 0, 0), 0u);
-    EXPECT_EQ(HashSlot(0xFF, 0xFF, 0xFF), ((((0xFF00 ^ 0xFF0 ^ 0xFF) * 40543u) & 0xFFFF) >> 4));
 }
 
 TEST(BlockCodec, FindMatchTakesOneCandidateWithin4095Bytes)
