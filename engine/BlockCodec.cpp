@@ -26,6 +26,13 @@ inline std::size_t CommonLength(const std::uint8_t* a, const std::uint8_t* b, st
 {
     std::size_t l = 0;
     if constexpr (std::endian::native == std::endian::little) {
+        if (limit == MaxCopy) {
+            if (std::uint64_t diff = Load64(a) ^ Load64(b))
+                return static_cast<std::size_t>(std::countr_zero(diff) >> 3);
+            if (std::uint64_t diff = Load64(a + 8) ^ Load64(b + 8))
+                return 8 + static_cast<std::size_t>(std::countr_zero(diff) >> 3);
+            return a[16] != b[16] ? 16 : a[17] != b[17] ? 17 : 18;
+        }
         while (l + 8 <= limit) {
             std::uint64_t diff = Load64(a + l) ^ Load64(b + l);
             if (diff != 0)
@@ -36,6 +43,28 @@ inline std::size_t CommonLength(const std::uint8_t* a, const std::uint8_t* b, st
     while (l < limit && a[l] == b[l])
         ++l;
     return l;
+}
+
+// The length of the match between the candidate c and position p, with `left`
+// bytes from p to the block's end; below MinCopy when there is none, also when
+// c lies more than MaxDistance back or is NoPosition (p is always below it).
+inline std::size_t CandidateLength(const std::uint8_t* b, std::size_t c, std::size_t p, std::size_t left)
+{
+    const bool near = p - c <= MaxDistance;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (left >= 8) {
+            // One test for "too far" and "first three bytes differ": a far
+            // candidate compares p with itself, without a branch.
+            const std::size_t from = p ^ ((p ^ c) & (std::size_t {0} - near));
+            const std::uint64_t diff = Load64(b + from) ^ Load64(b + p);
+            if (!near | ((diff & 0xFFFFFF) != 0))
+                return 0;
+            if (diff != 0)
+                return static_cast<std::size_t>(std::countr_zero(diff) >> 3);
+            return 8 + CommonLength(b + c + 8, b + p + 8, std::min(MaxCopy, left) - 8);
+        }
+    }
+    return near ? CommonLength(b + c, b + p, std::min(MaxCopy, left)) : 0;
 }
 
 // The length of the run of bytes equal to b[0], 1 to `limit`, where only a
@@ -55,19 +84,15 @@ inline std::size_t RunLength(const std::uint8_t* b, std::size_t limit)
     return r;
 }
 
-// FindMatch for a position with at least three bytes left; the hot path of CompressBlock.
-inline Match MatchAt(const std::uint8_t* b, std::size_t p, std::size_t n, PositionTable& table)
+// Looks up and replaces the slot of position p, which has `left` >= MinCopy
+// bytes to the block's end; the match length (below MinCopy: none) and its
+// candidate c.
+inline std::size_t Probe(const std::uint8_t* b, std::size_t p, std::size_t left, PositionTable& table, std::size_t& c)
 {
     const unsigned slot = HashSlot(b[p], b[p + 1], b[p + 2]);
-    const std::size_t c = table[slot];
+    c = table[slot];
     table[slot] = static_cast<std::uint16_t>(p);
-    if (c == NoPosition || p - c > MaxDistance)
-        return {};
-    if (b[c] != b[p] || b[c + 1] != b[p + 1] || b[c + 2] != b[p + 2])
-        return {};
-    std::size_t limit = std::min(MaxCopy, n - p);
-    std::size_t l = MinCopy + CommonLength(b + c + MinCopy, b + p + MinCopy, limit - MinCopy);
-    return {true, l, c};
+    return CandidateLength(b, c, p, left);
 }
 
 inline void Put16(std::uint8_t* d, std::size_t value)
@@ -80,14 +105,18 @@ inline void Put16(std::uint8_t* d, std::size_t value)
 
 Match FindMatch(std::span<const std::uint8_t> block, std::size_t position, PositionTable& table)
 {
-    const std::size_t n = block.size();
     const std::uint8_t* b = block.data();
-    if (n - position >= MinCopy)
-        return MatchAt(b, position, n, table);
-    // Fewer than three bytes left: no match can start; the slot still takes the position.
-    std::uint8_t second = position + 1 < n ? b[position + 1] : 0;
-    table[HashSlot(b[position], second, 0)] = static_cast<std::uint16_t>(position);
-    return {};
+    const std::size_t left = block.size() - position;
+    if (left < MinCopy) {
+        // No match can start here; the slot still takes the position.
+        table[HashSlot(b[position], left > 1 ? b[position + 1] : 0, 0)] = static_cast<std::uint16_t>(position);
+        return {};
+    }
+    std::size_t c = 0;
+    const std::size_t length = Probe(b, position, left, table, c);
+    if (length < MinCopy)
+        return {};
+    return {true, length, c};
 }
 
 std::size_t CompressBlock(std::span<const std::uint8_t> source, std::span<std::uint8_t> destination)
@@ -113,29 +142,36 @@ std::size_t CompressBlock(std::span<const std::uint8_t> source, std::span<std::u
             out += 2;
             items = 0;
         }
+        ++items;
+        const std::uint8_t* p = b + in;
         const std::size_t left = n - in;
-        const std::size_t run = RunLength(b + in, std::min(left, MaxRun));
-        if (run >= MinRun) {
-            d[out] = 0;
-            Put16(d + out + 1, run - MinRun);
-            d[out + 3] = b[in];
-            out += 4;
-            in += run;
-            word = (word << 1) | 1;
-        } else {
-            // The last two positions only enter the table, which no later position reads.
-            Match m = left >= MinCopy ? MatchAt(b, in, n, table) : Match {};
-            if (m.found) {
-                Put16(d + out, (in - m.position) * 16 + (m.length - MinCopy));
-                out += 2;
-                in += m.length;
+        if (left >= MinRun && p[1] == p[0]) {
+            const std::size_t run = RunLength(p, std::min(left, MaxRun));
+            if (run >= MinRun) {
+                d[out] = 0;
+                Put16(d + out + 1, run - MinRun);
+                d[out + 3] = p[0];
+                out += 4;
+                in += run;
                 word = (word << 1) | 1;
-            } else {
-                d[out++] = b[in++];
-                word <<= 1;
+                continue;
             }
         }
-        ++items;
+        // The last two positions would only enter the table, which no later position reads.
+        if (left >= MinCopy) {
+            std::size_t c = 0;
+            const std::size_t length = Probe(b, in, left, table, c);
+            if (length >= MinCopy) {
+                Put16(d + out, (in - c) * 16 + (length - MinCopy));
+                out += 2;
+                in += length;
+                word = (word << 1) | 1;
+                continue;
+            }
+        }
+        d[out++] = *p;
+        ++in;
+        word <<= 1;
     }
     word <<= ItemsPerWord - items;
     Put16(d + wordAt, word & 0xFFFF);
@@ -173,24 +209,26 @@ std::optional<std::size_t> DecompressBlock(std::span<const std::uint8_t> block, 
     while (in < n) {
         if (n - in < 3)  // a control word and at least one item byte
             return std::nullopt;
-        unsigned word = (unsigned {b[in]} << 8) | b[in + 1];
+        std::uint32_t word = (std::uint32_t {b[in]} << 8) | b[in + 1];
         in += 2;
-        // Sixteen literals: one copy.
-        if (word == 0 && n - in >= ItemsPerWord) {
-            if (capacity - out < ItemsPerWord)
+        std::size_t items = ItemsPerWord;
+        while (true) {
+            // The literals up to the next flagged item, in one copy.
+            std::size_t literals = std::countl_zero(static_cast<std::uint16_t>(word));
+            literals = std::min({literals, items, n - in});
+            if (capacity - out < literals)
                 return std::nullopt;
-            std::memcpy(d + out, b + in, ItemsPerWord);
-            in += ItemsPerWord;
-            out += ItemsPerWord;
-            continue;
-        }
-        for (std::size_t items = 0; items < ItemsPerWord && in < n; ++items, word <<= 1) {
-            if ((word & 0x8000) == 0) {
-                if (out == capacity)
-                    return std::nullopt;
-                d[out++] = b[in++];
-                continue;
-            }
+            if (n - in >= ItemsPerWord && capacity - out >= ItemsPerWord)
+                std::memcpy(d + out, b + in, ItemsPerWord);  // bytes past `literals` are scratch
+            else
+                std::memcpy(d + out, b + in, literals);
+            in += literals;
+            out += literals;
+            items -= literals;
+            word <<= literals;
+            if (items == 0 || in == n)
+                break;
+
             if (n - in < 2)
                 return std::nullopt;
             const std::size_t first = b[in];
@@ -205,26 +243,29 @@ std::optional<std::size_t> DecompressBlock(std::span<const std::uint8_t> block, 
                 std::memset(d + out, b[in + 3], run);
                 in += 4;
                 out += run;
-                continue;
-            }
-            const std::size_t length = (second & 15) + MinCopy;
-            if (distance > out || capacity - out < length)
-                return std::nullopt;
-            std::uint8_t* to = d + out;
-            const std::uint8_t* from = to - distance;
-            if (distance >= 8 && capacity - out >= 24) {
-                // Chunks of 8 never overlap their own source; bytes written past
-                // `length` lie within the capacity and are not part of the result.
-                std::memcpy(to, from, 8);
-                std::memcpy(to + 8, from + 8, 8);
-                if (length > 16)
-                    std::memcpy(to + 16, from + 16, 8);
             } else {
-                for (std::size_t i = 0; i < length; ++i)
-                    to[i] = from[i];
+                const std::size_t length = (second & 15) + MinCopy;
+                if (distance > out || capacity - out < length)
+                    return std::nullopt;
+                std::uint8_t* to = d + out;
+                const std::uint8_t* from = to - distance;
+                if (distance >= 8 && capacity - out >= 24) {
+                    // Chunks of 8 never overlap their own source; bytes written past
+                    // `length` lie within the capacity and are not part of the result.
+                    std::memcpy(to, from, 8);
+                    std::memcpy(to + 8, from + 8, 8);
+                    if (length > 16)
+                        std::memcpy(to + 16, from + 16, 8);
+                } else {
+                    for (std::size_t i = 0; i < length; ++i)
+                        to[i] = from[i];
+                }
+                in += 2;
+                out += length;
             }
-            in += 2;
-            out += length;
+            word <<= 1;
+            if (--items == 0 || in == n)
+                break;
         }
     }
     return out;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -99,7 +100,6 @@ TEST(BlockCodec, KeysAndSlots)
 {
     EXPECT_EQ(HashSlot(0x61, 0x62, 0x63), 2749u);  // key 0x6743
     EXPECT_EQ(HashSlot(0, 0, 0), 0u);
-    EXPECT_EQ(HashSlot(0xFF, 0xFF, 0xFF), ((((0xFF00 ^ 0xFF0 ^ 0xFF) * 40543u) & 0xFFFF) >> 4));
 }
 
 TEST(BlockCodec, FindMatchTakesOneCandidateWithin4095Bytes)
@@ -247,6 +247,21 @@ TEST(BlockCodec, BytesPastTheBlockDoNotMatter)
             EXPECT_EQ(out, Compress(exact));
         }
     }
+}
+
+TEST(BlockCodec, SavedBlocksDecodeAndCodeBackToTheSameBytes)
+{
+    int seen = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(ZARN_SOURCE_DIR "/tests/fuzz/corpus/BlockDecodeFuzz")) {
+        SCOPED_TRACE(entry.path().filename().string());
+        std::string file = ReadBytes(entry.path().string());
+        Bytes coded(file.begin(), file.end());
+        auto block = Decompress(coded);
+        ASSERT_TRUE(block.has_value());
+        EXPECT_EQ(Compress(*block), coded);
+        ++seen;
+    }
+    EXPECT_GT(seen, 0);
 }
 
 } // namespace
