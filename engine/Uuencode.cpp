@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -33,24 +35,29 @@ constexpr std::string_view LineEnd = "\r\n";
 
 constexpr unsigned char Character(unsigned value) { return value == 0 ? '`' : static_cast<unsigned char>(value + 32); }
 
-// Every character stands for (c - 32) mod 64.
-constexpr unsigned Value(unsigned char c) { return (c - 32u) & 63u; }
+// Every character stands for (c - 32) mod 64, which is (c XOR 32) mod 64.
+constexpr unsigned Value(unsigned char c) { return (c ^ 32u) & 63u; }
 
 // The number of characters after the length character that hold `count` bytes.
 constexpr std::size_t GroupChars(std::size_t count) { return count / 3 * 4 + (count % 3 ? count % 3 + 1 : 0); }
+
+// The characters of every pair of 6-bit values, by their 12 bits.
+const auto CharacterPairs = [] {
+    std::array<std::array<unsigned char, 2>, 4096> pairs {};
+    for (unsigned v = 0; v < 4096; ++v)
+        pairs[v] = {Character(v >> 6), Character(v & 63)};
+    return pairs;
+}();
 
 // Writes one data line of 1 to 45 bytes; `bytes` has zeros after the count up to a whole group.
 std::size_t EncodeLine(const unsigned char* bytes, std::size_t count, unsigned char* out)
 {
     unsigned char* p = out;
     *p++ = Character(static_cast<unsigned>(count));
-    for (std::size_t i = 0; i < count; i += 3, bytes += 3) {
-        unsigned b0 = bytes[0], b1 = bytes[1], b2 = bytes[2];
-        p[0] = Character(b0 >> 2);
-        p[1] = Character((b0 & 3) << 4 | b1 >> 4);
-        p[2] = Character((b1 & 15) << 2 | b2 >> 6);
-        p[3] = Character(b2 & 63);
-        p += 4;
+    for (std::size_t i = 0; i < count; i += 3, bytes += 3, p += 4) {
+        unsigned group = unsigned {bytes[0]} << 16 | unsigned {bytes[1]} << 8 | bytes[2];
+        std::memcpy(p, CharacterPairs[group >> 12].data(), 2);
+        std::memcpy(p + 2, CharacterPairs[group & 4095].data(), 2);
     }
     p -= 4 * ((count + 2) / 3) - GroupChars(count);
     *p++ = '\r';
@@ -91,6 +98,27 @@ bool StartsWithNoCase(const TextLine& line, std::string_view prefix)
     return true;
 }
 
+// Eight characters as one number, the first in the low byte.
+std::uint64_t Load8(const unsigned char* c)
+{
+    std::uint64_t v = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&v, c, 8);
+    } else {
+        for (int k = 7; k >= 0; --k)
+            v = v << 8 | c[k];
+    }
+    return v;
+}
+
+// Stores the 24 bits of a group as three bytes, high byte first.
+void PutGroup(unsigned char* out, std::uint32_t group)
+{
+    out[0] = static_cast<unsigned char>(group >> 16);
+    out[1] = static_cast<unsigned char>(group >> 8);
+    out[2] = static_cast<unsigned char>(group);
+}
+
 // Decodes the `count` bytes a data line states. Positions past the line's end
 // read as zero bits.
 void DecodeLine(TextLine& line, std::size_t count, unsigned char* out)
@@ -101,12 +129,16 @@ void DecodeLine(TextLine& line, std::size_t count, unsigned char* out)
                   line.bytes.begin() + static_cast<std::ptrdiff_t>(needed), ' ');
     const unsigned char* c = line.bytes.data() + 1;
     std::size_t i = 0;
-    for (; i + 3 <= count; i += 3, c += 4) {
-        unsigned v0 = Value(c[0]), v1 = Value(c[1]), v2 = Value(c[2]), v3 = Value(c[3]);
-        out[i] = static_cast<unsigned char>(v0 << 2 | v1 >> 4);
-        out[i + 1] = static_cast<unsigned char>(v1 << 4 | v2 >> 2);
-        out[i + 2] = static_cast<unsigned char>(v2 << 6 | v3);
+    // Two groups at a time: eight characters to six bytes.
+    for (; i + 6 <= count; i += 6, c += 8) {
+        std::uint64_t v = (Load8(c) ^ 0x2020202020202020) & 0x3F3F3F3F3F3F3F3F;
+        std::uint64_t pairs = (v & 0x003F003F003F003F) << 6 | (v >> 8 & 0x003F003F003F003F);
+        std::uint64_t groups = (pairs & 0x00000FFF00000FFF) << 12 | (pairs >> 16 & 0x00000FFF00000FFF);
+        PutGroup(out + i, static_cast<std::uint32_t>(groups));
+        PutGroup(out + i + 3, static_cast<std::uint32_t>(groups >> 32));
     }
+    for (; i + 3 <= count; i += 3, c += 4)
+        PutGroup(out + i, Value(c[0]) << 18 | Value(c[1]) << 12 | Value(c[2]) << 6 | Value(c[3]));
     if (i < count)
         out[i++] = static_cast<unsigned char>(Value(c[0]) << 2 | Value(c[1]) >> 4);
     if (i < count)
