@@ -45,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         int result = zarn::UuDecodeFile(host, text, bytes, name, fullMode);
         if (result < -2 || result > 0 || name.size() > 248)
             std::abort();
-        // Longer names make a begin line of more than 255 characters, which reads as two lines.
-        if (result != 0 || !fullMode || name.size() > 245)
+        // With a longer name the begin line and its CR LF exceed the 255-byte line window.
+        if (result != 0 || !fullMode || name.size() > 243)
             continue;
         std::string decoded = ReadAll(bytes);
         std::string roundName;
