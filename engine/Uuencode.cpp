@@ -21,7 +21,7 @@ namespace {
 //   `                              the terminator, a line of length 0
 //   end
 //   <string 2013> 2.00
-constexpr std::size_t MaxDecodedLine = 63;  // the largest count a line can state
+constexpr std::uint16_t SignatureText = 2013;  // "encoded by ZARN"
 constexpr std::size_t BlockLines = BufferSize / UuLineBytes;
 static_assert(1 + UuDecodeReach <= LineWindow, "a data line is decoded within the line buffer");
 
@@ -165,7 +165,7 @@ bool UuEncodeFile(StepHost& host, const std::string& source, const std::string& 
     std::vector<unsigned char> block(BlockLines * UuLineBytes);
     std::int64_t done = 0;
     while (done < total) {
-        std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(block.size()), total - done));
+        auto want = static_cast<std::size_t>(std::min(static_cast<std::int64_t>(block.size()), total - done));
         std::size_t got = 0;
         std::int64_t n = 1;
         while (got < want && (n = frame.Source().Read(block.data() + got, want - got)) > 0)
@@ -179,9 +179,8 @@ bool UuEncodeFile(StepHost& host, const std::string& source, const std::string& 
             return false;
         }
     }
-    std::string signature = host.LoadString(2013).substr(0, 255) + " 2.00";
-    return out.Append("`\r\nend\r\n") && out.Append(signature + "\r\n") && out.Flush() &&
-           frame.Finish();
+    std::string signature = host.LoadString(SignatureText).substr(0, 255) + " 2.00";
+    return out.Append("`\r\nend\r\n") && out.Append(signature + "\r\n") && out.Flush() && frame.Finish();
 }
 
 int UuDecodeFile(StepHost& host, const std::string& source, const std::string& destination, std::string& nameOut,
