@@ -38,13 +38,11 @@ int TextLineReader::ReadTextLine(TextLine& line)
         return 0;
     auto* lf = static_cast<const unsigned char*>(std::memchr(window, '\n', size));
     std::size_t taken = lf ? static_cast<std::size_t>(lf - window) : size;
-    unsigned char* out = line.bytes.data();
-    if (!std::memchr(window, '\r', taken)) {
-        std::memcpy(out, window, taken);
-        out += taken;
-    } else {
-        out = std::remove_copy(window, window + taken, out, '\r');
-    }
+    // Bytes up to the first CR go in one copy; a line usually has none or one at its end.
+    auto* cr = static_cast<const unsigned char*>(std::memchr(window, '\r', taken));
+    std::size_t plain = cr ? static_cast<std::size_t>(cr - window) : taken;
+    std::memcpy(line.bytes.data(), window, plain);
+    unsigned char* out = std::remove_copy(window + plain, window + taken, line.bytes.data() + plain, '\r');
     line.length = static_cast<std::size_t>(out - line.bytes.data());
     *out = 0;
     if (lf) {

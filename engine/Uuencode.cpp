@@ -10,69 +10,36 @@
 #include "engine/Constants.h"
 #include "engine/StepFrame.h"
 #include "engine/TextLineReader.h"
+#include "engine/UuLineCodec.h"
 
 namespace zarn {
 namespace {
 
-// Text layout, every line ended by CR LF:
+// Text layout, every line ended by CR LF (data lines: see UuLineCodec.h):
 //   begin 644 <name>
-//   <length character><groups>     one line per 45 bytes, the last one shorter
+//   <data line>                    one per 45 bytes, the last one shorter
 //   `                              the terminator, a line of length 0
 //   end
 //   <string 2013> 2.00
-// A group of three bytes b0 b1 b2 becomes four 6-bit values
-//   b0>>2, (b0&3)<<4 | b1>>4, (b1&15)<<2 | b2>>6, b2&63,
-// each written as value + 32, with the grave accent for 0. The last group of a
-// line keeps only the characters it needs (2 for one byte, 3 for two), the
-// missing bytes taken as zero. Example: "abc" gives the line "#86)C".
-constexpr std::size_t LineBytes = 45;
-constexpr std::size_t MaxLineText = 1 + 60 + 2;   // length character, groups, CR LF
-constexpr std::size_t MaxDecodedLine = 63;        // the largest count a line can state
-constexpr std::size_t BlockLines = BufferSize / LineBytes;
-constexpr std::string_view LineEnd = "\r\n";
-
-constexpr unsigned char Character(unsigned value) { return value == 0 ? '`' : static_cast<unsigned char>(value + 32); }
-
-// Every character stands for (c - 32) mod 64.
-constexpr unsigned Value(unsigned char c) { return (c - 32u) & 63u; }
-
-// The number of characters after the length character that hold `count` bytes.
-constexpr std::size_t GroupChars(std::size_t count) { return count / 3 * 4 + (count % 3 ? count % 3 + 1 : 0); }
-
-// Writes one data line of 1 to 45 bytes; `bytes` has zeros after the count up to a whole group.
-std::size_t EncodeLine(const unsigned char* bytes, std::size_t count, unsigned char* out)
-{
-    unsigned char* p = out;
-    *p++ = Character(static_cast<unsigned>(count));
-    for (std::size_t i = 0; i < count; i += 3, bytes += 3) {
-        unsigned b0 = bytes[0], b1 = bytes[1], b2 = bytes[2];
-        p[0] = Character(b0 >> 2);
-        p[1] = Character((b0 & 3) << 4 | b1 >> 4);
-        p[2] = Character((b1 & 15) << 2 | b2 >> 6);
-        p[3] = Character(b2 & 63);
-        p += 4;
-    }
-    p -= 4 * ((count + 2) / 3) - GroupChars(count);
-    *p++ = '\r';
-    *p++ = '\n';
-    return static_cast<std::size_t>(p - out);
-}
+constexpr std::uint16_t SignatureText = 2013;  // "encoded by ZARN"
+constexpr std::size_t BlockLines = BufferSize / UuLineBytes;
+static_assert(1 + UuDecodeReach <= LineWindow, "a data line is decoded within the line buffer");
 
 // Encodes `count` bytes of `block` as data lines; the last may be short.
 bool EncodeLines(StepHost& host, BlockWriter& out, const unsigned char* block, std::size_t count, std::int64_t& done)
 {
-    for (std::size_t i = 0; i < count; i += LineBytes) {
-        std::size_t n = std::min(LineBytes, count - i);
-        std::array<unsigned char, LineBytes + 3> tail {};
+    for (std::size_t i = 0; i < count; i += UuLineBytes) {
+        std::size_t n = std::min(UuLineBytes, count - i);
+        std::array<unsigned char, UuLineBytes + 3> tail {};
         const unsigned char* bytes = block + i;
-        if (n < LineBytes) {
+        if (n < UuLineBytes) {
             std::memcpy(tail.data(), bytes, n);
             bytes = tail.data();
         }
-        unsigned char* line = out.Reserve(MaxLineText);
+        unsigned char* line = out.Reserve(UuMaxLineText);
         if (!line)
             return false;
-        out.Commit(EncodeLine(bytes, n, line));
+        out.Commit(EncodeUuLine(bytes, n, line));
         done += static_cast<std::int64_t>(n);
         host.SetPosition(done);
     }
@@ -91,26 +58,15 @@ bool StartsWithNoCase(const TextLine& line, std::string_view prefix)
     return true;
 }
 
-// Decodes the `count` bytes a data line states. Positions past the line's end
-// read as zero bits.
+// Decodes the `count` bytes a data line states into `out` (room for
+// UuDecodeReach). Positions past the line's end read as zero bits.
 void DecodeLine(TextLine& line, std::size_t count, unsigned char* out)
 {
-    std::size_t needed = 1 + GroupChars(count);
+    std::size_t needed = 1 + UuGroupChars(count);
     if (line.length < needed)
         std::fill(line.bytes.begin() + static_cast<std::ptrdiff_t>(line.length),
                   line.bytes.begin() + static_cast<std::ptrdiff_t>(needed), ' ');
-    const unsigned char* c = line.bytes.data() + 1;
-    std::size_t i = 0;
-    for (; i + 3 <= count; i += 3, c += 4) {
-        unsigned v0 = Value(c[0]), v1 = Value(c[1]), v2 = Value(c[2]), v3 = Value(c[3]);
-        out[i] = static_cast<unsigned char>(v0 << 2 | v1 >> 4);
-        out[i + 1] = static_cast<unsigned char>(v1 << 4 | v2 >> 2);
-        out[i + 2] = static_cast<unsigned char>(v2 << 6 | v3);
-    }
-    if (i < count)
-        out[i++] = static_cast<unsigned char>(Value(c[0]) << 2 | Value(c[1]) >> 4);
-    if (i < count)
-        out[i] = static_cast<unsigned char>(Value(c[1]) << 4 | Value(c[2]) >> 2);
+    DecodeUuLine(line.bytes.data() + 1, count, out);
 }
 
 // The name of a begin line: after the mode field and its space, up to the next
@@ -159,13 +115,13 @@ public:
         for (;;) {
             if (reader.ReadTextLine(line) < 0)
                 return ReadFailed();
-            std::size_t count = line.EmptyAsString() ? 0 : Value(line.bytes[0]);
+            std::size_t count = line.EmptyAsString() ? 0 : UuValue(line.bytes[0]);
             if (count == 0) {
                 if (reader.ReadTextLine(line) < 0)
                     return ReadFailed();
                 return Finish(StartsWithNoCase(line, "end") ? 0 : -2);
             }
-            unsigned char* bytes = out_.Reserve(MaxDecodedLine);
+            unsigned char* bytes = out_.Reserve(UuDecodeReach);
             if (!bytes)
                 return -2;
             DecodeLine(line, count, bytes);
@@ -206,10 +162,10 @@ bool UuEncodeFile(StepHost& host, const std::string& source, const std::string& 
     BlockWriter out(frame);
     if (!out.Append("begin 644 " + name + "\r\n"))
         return false;
-    std::vector<unsigned char> block(BlockLines * LineBytes);
+    std::vector<unsigned char> block(BlockLines * UuLineBytes);
     std::int64_t done = 0;
     while (done < total) {
-        std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(block.size()), total - done));
+        auto want = static_cast<std::size_t>(std::min(static_cast<std::int64_t>(block.size()), total - done));
         std::size_t got = 0;
         std::int64_t n = 1;
         while (got < want && (n = frame.Source().Read(block.data() + got, want - got)) > 0)
@@ -223,9 +179,8 @@ bool UuEncodeFile(StepHost& host, const std::string& source, const std::string& 
             return false;
         }
     }
-    std::string signature = host.LoadString(2013).substr(0, 255) + " 2.00";
-    return out.Append("`\r\nend\r\n") && out.Append(signature) && out.Append(LineEnd) && out.Flush() &&
-           frame.Finish();
+    std::string signature = host.LoadString(SignatureText).substr(0, 255) + " 2.00";
+    return out.Append("`\r\nend\r\n") && out.Append(signature + "\r\n") && out.Flush() && frame.Finish();
 }
 
 int UuDecodeFile(StepHost& host, const std::string& source, const std::string& destination, std::string& nameOut,
