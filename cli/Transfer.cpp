@@ -74,6 +74,13 @@ int RunTransfer(const Options& o, Console& console)
         return ExitFailed;
     }
 
+    const bool scrambled = host.SourceHasHeader && host.SourceHeader.ScramblingMethod == Scrambled;
+    if (decoding && scrambled && o.passphraseFrom == PassphraseFrom::None) {
+        host.Say(source.Shown() +
+                 " is scrambled: give its passphrase with --passphrase-file, --passphrase-fd or -p");
+        return ExitUsage;
+    }
+
     // The destination, and the perform command's checks on it.
     std::optional<PrivateFile> staged;
     std::string destination;
@@ -103,13 +110,7 @@ int RunTransfer(const Options& o, Console& console)
         }
     }
 
-    // The passphrase, only where it is used.
-    const bool scrambled = host.SourceHasHeader && host.SourceHeader.ScramblingMethod == Scrambled;
-    if (decoding && scrambled && o.passphraseFrom == PassphraseFrom::None) {
-        host.Say(source.Shown() +
-                 " is scrambled: give its passphrase with --passphrase-file, --passphrase-fd or -p");
-        return ExitUsage;
-    }
+    // The passphrase, only where it is used, and asked for only after the checks.
     if (!decoding || scrambled) {
         auto passphrase = ObtainPassphrase(o, console, host, !decoding);
         if (!passphrase)
