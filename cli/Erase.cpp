@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "cli/ConsoleHost.h"
+#include "cli/Signals.h"
 #include "engine/Reports.h"
 #include "pipeline/Names.h"
 #include "platform/Files.h"
@@ -29,6 +30,8 @@ int RunErase(const Options& o, Console& console)
     ConsoleHost host(console, false);
     int status = ExitDone;
     for (const std::string& operand : o.operands) {
+        if (Interrupted())
+            return ExitFailed;
         const std::string path = QualifyPath(operand);
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0) {

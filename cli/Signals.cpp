@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "platform/TempNames.h"
+
 namespace zarn::cli {
 namespace {
 
@@ -34,9 +36,13 @@ void DeferInterrupts()
     std::signal(SIGPIPE, SIG_IGN);
 }
 
+bool Interrupted() { return noted != 0; }
+
 int FinishInterrupts(int status)
 {
     if (noted != 0) {
+        // Dying by the signal skips the exit handlers: the private directory goes here.
+        ::rmdir(platform::TempDirectory().c_str());
         std::signal(noted, SIG_DFL);
         std::raise(noted);
     }

@@ -10,6 +10,7 @@
 #include "cli/ConsoleHost.h"
 #include "cli/Passphrase.h"
 #include "cli/PrivateFile.h"
+#include "cli/Signals.h"
 #include "cli/SourceFile.h"
 #include "engine/Reports.h"
 #include "pipeline/Names.h"
@@ -147,7 +148,7 @@ int RunTransfer(const Options& o, Console& console)
         host.DecodeSource();
     }
 
-    if (host.outcome != Outcome::Successful) {
+    if (host.outcome != Outcome::Successful || Interrupted()) {
         // Only the final copy writes the destination; what it left of a new one goes.
         if (!toStdout && !existed && EntryExists(destination))
             host.EraseFile(destination);
