@@ -124,6 +124,7 @@ void BM_CompressFile(benchmark::State& state)
         if (!CompressFile(host, in, out))
             state.SkipWithError("CompressFile failed");
     Finish(state, Ratio(out));
+    std::filesystem::remove(out);
 }
 
 void BM_DecompressFile(benchmark::State& state)
@@ -139,15 +140,17 @@ void BM_DecompressFile(benchmark::State& state)
         if (!DecompressFile(host, packed, "/dev/null"))
             state.SkipWithError("DecompressFile failed");
     Finish(state, Ratio(packed));
+    std::filesystem::remove(packed);
 }
 
-// A peer tool's command on the corpus; `made` is the coded file it leaves (or "").
+// A peer tool's command on the corpus; `made` is the coded file, removed afterwards.
 void RunCommand(benchmark::State& state, const std::string& command, const std::string& made)
 {
     for (auto _ : state)
         if (!Shell(command))
             state.SkipWithError(("failed: " + command).c_str());
-    Finish(state, made.empty() ? 0.0 : Ratio(made));
+    Finish(state, Ratio(made));
+    std::filesystem::remove(made);
 }
 
 void BM_Lz4Compress(benchmark::State& state)
