@@ -40,12 +40,9 @@ std::uint64_t Load8(const unsigned char* c)
 void Store6(unsigned char* out, std::uint64_t bits)
 {
     bits <<= 16;
-    if constexpr (Little) {
+    if constexpr (Little)
         bits = __builtin_bswap64(bits);
-        std::memcpy(out, &bits, 8);
-    } else {
-        std::memcpy(out, &bits, 8);
-    }
+    std::memcpy(out, &bits, 8);
 }
 
 void Store3(unsigned char* out, std::uint32_t group)
