@@ -35,17 +35,22 @@ const std::string& Plain()
     return path;
 }
 
-// The corpus as our uuencoded text, made once.
-const std::string& Text()
-{
-    static const std::string text = [] {
-        std::string path = Plain() + ".uue";
+// The corpus as our uuencoded text, made once and removed at exit.
+struct TextFile {
+    std::string path = Plain() + ".uue";
+    TextFile()
+    {
         QuietHost host;
         if (!UuEncodeFile(host, Plain(), path, "corpus.bin"))
             path.clear();
-        return path;
-    }();
-    return text;
+    }
+    ~TextFile() { std::remove(path.c_str()); }
+};
+
+const std::string& Text()
+{
+    static const TextFile text;
+    return text.path;
 }
 
 // Every run writes a new file, as a step of a pipeline does.
