@@ -17,6 +17,12 @@
 #include "ui/WindowStyles.h"
 
 namespace zarn::ui {
+namespace {
+
+// WS_CAPTION is WS_BORDER | WS_DLGFRAME: a title bar needs both.
+bool HasCaption(const DialogTemplate& dialog) { return (dialog.style & WS_CAPTION) == WS_CAPTION; }
+
+} // namespace
 
 // The dialog's window: hands keys, closing and painting back to its Dialog.
 class DialogWindow : public QDialog {
@@ -52,7 +58,7 @@ protected:
 
     void paintEvent(QPaintEvent*) override
     {
-        if (!(owner_.Template().style & WS_CAPTION))
+        if (!HasCaption(owner_.Template()))
             PaintPopupFrame(*this);
     }
 
@@ -114,7 +120,7 @@ void InstallInputBlocker()
 
 Qt::WindowFlags FlagsOf(const DialogTemplate& dialog)
 {
-    if (!(dialog.style & WS_CAPTION))
+    if (!HasCaption(dialog))
         return Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (dialog.style & WS_SYSMENU)
@@ -142,7 +148,7 @@ void Dialog::BuildWindow()
     window->setWindowTitle(QString::fromStdString(template_.caption));
     window->setPalette(DialogPalette());
     window->setAutoFillBackground(true);
-    if (!(template_.style & WS_CAPTION))
+    if (!HasCaption(template_))
         window->setAttribute(Qt::WA_ShowWithoutActivating);
     units_ = BaseUnitsOf(window->font());
     QRect client = UnitsToPixels(units_, template_.x, template_.y, template_.width, template_.height);
