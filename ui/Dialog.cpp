@@ -13,7 +13,6 @@
 #include "ui/ControlWidgets.h"
 #include "ui/Controls.h"
 #include "ui/DialogLook.h"
-#include "ui/Icons.h"
 #include "ui/WindowStyles.h"
 
 namespace zarn::ui {
@@ -93,7 +92,7 @@ bool IsInput(QEvent::Type type)
     }
 }
 
-// Drops input to a dialog whose command runs, and to its modeless boxes.
+// Drops input to a dialog whose command or modal child runs, and to its modeless boxes.
 class InputBlocker : public QObject {
 public:
     bool eventFilter(QObject* target, QEvent* event) override
@@ -104,13 +103,13 @@ public:
         if (!window)
             return false;
         const Dialog& dialog = window->Owner();
-        return dialog.IsBusy() || (dialog.IsModeless() && dialog.Parent() && dialog.Parent()->IsBusy());
+        return !dialog.TakesInput() || (dialog.IsModeless() && dialog.Parent() && !dialog.Parent()->TakesInput());
     }
 };
 
 void InstallInputBlocker()
 {
-    static InputBlocker* blocker = nullptr;
+    static QPointer<InputBlocker> blocker;
     if (!blocker && qApp) {
         blocker = new InputBlocker;
         blocker->setParent(qApp);
@@ -207,7 +206,11 @@ int Dialog::Execute()
     if (!window_)
         BuildWindow();
     window_->setWindowModality(Qt::ApplicationModal);
+    if (parent_)
+        ++parent_->modalChildren_;
     int result = window_->exec();
+    if (parent_)
+        --parent_->modalChildren_;
     delete window_.data();
     return result;
 }
@@ -339,6 +342,6 @@ void Dialog::CloseRequested()
         Send(2, BN_CLICKED);
 }
 
-void Dialog::KeepDrawn() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void Dialog::KeepDrawn() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
 } // namespace zarn::ui

@@ -210,6 +210,22 @@ TEST(Dialog, ModalRunReturnsTheEndResult)
     EXPECT_EQ(other.Execute(), 2);
 }
 
+TEST_F(DialogFixture, ModalChildBlocksItsParent)
+{
+    Dialog child(&dialog, "ABOUT");
+    bool parentBlocked = false;
+    WhenRunning([&] {
+        QTest::mouseClick(Item(102), Qt::LeftButton);
+        parentBlocked = dialog.handled.empty() && QApplication::activeModalWidget() == child.Window();
+        EXPECT_EQ(child.Window()->parentWidget(), dialog.Window());
+        QTest::mouseClick(child.Item(1), Qt::LeftButton);
+    });
+    EXPECT_EQ(child.Execute(), 1);
+    EXPECT_TRUE(parentBlocked);
+    QTest::mouseClick(Item(102), Qt::LeftButton);
+    EXPECT_EQ(dialog.handled, (Calls {"102 0"}));
+}
+
 TEST(Dialog, ControlsSitWhereTheTemplatePutsThem)
 {
     RecordingDialog dialog;
