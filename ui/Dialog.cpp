@@ -1,5 +1,7 @@
 #include "ui/Dialog.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
@@ -157,7 +159,9 @@ void Dialog::BuildWindow()
     items_.clear();
     for (const ControlTemplate& control : template_.controls) {
         QWidget* widget = CreateControlWidget(control, window);
-        widget->setGeometry(UnitsToPixels(units_, control.x, control.y, control.width, control.height));
+        QRect place = UnitsToPixels(units_, control.x, control.y, control.width, control.height);
+        widget->setGeometry(place.left(), place.top(), std::max(place.width(), widget->minimumWidth()),
+                            std::max(place.height(), widget->minimumHeight()));
         items_.push_back(widget);
     }
     // Frames stay beneath the controls they surround.
@@ -183,6 +187,8 @@ void Dialog::BuildWindow()
                 }
             }
         }
+        if (auto* label = qobject_cast<QLabel*>(widget); label && KindOf(control) == ControlKind::Text)
+            FitLabelText(*label);
     }
     QObject::connect(qApp, &QApplication::focusChanged, window,
                      [this](QWidget* old, QWidget* now) { FocusChanged(old, now); });
@@ -270,8 +276,10 @@ void Dialog::SetItemText(int id, const std::string& text)
     const QString value = QString::fromStdString(text);
     if (auto* edit = qobject_cast<QLineEdit*>(widget))
         edit->setText(value);
-    else if (auto* label = qobject_cast<QLabel*>(widget))
+    else if (auto* label = qobject_cast<QLabel*>(widget)) {
         label->setText(value);
+        FitLabelText(*label);
+    }
     else if (auto* button = qobject_cast<QAbstractButton*>(widget))
         button->setText(value);
 }

@@ -242,6 +242,29 @@ TEST(Dialog, ControlsSitWhereTheTemplatePutsThem)
     }
 }
 
+TEST(Dialog, TextsKeepAllTheirWords)
+{
+    for (const char* name : {"ZARN", "PROGRESS", "QUICK", "ABOUT"}) {
+        Dialog dialog(nullptr, name);
+        dialog.Create();
+        const DialogTemplate& t = dialog.Template();
+        for (std::size_t i = 0; i < t.controls.size(); ++i) {
+            auto* label = qobject_cast<QLabel*>(dialog.Items()[i]);
+            if (!label || KindOf(t.controls[i]) != ControlKind::Text)
+                continue;
+            SCOPED_TRACE(std::string(name) + " \"" + t.controls[i].text + "\"");
+            const QFontMetrics metrics(label->font());
+            const QString text = label->text().remove(label->buddy() ? "&" : "");
+            const QRect box = label->contentsRect();
+            if (box.height() < 2 * metrics.lineSpacing())
+                EXPECT_LE(metrics.horizontalAdvance(text), box.width());
+            else
+                EXPECT_LE(metrics.boundingRect(box, Qt::TextWordWrap, text).height(), box.height());
+            EXPECT_GE(label->font().pointSizeF(), 0.8 * dialog.Window()->font().pointSizeF());
+        }
+    }
+}
+
 TEST(DialogUnits, ScaleByTheFontsCharacterCell)
 {
     const BaseUnits units {7, 14};
