@@ -6,6 +6,7 @@
 // through these virtual operations, so a host may observe or replace any of them.
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "engine/StepHost.h"
@@ -59,6 +60,14 @@ public:
     [[nodiscard]] virtual bool DescrambleFile(const std::string& source, const std::string& destination,
                                               const std::string& passphrase, std::uint16_t salt);
     [[nodiscard]] virtual bool DecompressFile(const std::string& source, const std::string& destination);
+
+protected:
+    // The first step of both pipelines: when `source` is uuencoded it is decoded
+    // into `temp`, which becomes `current`. False for a damaged text (shown).
+    [[nodiscard]] bool UuDecodeFirst(const std::string& source, const std::string& temp, std::string& current);
+    // The end of every run: on success the destination is shown again; the
+    // temporaries are erased in order; the outcome is shown.
+    void EndRun(bool done, const std::string& destination, std::span<const std::string> temps);
 };
 
 } // namespace zarn

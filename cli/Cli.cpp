@@ -1,0 +1,40 @@
+#include "cli/Cli.h"
+
+#include <ostream>
+
+#include "cli/Commands.h"
+#include "cli/Options.h"
+#include "engine/Generator.h"
+
+namespace zarn::cli {
+
+int RunCli(const std::vector<std::string>& args, Console& console)
+{
+    ParsedArguments parsed = ParseArguments(args);
+    if (!parsed.error.empty()) {
+        console.err << "zarn-cli: " << parsed.error << "\nTry 'zarn-cli --help'.\n" << std::flush;
+        return ExitUsage;
+    }
+    const Options& o = parsed.options;
+    SeedFromClock();
+    switch (o.command) {
+    case Command::Help:
+        console.out << UsageText() << std::flush;
+        return ExitDone;
+    case Command::Version:
+        console.out << "zarn-cli " ZARN_VERSION "\n" << std::flush;
+        return ExitDone;
+    case Command::Encode:
+    case Command::Decode:
+        return RunTransfer(o, console);
+    case Command::Info:
+        return RunInfo(o, console);
+    case Command::Dump:
+        return RunDump(o, console);
+    case Command::Erase:
+        return RunErase(o, console);
+    }
+    return ExitUsage;
+}
+
+} // namespace zarn::cli

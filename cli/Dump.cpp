@@ -1,0 +1,81 @@
+// dump: the dialog's hex dump lines, for the whole file or its first lines.
+
+#include "cli/Commands.h"
+
+#include <algorithm>
+#include <functional>
+#include <istream>
+#include <limits>
+#include <ostream>
+
+#include "cli/ConsoleHost.h"
+#include "engine/Reports.h"
+#include "pipeline/HexDump.h"
+#include "pipeline/Names.h"
+#include "platform/Files.h"
+
+namespace zarn::cli {
+namespace {
+
+constexpr std::uint16_t SourceMissingText = 6500;
+
+} // namespace
+
+// Reads the file (or standard input) as it comes, so that a pipe or a device
+// is dumped without being copied first and only as far as the lines asked for.
+int RunDump(const Options& o, Console& console)
+{
+    ConsoleHost host(console, false);
+    const bool standardInput = o.operands[0] == "-";
+    const std::string shown = standardInput ? std::string("standard input") : QualifyPath(o.operands[0]);
+    platform::FileHandle file;
+    std::function<std::int64_t(unsigned char*, std::size_t)> read;
+    if (standardInput) {
+        read = [&](unsigned char* buffer, std::size_t count) -> std::int64_t {
+            console.in.read(reinterpret_cast<char*>(buffer), static_cast<std::streamsize>(count));
+            return console.in.bad() ? -1 : static_cast<std::int64_t>(console.in.gcount());
+        };
+    } else {
+        file = platform::FileHandle::OpenRead(shown);
+        if (!file.IsOpen()) {
+            host.Say(host.LoadString(OperationFailedText), host.LoadString(SourceMissingText));
+            return ExitFailed;
+        }
+        read = [&](unsigned char* buffer, std::size_t count) { return file.Read(buffer, count); };
+    }
+
+    const std::size_t limit = o.lines.value_or(std::numeric_limits<std::size_t>::max());
+    unsigned char buffer[BytesPerLine * 4096];
+    std::size_t lines = 0;
+    std::size_t have = 0;
+    std::string text;
+    bool atEnd = false;
+    while (lines < limit && !atEnd) {
+        std::int64_t n = read(buffer + have, sizeof buffer - have);
+        if (n < 0) {
+            host.ReportReadError(shown);
+            return ExitFailed;
+        }
+        atEnd = n == 0;
+        have += static_cast<std::size_t>(n);
+        std::size_t at = 0;
+        text.clear();
+        while (lines < limit && (have - at >= BytesPerLine || (atEnd && at < have))) {
+            std::size_t count = std::min(BytesPerLine, have - at);
+            text += HexDumpLine(buffer + at, count);
+            text += '\n';
+            at += count;
+            ++lines;
+        }
+        console.out << text;
+        have -= at;
+        std::copy(buffer + at, buffer + at + have, buffer);
+    }
+    if (!console.out.flush()) {
+        host.ReportWriteError("standard output");
+        return ExitFailed;
+    }
+    return ExitDone;
+}
+
+} // namespace zarn::cli

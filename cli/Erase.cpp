@@ -1,0 +1,66 @@
+// erase: the secure erase of the dialog's kill buttons, asking first unless -f.
+
+#include "cli/Commands.h"
+
+#include <ostream>
+#include <sys/stat.h>
+
+#include "cli/ConsoleHost.h"
+#include "cli/Signals.h"
+#include "engine/Reports.h"
+#include "pipeline/Names.h"
+#include "platform/Files.h"
+
+namespace zarn::cli {
+namespace {
+
+constexpr std::uint16_t EraseCaption = 7500;
+constexpr std::uint16_t EraseQuestion = 7501;
+
+bool IsYes(const std::optional<std::string>& answer)
+{
+    return answer && (*answer == "y" || *answer == "Y" || *answer == "yes" || *answer == "Yes" ||
+                      *answer == "YES");
+}
+
+} // namespace
+
+int RunErase(const Options& o, Console& console)
+{
+    ConsoleHost host(console, false);
+    int status = ExitDone;
+    for (const std::string& operand : o.operands) {
+        if (Interrupted())
+            return ExitFailed;
+        const std::string path = QualifyPath(operand);
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) {
+            host.ReportOpenEraseError(path);
+            status = ExitFailed;
+            continue;
+        }
+        // Only regular files: deleting a device or a link's name is no erase.
+        if (!S_ISREG(st.st_mode)) {
+            host.Say(path + " is not a regular file; only regular files are erased");
+            status = ExitFailed;
+            continue;
+        }
+        if (!o.force) {
+            console.err << "zarn-cli: " << host.LoadString(EraseCaption) << ": "
+                        << FormatText(host.LoadString(EraseQuestion), path) << " [y/N] " << std::flush;
+            if (!IsYes(console.ReadAnswer()))
+                continue;
+        }
+        const int boxesBefore = host.boxesShown;
+        host.EraseFile(path);
+        if (host.boxesShown != boxesBefore) {
+            status = ExitFailed;
+        } else if (platform::FileExists(path)) {
+            host.Say(path + " is overwritten but could not be deleted");
+            status = ExitFailed;
+        }
+    }
+    return status;
+}
+
+} // namespace zarn::cli

@@ -1,0 +1,23 @@
+#pragma once
+// Where a passphrase comes from: the first line of a file, of a descriptor, or
+// of the terminal without echo. Never from the command line itself.
+
+#include <optional>
+#include <string>
+
+#include "cli/Console.h"
+#include "cli/ConsoleHost.h"
+#include "cli/Options.h"
+
+namespace zarn::cli {
+
+// The longest passphrase the dialog's field takes, in bytes.
+inline constexpr std::size_t PassphraseLimit = 30;
+
+// The passphrase, without its line end; nothing after a failure printed
+// through `host`. With `confirm` the terminal is asked twice and the answers
+// must agree.
+std::optional<std::string> ObtainPassphrase(const Options& options, Console& console, ConsoleHost& host,
+                                            bool confirm);
+
+} // namespace zarn::cli

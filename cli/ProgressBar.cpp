@@ -1,0 +1,95 @@
+#include "cli/ProgressBar.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ostream>
+
+namespace zarn::cli {
+namespace {
+
+constexpr int BarWidth = 30;
+constexpr std::size_t LabelWidth = 29;  // the longest step text and a blank
+constexpr auto RedrawInterval = std::chrono::milliseconds(100);
+
+int Percent(std::int64_t done, std::int64_t total)
+{
+    if (total <= 0)
+        return 100;
+    return static_cast<int>(std::clamp<std::int64_t>(done * 100 / total, 0, 100));
+}
+
+} // namespace
+
+std::string ProgressLine(const std::string& text, std::int64_t done, std::int64_t total, double seconds)
+{
+    int percent = Percent(done, total);
+    int filled = percent * BarWidth / 100;
+    std::string bar = "[" + std::string(static_cast<std::size_t>(filled), '#') +
+                      std::string(static_cast<std::size_t>(BarWidth - filled), '-') + "]";
+    double rate = seconds > 0 ? static_cast<double>(done) / seconds / 1e6 : 0.0;
+    char tail[48];
+    std::snprintf(tail, sizeof tail, " %3d%% %9.1f MB/s", percent, rate);
+    std::string label = text.substr(0, LabelWidth - 1);
+    label.resize(LabelWidth, ' ');
+    return label + bar + tail;
+}
+
+void ProgressBar::Open(const std::string& text)
+{
+    BreakLine();
+    open_ = true;
+    text_ = text;
+    total_ = done_ = 0;
+    lastPercent_ = -1;
+    start_ = lastDraw_ = Clock::now();
+}
+
+void ProgressBar::SetTotal(std::int64_t total)
+{
+    if (!open_)
+        return;
+    total_ = total;
+    Draw(true);
+}
+
+void ProgressBar::SetPosition(std::int64_t done)
+{
+    if (!open_)
+        return;
+    done_ = done;
+    Draw(false);
+}
+
+void ProgressBar::Close()
+{
+    if (!open_)
+        return;
+    Draw(true);
+    BreakLine();
+    open_ = false;
+}
+
+void ProgressBar::BreakLine()
+{
+    if (drawn_) {
+        err_ << '\n' << std::flush;
+        drawn_ = false;
+    }
+}
+
+void ProgressBar::Draw(bool force)
+{
+    if (!enabled_)
+        return;
+    auto now = Clock::now();
+    int percent = Percent(done_, total_);
+    if (!force && (percent == lastPercent_ || now - lastDraw_ < RedrawInterval))
+        return;
+    lastPercent_ = percent;
+    lastDraw_ = now;
+    double seconds = std::chrono::duration<double>(now - start_).count();
+    err_ << '\r' << ProgressLine(text_, done_, total_, seconds) << std::flush;
+    drawn_ = true;
+}
+
+} // namespace zarn::cli

@@ -1,0 +1,19 @@
+#pragma once
+// An interrupt (SIGINT, SIGTERM, SIGHUP) does not cut an operation short: the
+// running steps cannot be cancelled, and stopping between them would leave
+// temporary files behind. The signal is noted; the command then drops the
+// result it made (a new destination, the output not yet written), cleans up,
+// and the process ends by the signal.
+
+namespace zarn::cli {
+
+// Installs the handlers that note the signals.
+void DeferInterrupts();
+
+// True once an interrupt was noted; a command then writes no new result.
+bool Interrupted();
+
+// Ends the process by the noted signal, if any; otherwise returns `status`.
+int FinishInterrupts(int status);
+
+} // namespace zarn::cli

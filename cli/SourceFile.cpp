@@ -1,0 +1,50 @@
+#include "cli/SourceFile.h"
+
+#include <fstream>
+#include <sys/stat.h>
+
+#include "engine/Reports.h"
+#include "pipeline/Names.h"
+#include "platform/Files.h"
+#include "platform/TempNames.h"
+
+namespace zarn::cli {
+namespace {
+constexpr std::uint16_t SourceMissingText = 6500;
+}
+
+std::string LastComponent(const std::string& path)
+{
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool SourceFile::Open(const std::string& operand, Console& console, ConsoleHost& host)
+{
+    const bool standardInput = operand == "-";
+    fromStandardInput_ = standardInput;
+    struct stat st {};
+    if (!standardInput) {
+        qualified_ = path_ = shown_ = QualifyPath(operand);
+        if (!platform::FileExists(path_)) {
+            host.Say(host.LoadString(OperationFailedText), host.LoadString(SourceMissingText));
+            return false;
+        }
+        if (::stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            return true;
+    } else {
+        shown_ = "standard input";
+    }
+    copy_.emplace(host, standardInput ? std::string("stdin") : LastComponent(path_));
+    if (!copy_->Made()) {
+        host.ReportCreateError(platform::TempDirectory() + "/cli-XXXXXX");
+        return false;
+    }
+    path_ = copy_->Path();
+    if (standardInput)
+        return CopyStreamToFile(host, console.in, shown_, path_);
+    std::ifstream in(qualified_, std::ios::binary);
+    return CopyStreamToFile(host, in, qualified_, path_);
+}
+
+} // namespace zarn::cli

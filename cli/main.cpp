@@ -1,0 +1,17 @@
+// zarn-cli: encode, decode, inspect and erase files from a terminal or a script.
+
+#include <iostream>
+#include <unistd.h>
+
+#include "cli/Cli.h"
+#include "cli/Signals.h"
+
+int main(int argc, char** argv)
+{
+    std::ios::sync_with_stdio(false);
+    zarn::cli::DeferInterrupts();
+    zarn::cli::Console console(std::cin, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
+    int status = zarn::cli::RunCli(std::vector<std::string>(argv + 1, argv + argc), console);
+    std::cout.flush();
+    return zarn::cli::FinishInterrupts(status);
+}

@@ -1,0 +1,74 @@
+#include "pipeline/ZarnOperations.h"
+
+#include <array>
+
+#include "engine/MessageBox.h"
+#include "engine/TempName.h"
+#include "pipeline/DialogItems.h"
+#include "pipeline/PipelineTexts.h"
+
+namespace zarn {
+namespace {
+
+enum DecodeTemp { Cmp, Enc, Hea, Uud };
+
+bool KnownMethod(std::uint8_t method) { return method == 1 || method == 2; }
+
+} // namespace
+
+// Checks the analysed header, then uudecodes (when uuencoded), strips the
+// header, descrambles and decompresses as the header says, each into the next
+// temporary file, and copies the result to the destination.
+void ZarnOperations::DecodeSource()
+{
+    struct Check {
+        bool failed;
+        std::uint16_t text;
+        std::uint16_t caption;
+    };
+    const Check checks[] = {
+        {SourceHeader.FormatId != CurrentFormatId, UnknownFormatText, UnknownFormatCaption},
+        {!KnownMethod(SourceHeader.CompressionMethod), UnknownCompressionText, UnknownCompressionCaption},
+        {!KnownMethod(SourceHeader.ScramblingMethod), UnknownScramblingText, UnknownScramblingCaption},
+    };
+    for (const Check& check : checks)
+        if (check.failed) {
+            MessageBox(LoadString(check.text), LoadString(check.caption), MB_OK | MB_ICONEXCLAMATION);
+            return;
+        }
+
+    const std::string source = ItemText(item::SourceName);
+    const std::string destination = ItemText(item::DestinationName);
+    const std::string passphrase = ItemText(item::Passphrase);
+
+    std::array<std::string, 4> temps;
+    // Named before the first step, in this order: each name costs one draw.
+    temps[Cmp] = MakeTempName("CMP");
+    temps[Enc] = MakeTempName("ENC");
+    temps[Hea] = MakeTempName("HEA");
+    temps[Uud] = MakeTempName("UUD");
+
+    auto run = [&]() -> bool {
+        std::string current = source;
+        if (!UuDecodeFirst(source, temps[Uud], current))
+            return false;
+        if (!StripHeader(current, temps[Hea]))
+            return false;
+        current = temps[Hea];
+        if (SourceHeader.ScramblingMethod == Scrambled) {
+            if (!DescrambleFile(current, temps[Enc], passphrase, SourceHeader.GetSalt()))
+                return false;
+            current = temps[Enc];
+        }
+        if (SourceHeader.CompressionMethod == Compressed) {
+            if (!DecompressFile(current, temps[Cmp]))
+                return false;
+            current = temps[Cmp];
+        }
+        return CopyFile(current, destination);
+    };
+
+    EndRun(run(), destination, temps);
+}
+
+} // namespace zarn

@@ -1,0 +1,35 @@
+#include "pipeline/ZarnOperations.h"
+
+#include "engine/MessageBox.h"
+#include "pipeline/DialogItems.h"
+#include "pipeline/PipelineTexts.h"
+
+namespace zarn {
+
+bool ZarnOperations::UuDecodeFirst(const std::string& source, const std::string& temp, std::string& current)
+{
+    std::string beginLineName;
+    switch (UuDecodeFile(source, temp, beginLineName, true)) {
+    case 0:
+        current = temp;
+        return true;
+    case -2:
+        MessageBox(LoadString(DamagedUuencodeText), LoadString(DamagedUuencodeCaption), MB_OK | MB_ICONHAND);
+        return false;
+    default:
+        return true;
+    }
+}
+
+void ZarnOperations::EndRun(bool done, const std::string& destination, std::span<const std::string> temps)
+{
+    if (done)
+        DestinationChosen(destination);
+    for (const auto& temp : temps)
+        EraseFile(temp);
+    SetItemTextFromResource(item::Outcome, done ? SuccessfulOutcome : FailedOutcome);
+    if (done)
+        UpdateButtons();
+}
+
+} // namespace zarn

@@ -1,0 +1,88 @@
+#pragma once
+// Runs zarn-cli's entry function with captured streams and a scripted terminal.
+
+#include <deque>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "cli/Cli.h"
+#include "cli/Console.h"
+
+namespace zarn::test {
+
+struct CliResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+struct CapturedStreams {
+    std::istringstream inStream;
+    std::ostringstream outStream;
+    std::ostringstream errStream;
+};
+
+class ScriptedConsole : private CapturedStreams, public cli::Console {
+public:
+    explicit ScriptedConsole(const std::string& input = "", bool terminal = false)
+        : Console(inStream, outStream, errStream, terminal)
+    {
+        inStream.str(input);
+    }
+    std::deque<std::string> secrets;   // lines typed at the passphrase prompts
+    std::vector<std::string> prompts;  // the prompts shown
+    bool hasTerminal = true;
+
+    std::optional<std::string> ReadSecret(const std::string& prompt) override
+    {
+        prompts.push_back(prompt);
+        if (!hasTerminal || secrets.empty())
+            return std::nullopt;
+        std::string line = secrets.front();
+        secrets.pop_front();
+        return line;
+    }
+    std::ostringstream& Out() { return outStream; }
+    CliResult Run(const std::vector<std::string>& args)
+    {
+        CliResult r;
+        r.status = cli::RunCli(args, *this);
+        r.out = outStream.str();
+        r.err = errStream.str();
+        return r;
+    }
+};
+
+inline CliResult RunCli(const std::vector<std::string>& args, const std::string& input = "")
+{
+    ScriptedConsole console(input);
+    return console.Run(args);
+}
+
+// Works in `directory` while the object lives.
+class InDirectory {
+public:
+    explicit InDirectory(const std::string& directory)
+    {
+        char* here = ::getcwd(nullptr, 0);
+        previous_ = here ? here : "/";
+        ::free(here);
+        ok_ = ::chdir(directory.c_str()) == 0;
+    }
+    ~InDirectory()
+    {
+        if (ok_ && ::chdir(previous_.c_str()) != 0)
+            ok_ = false;
+    }
+    InDirectory(const InDirectory&) = delete;
+    InDirectory& operator=(const InDirectory&) = delete;
+
+private:
+    std::string previous_;
+    bool ok_ = false;
+};
+
+} // namespace zarn::test

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "CliRun.h"
+#include "cli/DisplayText.h"
+#include "cli/ProgressBar.h"
+#include "engine/ZarnHeader.h"
+#include "platform/Clock.h"
+#include "support/TestFiles.h"
+
+namespace zarn::test {
+namespace {
+
+std::string HeaderBytes(const ZarnHeader& header)
+{
+    std::string bytes(HeaderSize, '\0');
+    std::memcpy(bytes.data(), &header, HeaderSize);
+    return bytes;
+}
+
+TEST(CliInfo, ShowsWhatTheDialogShows)
+{
+    TestDir dir;
+    platform::SetClock([] { return platform::LocalTime {1996, 3, 7, 14, 5, 8, 0}; });
+    ZarnHeader header = FillHeader(true, true, 77, "report.txt", "Gr\xc3\xbc\xc3\x9f" "e");
+    platform::SetClock({});
+    std::string encoded = dir.Write("r.zrn", HeaderBytes(header) + "data");
+    std::string plain = dir.Write("notes.txt", "plain text\n");
+    InDirectory cwd(dir.Root());
+
+    CliResult r = RunCli({"info", encoded, "missing", plain});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, encoded + "\n"
+                     "  file type:    compressed scrambled\n"
+                     "  stored name:  report.txt\n"
+                     "  encoded:      07.03.1996 14:05:08\n"
+                     "  message:      Gr\xc3\xbc\xc3\x9f" "e\n"
+                     "  decodes to:   " + dir.Path("report.txt") + "\n"
+                     "\n" + plain + "\n"
+                     "  file type:    no ZARN header\n"
+                     "  encodes to:   " + dir.Path("notes.zrn") + "\n");
+    EXPECT_EQ(r.err, "zarn-cli: Operation failed.: Source file does not exist.\n");
+}
+
+TEST(CliInfo, StoredTextsAreMadeSafeForTheTerminal)
+{
+    TestDir dir;
+    ZarnHeader header = FillHeader(false, false, 0, "../../etc/x", "");
+    header.CompressionMethod = 9;
+    const char message[] = "caf\xe9 \x1b[2J";  // Windows-1252 and an escape sequence
+    std::memcpy(header.Message.data(), message, sizeof message);
+    InvertString(header.Message.data(), MessageSize);
+    std::string encoded = dir.Write("odd.zrn", HeaderBytes(header));
+    InDirectory cwd(dir.Root());
+    CliResult r = RunCli({"info", encoded});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("  file type:    compr? unscrambled\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  message:      caf\xc3\xa9 ?[2J\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  decodes to:   " + dir.Path("x") + "\n"), std::string::npos) << r.out;
+}
+
+TEST(DisplayText, KeepsUtf8ReadsOtherBytesAsWindows1252)
+{
+    struct Case {
+        const char* bytes;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"plain", "plain"},
+        {"\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"},
+        {"\xe9t\xe9", "\xc3\xa9t\xc3\xa9"},
+        {"\x80 \x81 \x9f", "\xe2\x82\xac ? \xc5\xb8"},
+        {"\xc0\xaf", "\xc3\x80\xc2\xaf"},      // an overlong form is no UTF-8
+        {"a\tb\x7f", "a?b?"},
+        {"\xc2\x9b" "1m", "?1m"},              // a C1 control in UTF-8
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(cli::DisplayText(c.bytes), c.shown);
+    }
+}
+
+TEST(CliDump, PrintsTheHexDumpLines)
+{
+    TestDir dir;
+    std::string three = dir.Write("three", "AB\n");
+    std::string longer = dir.Write("longer", std::string(100, 'z'));
+    std::string empty = dir.Write("empty", "");
+
+    CliResult r = RunCli({"dump", three});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "41 42 0a                AB.     \n");
+    CliResult two = RunCli({"dump", "-n", "2", longer});
+    EXPECT_EQ(two.out, std::string("7a 7a 7a 7a 7a 7a 7a 7a zzzzzzzz\n") + "7a 7a 7a 7a 7a 7a 7a 7a zzzzzzzz\n");
+    EXPECT_EQ(RunCli({"dump", longer}).out.size(), 13u * 33u);
+    EXPECT_EQ(RunCli({"dump", "-"}, "AB\n").out, r.out);
+    CliResult none = RunCli({"dump", empty});
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.out, "");
+    CliResult missing = RunCli({"dump", dir.Path("missing")});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "zarn-cli: Operation failed.: Source file does not exist.\n");
+}
+
+TEST(CliErase, AsksFirstUnlessForced)
+{
+    TestDir dir;
+    struct Case {
+        const char* answer;
+        bool erased;
+    };
+    for (const Case& c : {Case {"y\n", true}, Case {"yes\n", true}, Case {"n\n", false}, Case {"", false}}) {
+        SCOPED_TRACE(c.answer);
+        std::string file = dir.Write("victim", "secret");
+        CliResult r = RunCli({"erase", file}, c.answer);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "zarn-cli: Erase source file: Are you sure you want to erase " + file +
+                             " ? You will not be able to undelete it! [y/N] ");
+        EXPECT_EQ(Exists(file), !c.erased);
+    }
+    std::string a = dir.Write("a", "x");
+    std::string b = dir.Write("b", "y");
+    CliResult forced = RunCli({"erase", "-f", a, b});
+    EXPECT_EQ(forced.status, 0);
+    EXPECT_EQ(forced.err, "");
+    EXPECT_FALSE(Exists(a));
+    EXPECT_FALSE(Exists(b));
+}
+
+TEST(CliErase, ErasesOnlyRegularFiles)
+{
+    TestDir dir;
+    std::string target = dir.Write("target", "keep me");
+    std::filesystem::create_symlink(target, dir.Path("link"));
+    CliResult r = RunCli({"erase", "-f", dir.Path("missing"), dir.Root(), dir.Path("link")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "zarn-cli: Operation failed.: Error opening file " + dir.Path("missing") + " for erasure.\n" +
+                         "zarn-cli: " + dir.Root() + " is not a regular file; only regular files are erased\n" +
+                         "zarn-cli: " + dir.Path("link") + " is not a regular file; only regular files are erased\n");
+    EXPECT_EQ(ReadBytes(target), "keep me");
+}
+
+TEST(ProgressLine, ShowsTextBarPercentAndSpeed)
+{
+    EXPECT_EQ(cli::ProgressLine("Compressing", 50'000'000, 100'000'000, 0.5),
+              "Compressing                  [###############---------------]  50%     100.0 MB/s");
+    EXPECT_EQ(cli::ProgressLine("Stripping header information and more", 0, 0, 0),
+              "Stripping header information [##############################] 100%       0.0 MB/s");
+}
+
+} // namespace
+} // namespace zarn::test

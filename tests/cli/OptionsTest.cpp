@@ -1,0 +1,102 @@
+#include "cli/Options.h"
+
+#include <gtest/gtest.h>
+
+#include "CliRun.h"
+
+namespace zarn::test {
+namespace {
+
+using Args = std::vector<std::string>;
+
+struct UsageCase {
+    Args args;
+    const char* complaint;
+};
+
+TEST(CliUsage, BadCommandLinesExitWithTwoAndSayWhy)
+{
+    const UsageCase cases[] = {
+        {{}, "missing command"},
+        {{"frobnicate", "x"}, "unknown command 'frobnicate'"},
+        {{"encode"}, "missing SOURCE"},
+        {{"decode", "a", "b", "c"}, "too many operands"},
+        {{"decode", "-u", "x"}, "option '-u' does not apply"},
+        {{"info", "-f", "x"}, "option '-f' does not apply"},
+        {{"encode", "--bogus", "x"}, "unknown option '--bogus'"},
+        {{"encode", "-z", "x"}, "unknown option '-z'"},
+        {{"encode", "x", "-m"}, "option '-m' needs a value"},
+        {{"encode", "--uuencode=yes", "x"}, "option '--uuencode' takes no value"},
+        {{"dump", "-n", "ten", "x"}, "needs a number of lines"},
+        {{"dump", "a", "b"}, "exactly one FILE"},
+        {{"info"}, "missing FILE"},
+        {{"info", "-", "-"}, "standard input can be read only once"},
+        {{"erase", "-"}, "not '-'"},
+        {{"encode", "--passphrase-file", "pf", "-p", "x"}, "one way only"},
+        {{"encode", "--passphrase-fd=x1", "x"}, "needs a descriptor number"},
+        {{"decode", "--passphrase-fd", "0", "-"}, "both the source and the passphrase"},
+    };
+    for (const UsageCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        CliResult r = RunCli(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.complaint), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.rfind("zarn-cli: ", 0), 0u);
+        EXPECT_NE(r.err.find("Try 'zarn-cli --help'."), std::string::npos);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST(CliUsage, HelpAndVersionGoToStandardOutput)
+{
+    for (const Args& args : {Args {"--help"}, Args {"encode", "--help"}, Args {"dump", "-h"}}) {
+        CliResult r = RunCli(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.rfind("Usage:\n", 0), 0u);
+        EXPECT_EQ(r.err, "");
+    }
+    CliResult r = RunCli({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "zarn-cli 2.0.0\n");
+}
+
+TEST(CliOptions, ShortFlagsBundleAndValuesFollowOrAttach)
+{
+    auto parsed = cli::ParseArguments({"encode", "-uqf", "-mHello", "--no-compress", "--no-header",
+                                       "--passphrase-file=pf", "--", "-src", "dst"});
+    ASSERT_EQ(parsed.error, "");
+    const cli::Options& o = parsed.options;
+    EXPECT_EQ(o.command, cli::Command::Encode);
+    EXPECT_TRUE(o.uuencode);
+    EXPECT_TRUE(o.quiet);
+    EXPECT_TRUE(o.force);
+    EXPECT_FALSE(o.compress);
+    EXPECT_FALSE(o.header);
+    EXPECT_EQ(o.message, "Hello");
+    EXPECT_EQ(o.passphraseFrom, cli::PassphraseFrom::File);
+    EXPECT_EQ(o.passphraseFile, "pf");
+    EXPECT_EQ(o.operands, (Args {"-src", "dst"}));
+}
+
+TEST(CliOptions, DefaultsFollowTheDialogAfterAReset)
+{
+    auto parsed = cli::ParseArguments({"encode", "x"});
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_TRUE(parsed.options.compress);
+    EXPECT_FALSE(parsed.options.uuencode);
+    EXPECT_TRUE(parsed.options.header);
+    EXPECT_EQ(parsed.options.passphraseFrom, cli::PassphraseFrom::None);
+
+    auto last = cli::ParseArguments({"encode", "--no-compress", "-c", "--no-header", "--header", "x"});
+    EXPECT_TRUE(last.options.compress);
+    EXPECT_TRUE(last.options.header);
+
+    auto dump = cli::ParseArguments({"dump", "-n", "12", "f"});
+    EXPECT_EQ(dump.options.lines, 12u);
+    auto fd = cli::ParseArguments({"decode", "--passphrase-fd", "7", "f"});
+    EXPECT_EQ(fd.options.passphraseFrom, cli::PassphraseFrom::Descriptor);
+    EXPECT_EQ(fd.options.passphraseFd, 7);
+}
+
+} // namespace
+} // namespace zarn::test

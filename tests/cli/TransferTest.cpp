@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "CliRun.h"
+#include "engine/Constants.h"
+#include "support/FaultyFiles.h"
+#include "support/TestFiles.h"
+
+namespace zarn::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(CliTransfer, DefaultNamesAreTheProposedAndTheStoredName)
+{
+    TestDir dir;
+    fs::create_directory(dir.Path("elsewhere"));
+    std::string data = TextBytes(1000);
+    std::string source = dir.Write("a.tar.gz", data);
+
+    CliResult encoded = RunCli({"encode", "--no-compress", source});
+    EXPECT_EQ(encoded.status, 0) << encoded.err;
+    EXPECT_EQ(encoded.err, "");
+    EXPECT_EQ(encoded.out, "");
+    ASSERT_EQ(ReadBytes(dir.Path("a.tar.zrn")).size(), HeaderSize + data.size());
+
+    InDirectory cwd(dir.Path("elsewhere"));
+    CliResult decoded = RunCli({"decode", dir.Path("a.tar.zrn")});
+    EXPECT_EQ(decoded.status, 0) << decoded.err;
+    EXPECT_EQ(ReadBytes(dir.Path("elsewhere/a.tar.gz")), data);
+    EXPECT_EQ(ReadBytes(source), data);
+    EXPECT_TRUE(TempFilesLeft().empty());
+}
+
+TEST(CliTransfer, HeaderQuestionIsAnsweredByTheOptions)
+{
+    TestDir dir;
+    std::string data = RandomBytes(5000);
+    std::string source = dir.Write("in.bin", data);
+    CliResult withHeader = RunCli({"encode", "--no-compress", source, dir.Path("with")});
+    CliResult without = RunCli({"encode", "--no-compress", "--no-header", source, dir.Path("without")});
+    EXPECT_EQ(withHeader.status, 0);
+    EXPECT_EQ(without.status, 0);
+    EXPECT_EQ(ReadBytes(dir.Path("with")).substr(0, 4), "ZARN");
+    EXPECT_EQ(ReadBytes(dir.Path("with")).substr(HeaderSize), data);
+    EXPECT_EQ(ReadBytes(dir.Path("without")), data);
+}
+
+TEST(CliTransfer, RefusesWrongKindsOfSource)
+{
+    TestDir dir;
+    std::string plain = dir.Write("plain.txt", "just text\n");
+    ASSERT_EQ(RunCli({"encode", "--no-compress", plain, dir.Path("p.zrn")}).status, 0);
+
+    CliResult decodePlain = RunCli({"decode", plain, dir.Path("out")});
+    EXPECT_EQ(decodePlain.status, 1);
+    EXPECT_EQ(decodePlain.err, "zarn-cli: " + plain + " has no ZARN header and is not uuencoded: there is nothing to decode\n");
+    CliResult encodeEncoded = RunCli({"encode", dir.Path("p.zrn"), dir.Path("out")});
+    EXPECT_EQ(encodeEncoded.status, 1);
+    EXPECT_EQ(encodeEncoded.err, "zarn-cli: " + dir.Path("p.zrn") +
+                                     " carries a ZARN header already; 'zarn-cli decode' decodes it\n");
+    CliResult missing = RunCli({"encode", dir.Path("none"), dir.Path("out")});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "zarn-cli: Operation failed.: Source file does not exist.\n");
+    CliResult directory = RunCli({"decode", dir.Root(), dir.Path("out")});
+    EXPECT_EQ(directory.err, missing.err);
+    EXPECT_FALSE(Exists(dir.Path("out")));
+}
+
+TEST(CliTransfer, NeverOverwritesWithoutForce)
+{
+    TestDir dir;
+    std::string source = dir.Write("in.txt", "new data");
+    std::string dest = dir.Write("out.zrn", "old data");
+    CliResult refused = RunCli({"encode", "--no-compress", source, dest});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "zarn-cli: Destination file exists.: " + dest + " (-f overwrites it)\n");
+    EXPECT_EQ(ReadBytes(dest), "old data");
+    fs::create_symlink(dir.Path("nowhere"), dir.Path("dangling"));
+    EXPECT_EQ(RunCli({"encode", "--no-compress", source, dir.Path("dangling")}).status, 1);
+    EXPECT_FALSE(Exists(dir.Path("nowhere")));
+
+    CliResult forced = RunCli({"encode", "--no-compress", "-f", source, dest});
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(ReadBytes(dest).substr(HeaderSize), "new data");
+}
+
+TEST(CliTransfer, SourceAndDestinationMustBeDifferentFiles)
+{
+    TestDir dir;
+    std::string source = dir.Write("in.txt", "precious");
+    fs::create_hard_link(source, dir.Path("hard"));
+    fs::create_symlink(source, dir.Path("soft"));
+    InDirectory cwd(dir.Root());
+    for (std::string dest : {source, std::string("./in.txt"), dir.Path("hard"), dir.Path("soft")}) {
+        SCOPED_TRACE(dest);
+        CliResult r = RunCli({"encode", "--no-compress", "--no-header", "-f", source, dest});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "zarn-cli: Oops!: Source and destination file names are the same.\n");
+        EXPECT_EQ(ReadBytes(source), "precious");
+    }
+}
+
+TEST(CliTransfer, StandardInputToStandardOutput)
+{
+    std::string data = RandomBytes(70000);
+    CliResult encoded = RunCli({"encode", "--no-compress", "-m", "piped", "-"}, data);
+    ASSERT_EQ(encoded.status, 0) << encoded.err;
+    EXPECT_EQ(encoded.err, "");
+    ASSERT_EQ(encoded.out.size(), HeaderSize + data.size());
+    EXPECT_EQ(encoded.out.substr(HeaderSize), data);
+
+    CliResult info = RunCli({"info", "-"}, encoded.out);
+    EXPECT_NE(info.out.find("stored name:  stdin\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("message:      piped\n"), std::string::npos);
+
+    TestDir dir;
+    CliResult decoded = RunCli({"decode", "-", dir.Path("back")}, encoded.out);
+    EXPECT_EQ(decoded.status, 0) << decoded.err;
+    EXPECT_EQ(decoded.out, "");
+    EXPECT_EQ(ReadBytes(dir.Path("back")), data);
+    CliResult toStdout = RunCli({"decode", "-", "-"}, encoded.out);
+    EXPECT_EQ(toStdout.out, data);
+    EXPECT_TRUE(TempFilesLeft().empty());
+}
+
+TEST(CliTransfer, FailedWriteOfStandardOutputIsReported)
+{
+    ScriptedConsole console("some data");
+    console.Out().setstate(std::ios::badbit);
+    CliResult r = console.Run({"encode", "--no-compress", "-"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "zarn-cli: Operation failed.: Error while writing to standard output.\n");
+    EXPECT_TRUE(TempFilesLeft().empty());
+}
+
+TEST(CliTransfer, FailedFinalCopyLeavesNoPartialDestination)
+{
+    TestDir dir;
+    std::string data = RandomBytes(70000);
+    std::string source = dir.Write("in.bin", data);
+    FaultyFiles faults;
+    faults.Fail(FileOp::Write, 2, "out.zrn");
+    CliResult r = RunCli({"encode", "--no-compress", source, dir.Path("out.zrn")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "zarn-cli: Operation failed.: Error while writing to " + dir.Path("out.zrn") + ".\n");
+    EXPECT_FALSE(Exists(dir.Path("out.zrn")));
+    EXPECT_EQ(ReadBytes(source), data);
+    EXPECT_TRUE(TempFilesLeft().empty());
+}
+
+TEST(CliTransfer, ProgressBarsOnlyOnATerminalAndNotWithQuiet)
+{
+    TestDir dir;
+    std::string source = dir.Write("in.bin", RandomBytes(100000));
+    ScriptedConsole terminal("", true);
+    CliResult drawn = terminal.Run({"encode", "--no-compress", source, dir.Path("a")});
+    EXPECT_EQ(drawn.status, 0);
+    EXPECT_NE(drawn.err.find("\rAdding header information    [##############################] 100%"),
+              std::string::npos)
+        << drawn.err;
+    EXPECT_NE(drawn.err.find("\rWriting destination file"), std::string::npos);
+    EXPECT_EQ(drawn.err.back(), '\n');
+
+    ScriptedConsole quiet("", true);
+    EXPECT_EQ(quiet.Run({"encode", "--no-compress", "-q", source, dir.Path("b")}).err, "");
+    EXPECT_EQ(RunCli({"encode", "--no-compress", source, dir.Path("c")}).err, "");
+}
+
+} // namespace
+} // namespace zarn::test
