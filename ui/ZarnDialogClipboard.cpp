@@ -55,12 +55,14 @@ bool ImportText(StepFrame& frame, const std::string& temp)
         ShowFailure(host, ClipboardEmptyText);
         return false;
     }
-    if (!data->hasFormat(PlainText)) {
+    // Plain text, or failing that the same text marked as UTF-8.
+    const QString format = data->hasFormat(PlainText) ? PlainText : Utf8Text;
+    if (!data->hasFormat(format)) {
         ShowFailure(host, UnknownFormatText);
         return false;
     }
     // Taken at once: the clipboard's data may change once events are handled.
-    QByteArray text = data->data(PlainText);
+    QByteArray text = data->data(format);
     if (!frame.CreateDestination(temp))
         return false;
     // A text format that yields no bytes is a transfer that failed.

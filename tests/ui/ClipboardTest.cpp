@@ -83,22 +83,28 @@ TEST_F(ClipboardFixture, ImportWritesTheTextUnchangedIntoTheNewSource)
 {
     struct Case {
         const char* what;
+        QString format;
         std::string onClipboard;
         std::string inFile;
         Calls progress;
     };
     const std::string big = TextBytes(65536);
     const Case cases[] = {
-        {"abc", "abc", "abc", {"SetTotal 3", "SetPosition 3"}},
-        {"CR LF", "one\r\ntwo\r\n", "one\r\ntwo\r\n", {"SetTotal 10", "SetPosition 10"}},
-        {"8-bit bytes", "\xE4\xF6\xFC\x80", "\xE4\xF6\xFC\x80", {"SetTotal 4", "SetPosition 4"}},
-        {"up to the zero byte", std::string("ab\0cd", 5), "ab", {"SetTotal 2", "SetPosition 2"}},
-        {"65536 bytes", big, big, {"SetTotal 65536", "SetPosition 30000", "SetPosition 60000", "SetPosition 65536"}},
+        {"abc", PlainText, "abc", "abc", {"SetTotal 3", "SetPosition 3"}},
+        {"CR LF", PlainText, "one\r\ntwo\r\n", "one\r\ntwo\r\n", {"SetTotal 10", "SetPosition 10"}},
+        {"8-bit bytes", PlainText, "\xE4\xF6\xFC\x80", "\xE4\xF6\xFC\x80", {"SetTotal 4", "SetPosition 4"}},
+        {"up to the zero byte", PlainText, std::string("ab\0cd", 5), "ab", {"SetTotal 2", "SetPosition 2"}},
+        {"only UTF-8 text", Utf8Text, "gr\xC3\xBC\xC3\x9F", "gr\xC3\xBC\xC3\x9F", {"SetTotal 6", "SetPosition 6"}},
+        {"65536 bytes",
+         PlainText,
+         big,
+         big,
+         {"SetTotal 65536", "SetPosition 30000", "SetPosition 60000", "SetPosition 65536"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         dialog.calls.clear();
-        PutOnClipboard(PlainText, Bytes(c.onClipboard));
+        PutOnClipboard(c.format, Bytes(c.onClipboard));
         QTest::mouseClick(dialog.Item(item::SourceClipboard), Qt::LeftButton);
 
         ASSERT_FALSE(dialog.calls.empty());
