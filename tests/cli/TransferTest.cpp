@@ -64,6 +64,9 @@ TEST(CliTransfer, RefusesWrongKindsOfSource)
     CliResult missing = RunCli({"encode", dir.Path("none"), dir.Path("out")});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "zarn-cli: Operation failed.: Source file does not exist.\n");
+    CliResult noDestination = RunCli({"encode", plain, ""});
+    EXPECT_EQ(noDestination.status, 2);
+    EXPECT_EQ(noDestination.err, "zarn-cli: Oops!: Please specify destination file.\n");
     CliResult directory = RunCli({"decode", dir.Root(), dir.Path("out")});
     EXPECT_EQ(directory.err, missing.err);
     EXPECT_FALSE(Exists(dir.Path("out")));
