@@ -1,0 +1,123 @@
+// UuEncodeFile and UuDecodeFile on 64 MiB of real files, next to sharutils'
+// uuencode and uudecode of the same file. Every figure is MB/s of plain data.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+#include "engine/Uuencode.h"
+#include "support/Corpus.h"
+
+namespace zarn::bench {
+namespace {
+
+constexpr std::size_t CorpusBytes = 64u << 20;
+
+class QuietHost : public StepHost {
+public:
+    void OpenProgress(std::uint16_t) override {}
+    void CloseProgress() override {}
+    void SetTotal(std::int64_t) override {}
+    void SetPosition(std::int64_t amount) override { position = amount; }
+    void ReportOpenReadError(const std::string&) override {}
+    void ReportCreateError(const std::string&) override {}
+    void ReportOpenEraseError(const std::string&) override {}
+    void ReportReadError(const std::string&) override {}
+    void ReportWriteError(const std::string&) override {}
+    int MessageBox(const std::string&, const std::string&, unsigned) override { return 1; }
+    std::string LoadString(std::uint16_t) override { return "encoded by ZARN"; }
+    std::int64_t position = 0;
+};
+
+const std::string& Plain()
+{
+    static const std::string path = CorpusFile(CorpusBytes);
+    return path;
+}
+
+// The corpus as our uuencoded text, made once.
+const std::string& Text()
+{
+    static const std::string text = [] {
+        std::string path = Plain() + ".uue";
+        QuietHost host;
+        if (!UuEncodeFile(host, Plain(), path, "corpus.bin"))
+            path.clear();
+        return path;
+    }();
+    return text;
+}
+
+// Every run writes a new file, as a step of a pipeline does.
+void Remove(benchmark::State& state, const std::string& scratch)
+{
+    state.PauseTiming();
+    std::remove(scratch.c_str());
+    state.ResumeTiming();
+}
+
+void Finish(benchmark::State& state, const std::string& scratch)
+{
+    std::remove(scratch.c_str());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(CorpusBytes));
+}
+
+void BM_UuEncodeFile(benchmark::State& state)
+{
+    const std::string out = Plain() + ".ours.uue";
+    QuietHost host;
+    for (auto _ : state) {
+        Remove(state, out);
+        if (!UuEncodeFile(host, Plain(), out, "corpus.bin"))
+            state.SkipWithError("UuEncodeFile failed");
+    }
+    Finish(state, out);
+}
+BENCHMARK(BM_UuEncodeFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+void BM_UuencodeCommand(benchmark::State& state)
+{
+    const std::string out = Plain() + ".peer.uue";
+    const std::string command = "uuencode '" + Plain() + "' corpus.bin > '" + out + "'";
+    for (auto _ : state) {
+        Remove(state, out);
+        if (!Shell(command))
+            state.SkipWithError("uuencode failed (is sharutils installed?)");
+    }
+    Finish(state, out);
+}
+BENCHMARK(BM_UuencodeCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+void BM_UuDecodeFile(benchmark::State& state)
+{
+    const std::string out = Plain() + ".ours.bin";
+    QuietHost host;
+    std::string name;
+    if (Text().empty())
+        state.SkipWithError("no uuencoded corpus");
+    for (auto _ : state) {
+        Remove(state, out);
+        if (UuDecodeFile(host, Text(), out, name, true) != 0)
+            state.SkipWithError("UuDecodeFile failed");
+    }
+    Finish(state, out);
+}
+BENCHMARK(BM_UuDecodeFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+void BM_UudecodeCommand(benchmark::State& state)
+{
+    const std::string out = Plain() + ".peer.bin";
+    const std::string command = "uudecode -o '" + out + "' '" + Text() + "'";
+    if (Text().empty())
+        state.SkipWithError("no uuencoded corpus");
+    for (auto _ : state) {
+        Remove(state, out);
+        if (!Shell(command))
+            state.SkipWithError("uudecode failed (is sharutils installed?)");
+    }
+    Finish(state, out);
+}
+BENCHMARK(BM_UudecodeCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+} // namespace
+} // namespace zarn::bench

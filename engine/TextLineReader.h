@@ -1,0 +1,53 @@
+#pragma once
+// Reads a text file line by line through a 255-byte window, the way the
+// uudecoder expects: lines end at LF, every CR is dropped, and a line longer
+// than the window is taken as several lines. The file is read in blocks of
+// BufferSize, never once per line.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/Files.h"
+
+namespace zarn {
+
+inline constexpr std::size_t LineWindow = 255;
+
+// One line: `length` bytes (CRs removed, a byte 0 kept), then a zero.
+struct TextLine {
+    std::array<unsigned char, LineWindow + 1> bytes {};
+    std::size_t length = 0;
+
+    // The line as a string ends at its first byte 0.
+    bool EmptyAsString() const { return bytes[0] == 0; }
+};
+
+class TextLineReader {
+public:
+    // Reads `file` from its current position, which must be its start.
+    explicit TextLineReader(platform::FileHandle& file);
+
+    // -1 when a read fails; 0 for an empty line or the end of the text; the
+    // count of bytes in `line` when an LF ended it; 254 when the window of 255
+    // bytes holds no LF (the next line then starts 255 bytes further on).
+    [[nodiscard]] int ReadTextLine(TextLine& line);
+
+    // The offset just past the last line read; past the end of the file after
+    // a last line without LF.
+    std::int64_t Position() const { return position_; }
+
+private:
+    // Makes at least a window's worth of bytes available, unless the file ends first.
+    bool Fill();
+
+    platform::FileHandle& file_;
+    std::vector<unsigned char> buffer_;
+    std::size_t begin_ = 0;  // the byte at position_
+    std::size_t end_ = 0;
+    std::int64_t position_ = 0;
+    bool atEnd_ = false;
+};
+
+} // namespace zarn

@@ -1,0 +1,77 @@
+#include "pipeline/Names.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "pipeline/HexDump.h"
+#include "support/TestFiles.h"
+
+namespace zarn::test {
+namespace {
+
+TEST(Names, ProposedDestinations)
+{
+    struct Case {
+        const char* source;
+        const char* proposal;
+    } cases[] = {
+        {"/data/Report.TXT", "/data/Report.zrn"},
+        {"/data/README", "/data/README.zrn"},
+        {"/data/a.tar.gz", "/data/a.tar.zrn"},
+        {"/home/u/.profile", "/home/u/.profile.zrn"},
+        {"/home/u/.config.old", "/home/u/.config.zrn"},
+        {"/dir.d/file", "/dir.d/file.zrn"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ProposedDestination(c.source), c.proposal) << c.source;
+}
+
+TEST(Names, BaseNameSplitsAtSlashAndCutsTo40Bytes)
+{
+    EXPECT_EQ(BaseName("/data/report.txt"), "report.txt");
+    EXPECT_EQ(BaseName("report.txt"), "report.txt");
+    EXPECT_EQ(BaseName("/" + std::string(50, 'x')), std::string(40, 'x'));
+    EXPECT_EQ(BaseName(std::string(39, 'x') + "\xC3\xA9"), std::string(39, 'x'));
+    EXPECT_EQ(BaseName("C:\\DATA\\A.TXT"), "C:\\DATA\\A.TXT");
+}
+
+TEST(Names, NamesFromFilesStayInTheirDirectory)
+{
+    struct Case {
+        const char* stored;
+        const char* safe;
+    } cases[] = {
+        {"report.txt", "report.txt"}, {"../../.bashrc", ".bashrc"}, {"/etc/passwd", "passwd"},
+        {"C:\\DATA\\X.TXT", "X.TXT"}, {"..", "fallback"}, {".", "fallback"}, {"", "fallback"}, {"dir/", "fallback"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SafeFileName(c.stored, "fallback"), c.safe) << c.stored;
+}
+
+TEST(Names, QualifyIsLexicalAndKeepsCase)
+{
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    EXPECT_EQ(QualifyPath("Some/../File.TXT"), std::string(cwd) + "/File.TXT");
+    EXPECT_EQ(QualifyPath("/a/./b//c"), "/a/b/c");
+    EXPECT_EQ(QualifyPath(""), "");
+}
+
+TEST(HexDump, LinesOfEightBytes)
+{
+    const unsigned char abc[] = {0x41, 0x42, 0x0a};
+    EXPECT_EQ(HexDumpLine(abc, 3), "41 42 0a                AB.     ");
+    TestDir dir;
+    std::string bytes = "MZ\x90";
+    bytes += std::string("\0\x03\0\0\0", 5) + "0123456789";
+    auto lines = HexDumpLines(dir.Write("f", bytes), 100);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "4d 5a 90 00 03 00 00 00 MZ......");
+    EXPECT_EQ(lines[2], "38 39                   89      ");
+    EXPECT_TRUE(HexDumpLines(dir.Write("e", ""), 100).empty());
+    EXPECT_TRUE(HexDumpLines(dir.Path("none"), 100).empty());
+    EXPECT_EQ(HexDumpLines(dir.Write("big", RandomBytes(100000)), 5000).size(), 5000u);
+}
+
+} // namespace
+} // namespace zarn::test
