@@ -191,6 +191,8 @@ TEST(CliBinary, PipesThroughTheRealProcess)
     const std::string data = MixedBytes();
     const std::string source = dir.Write("in.dat", data);
     const std::string cli = std::string(ZARN_BINARY_DIR) + "/cli/zarn-cli";
+    if (!Exists(cli))
+        GTEST_SKIP() << "zarn-cli is not built";
     const std::string pass = dir.Write("pass", "pipe pass\n");
     std::string command = "cat '" + source + "' | '" + cli + "' encode -u --passphrase-file '" + pass + "' - | '" +
                           cli + "' decode --passphrase-file '" + pass + "' - > '" + dir.Path("out") + "'";

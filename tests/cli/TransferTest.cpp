@@ -72,6 +72,18 @@ TEST(CliTransfer, RefusesWrongKindsOfSource)
     EXPECT_FALSE(Exists(dir.Path("out")));
 }
 
+TEST(CliTransfer, NamesFromInsideTheFileAreShownSafely)
+{
+    TestDir dir;
+    std::string source = dir.Write("in.txt", "data");
+    std::string named = dir.Write("\x1b]0;x\x07name", "data");
+    ASSERT_EQ(RunCli({"encode", "--no-compress", named, source + ".zrn"}).status, 0);
+    InDirectory cwd(dir.Root());
+    CliResult r = RunCli({"decode", source + ".zrn"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "zarn-cli: Destination file exists.: " + dir.Path("?]0;x?name") + " (-f overwrites it)\n");
+}
+
 TEST(CliTransfer, NeverOverwritesWithoutForce)
 {
     TestDir dir;
