@@ -72,6 +72,21 @@ TEST(CliTransfer, RefusesWrongKindsOfSource)
     EXPECT_FALSE(Exists(dir.Path("out")));
 }
 
+TEST(CliTransfer, UnknownFormatFailsWithoutAnOutcome)
+{
+    TestDir dir;
+    std::string source = dir.Write("in.txt", "data");
+    ASSERT_EQ(RunCli({"encode", "--no-compress", source, dir.Path("v2.zrn")}).status, 0);
+    std::string bytes = ReadBytes(dir.Path("v2.zrn"));
+    bytes[5] = 2;  // FormatId
+    WriteBytes(dir.Path("v2.zrn"), bytes);
+    CliResult r = RunCli({"decode", dir.Path("v2.zrn"), dir.Path("out")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "zarn-cli: Cannot handle this file.: The file format identifier is unknown to me. Most "
+                     "likely, it has been created by a newer program version.\n");
+    EXPECT_FALSE(Exists(dir.Path("out")));
+}
+
 TEST(CliTransfer, NamesFromInsideTheFileAreShownSafely)
 {
     TestDir dir;
