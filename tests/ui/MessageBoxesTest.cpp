@@ -1,0 +1,120 @@
+#include "ui/MessageBoxes.h"
+
+#include <gtest/gtest.h>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QTest>
+
+#include "UiTestSupport.h"
+#include "engine/MessageBox.h"
+#include "ui/FileBoxes.h"
+
+namespace zarn::test {
+namespace {
+
+using namespace zarn::ui;
+using B = QMessageBox::StandardButton;
+
+struct BoxCase {
+    unsigned flags;
+    std::vector<B> buttons;
+    B defaultButton;
+    QMessageBox::Icon icon;
+    int onEnter;
+    int onEscape;
+};
+
+const BoxCase BoxCases[] = {
+    {MB_OK | MB_ICONHAND, {B::Ok}, B::Ok, QMessageBox::Critical, IDOK, IDOK},
+    {MB_OK | MB_ICONEXCLAMATION, {B::Ok}, B::Ok, QMessageBox::Warning, IDOK, IDOK},
+    {MB_YESNO | MB_ICONQUESTION, {B::Yes, B::No}, B::Yes, QMessageBox::Question, IDYES, IDNO},
+    {MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2, {B::Ok, B::Cancel}, B::Cancel, QMessageBox::Question, IDCANCEL,
+     IDCANCEL},
+    {MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, {B::Yes, B::No}, B::No, QMessageBox::Question, IDNO, IDNO},
+};
+
+TEST(MessageBoxes, FlagsGiveButtonsDefaultAndIcon)
+{
+    for (const BoxCase& c : BoxCases) {
+        SCOPED_TRACE(Hex(c.flags));
+        MessageBoxLayout layout = LayoutOf(c.flags);
+        EXPECT_EQ(layout.buttons, c.buttons);
+        EXPECT_EQ(layout.defaultButton, c.defaultButton);
+        EXPECT_EQ(layout.icon, c.icon);
+    }
+}
+
+// Shows the real box and presses `key` once it is up; returns its result code.
+int PressOnBox(unsigned flags, Qt::Key key, QString* title = nullptr, QString* text = nullptr)
+{
+    WhenRunning([=] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (title)
+            *title = box->windowTitle();
+        if (text)
+            *text = box->text();
+        QTest::keyClick(box, key);
+    });
+    return StyledMessageBox(nullptr, "<b>a & b</b>", "Caption", flags);
+}
+
+TEST(MessageBoxes, EnterAndEscapeGiveWindowsResultCodes)
+{
+    for (const BoxCase& c : BoxCases) {
+        SCOPED_TRACE(Hex(c.flags));
+        EXPECT_EQ(PressOnBox(c.flags, Qt::Key_Return), c.onEnter);
+        EXPECT_EQ(PressOnBox(c.flags, Qt::Key_Escape), c.onEscape);
+    }
+    QString title, text;
+    PressOnBox(MB_OK, Qt::Key_Return, &title, &text);
+    EXPECT_EQ(title, "Caption");
+    EXPECT_EQ(text, "<b>a & b</b>");
+}
+
+TEST(MessageBoxes, RoutineIsReplaceable)
+{
+    {
+        ScriptedBoxes boxes;
+        boxes.answers = {IDNO};
+        EXPECT_EQ(ShowMessageBox(nullptr, "text", "caption", 0x124), IDNO);
+        EXPECT_EQ(ShowMessageBox(nullptr, "other", "caption", 0x121), IDCANCEL);
+        EXPECT_EQ(boxes.shown, (std::vector<std::string> {"0x124 caption|text", "0x121 caption|other"}));
+    }
+    // Restored: the real box comes up again.
+    WhenRunning([] {
+        if (QWidget* box = QApplication::activeModalWidget())
+            QTest::keyClick(box, Qt::Key_Return);
+    });
+    EXPECT_EQ(ShowMessageBox(nullptr, "text", "caption", MB_YESNO), IDYES);
+}
+
+TEST(FileBoxes, ZrnFilterMatchesAnyLetterCase)
+{
+    const QStringList filters = FileBoxFilters();
+    ASSERT_EQ(filters.size(), 2);
+    EXPECT_TRUE(filters[0].startsWith("All files"));
+    EXPECT_TRUE(filters[1].startsWith("Zarn-encoded files (*.ZRN)"));
+    const QString pattern = filters[1].section('(', -1).chopped(1);
+    const QRegularExpression zrn(QRegularExpression::wildcardToRegularExpression(pattern));
+    for (const char* name : {"a.zrn", "A.ZRN", "b.Zrn", "c.tar.zRn"})
+        EXPECT_TRUE(zrn.match(name).hasMatch()) << name;
+    for (const char* name : {"a.zrnx", "zrn", "a.txt"})
+        EXPECT_FALSE(zrn.match(name).hasMatch()) << name;
+}
+
+TEST(FileBoxes, RoutineIsReplaceable)
+{
+    std::string asked;
+    auto previous = SetFileBoxRoutine([&](QWidget*, FileBoxKind kind, const std::string& title) {
+        asked = (kind == FileBoxKind::Open ? "open " : "save ") + title;
+        return std::optional<std::string>("/tmp/chosen");
+    });
+    EXPECT_EQ(ChooseFile(nullptr, FileBoxKind::Save, "Destination file"), "/tmp/chosen");
+    EXPECT_EQ(asked, "save Destination file");
+    SetFileBoxRoutine(previous);
+}
+
+} // namespace
+} // namespace zarn::test

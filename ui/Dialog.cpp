@@ -1,0 +1,355 @@
+#include "ui/Dialog.h"
+
+#include <algorithm>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "ui/ChildWindow.h"
+#include "ui/ControlWidgets.h"
+#include "ui/Controls.h"
+#include "ui/DialogLook.h"
+#include "ui/WindowStyles.h"
+
+namespace zarn::ui {
+namespace {
+
+// WS_CAPTION is WS_BORDER | WS_DLGFRAME: a title bar needs both.
+bool HasCaption(const DialogTemplate& dialog) { return (dialog.style & WS_CAPTION) == WS_CAPTION; }
+
+} // namespace
+
+// The dialog's window: hands keys, closing and painting back to its Dialog.
+class DialogWindow : public QDialog {
+public:
+    DialogWindow(Dialog& owner, QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags), owner_(owner) {}
+    Dialog& Owner() const { return owner_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+            // Enter presses the focused push button, otherwise the default one; the focus stays.
+            auto* focused = qobject_cast<QPushButton*>(focusWidget());
+            int id = focused ? owner_.IdOf(focused) : owner_.DefaultButtonId();
+            QWidget* button = owner_.Item(id);
+            if (!button || button->isEnabled())
+                owner_.Send(id, BN_CLICKED);
+            return;
+        }
+        if (plain && event->key() == Qt::Key_Escape) {
+            owner_.Send(2, BN_CLICKED);
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+
+    void closeEvent(QCloseEvent* event) override
+    {
+        event->ignore();
+        owner_.CloseRequested();
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!HasCaption(owner_.Template()))
+            PaintPopupFrame(*this);
+    }
+
+private:
+    Dialog& owner_;
+};
+
+namespace {
+
+bool IsInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Drops input to a dialog whose command or modal child runs, and to its modeless boxes.
+class InputBlocker : public QObject {
+public:
+    bool eventFilter(QObject* target, QEvent* event) override
+    {
+        if (!IsInput(event->type()) || !target->isWidgetType())
+            return false;
+        auto* window = dynamic_cast<DialogWindow*>(static_cast<QWidget*>(target)->window());
+        if (!window)
+            return false;
+        const Dialog& dialog = window->Owner();
+        return !dialog.TakesInput() || (dialog.IsModeless() && dialog.Parent() && !dialog.Parent()->TakesInput());
+    }
+};
+
+void InstallInputBlocker()
+{
+    static QPointer<InputBlocker> blocker;
+    if (!blocker && qApp) {
+        blocker = new InputBlocker;
+        blocker->setParent(qApp);
+        qApp->installEventFilter(blocker);
+    }
+}
+
+Qt::WindowFlags FlagsOf(const DialogTemplate& dialog)
+{
+    if (!HasCaption(dialog))
+        return Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (dialog.style & WS_SYSMENU)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    return flags;
+}
+
+} // namespace
+
+Dialog::Dialog(Dialog* parent, const std::string& templateName)
+    : parent_(parent), template_(FindTemplate(templateName))
+{
+}
+
+Dialog::~Dialog() { delete window_.data(); }
+
+QDialog* Dialog::Window() const { return window_; }
+
+void Dialog::BuildWindow()
+{
+    InstallInputBlocker();
+    QWidget* parentWindow = parent_ ? parent_->Window() : nullptr;
+    auto* window = new DialogWindow(*this, parentWindow, FlagsOf(template_));
+    window_ = window;
+    window->setWindowTitle(QString::fromStdString(template_.caption));
+    window->setPalette(DialogPalette());
+    window->setAutoFillBackground(true);
+    if (!HasCaption(template_))
+        window->setAttribute(Qt::WA_ShowWithoutActivating);
+    units_ = BaseUnitsOf(window->font());
+    QRect client = UnitsToPixels(units_, template_.x, template_.y, template_.width, template_.height);
+    window->setFixedSize(client.size());
+    window->move(parentWindow ? parentWindow->mapToGlobal(client.topLeft()) : client.topLeft());
+
+    items_.clear();
+    for (const ControlTemplate& control : template_.controls) {
+        QWidget* widget = CreateControlWidget(control, window);
+        QRect place = UnitsToPixels(units_, control.x, control.y, control.width, control.height);
+        widget->setGeometry(place.left(), place.top(), std::max(place.width(), widget->minimumWidth()),
+                            std::max(place.height(), widget->minimumHeight()));
+        items_.push_back(widget);
+    }
+    // Frames stay beneath the controls they surround.
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        if (KindOf(template_.controls[i]) == ControlKind::Shade)
+            items_[i]->lower();
+
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        const ControlTemplate& control = template_.controls[i];
+        const int id = control.id;
+        QWidget* widget = items_[i];
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            QObject::connect(button, &QAbstractButton::clicked, window, [this, id] { Send(id, BN_CLICKED); });
+        } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+            QObject::connect(edit, &QLineEdit::textEdited, window, [this, id] { Send(id, EN_CHANGE); });
+        } else if (auto* label = qobject_cast<QLabel*>(widget);
+                   label && KindOf(control) == ControlKind::Text && !(control.style & SS_NOPREFIX)) {
+            // A label's mnemonic focuses the next control in template order.
+            for (std::size_t j = i + 1; j < items_.size(); ++j) {
+                if (TakesFocus(template_.controls[j])) {
+                    label->setBuddy(items_[j]);
+                    break;
+                }
+            }
+        }
+        if (auto* label = qobject_cast<QLabel*>(widget); label && KindOf(control) == ControlKind::Text)
+            FitLabelText(*label);
+    }
+    QObject::connect(qApp, &QApplication::focusChanged, window,
+                     [this](QWidget* old, QWidget* now) { FocusChanged(old, now); });
+
+    SetupWindow();
+}
+
+void Dialog::SetupWindow()
+{
+    for (Control* control : controls_)
+        control->Bind(Item(control->Id()));
+    for (ChildWindow* child : children_)
+        child->Create(window_);
+    for (ChildWindow* child : children_)
+        child->SetupWindow();
+}
+
+int Dialog::Execute()
+{
+    modeless_ = false;
+    if (!window_)
+        BuildWindow();
+    window_->setWindowModality(Qt::ApplicationModal);
+    if (parent_)
+        ++parent_->modalChildren_;
+    int result = window_->exec();
+    if (parent_)
+        --parent_->modalChildren_;
+    delete window_.data();
+    return result;
+}
+
+bool Dialog::Create()
+{
+    modeless_ = true;
+    if (!window_)
+        BuildWindow();
+    window_->show();
+    return window_ != nullptr;
+}
+
+void Dialog::End(int result)
+{
+    if (!window_)
+        return;
+    if (modeless_) {
+        window_->setResult(result);
+        window_->hide();
+    } else {
+        window_->done(result);
+    }
+}
+
+QWidget* Dialog::Item(int id) const
+{
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        if (template_.controls[i].id == id)
+            return items_[i];
+    return nullptr;
+}
+
+int Dialog::IdOf(const QWidget* widget) const
+{
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        if (items_[i] == widget)
+            return template_.controls[i].id;
+    return -1;
+}
+
+std::string Dialog::GetItemText(int id) const
+{
+    QWidget* widget = Item(id);
+    if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        return edit->text().toStdString();
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        return label->text().toStdString();
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        return button->text().toStdString();
+    return {};
+}
+
+void Dialog::SetItemText(int id, const std::string& text)
+{
+    QWidget* widget = Item(id);
+    const QString value = QString::fromStdString(text);
+    if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        edit->setText(value);
+    else if (auto* label = qobject_cast<QLabel*>(widget)) {
+        label->setText(value);
+        FitLabelText(*label);
+    }
+    else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        button->setText(value);
+}
+
+void Dialog::EnableItem(int id, bool enable)
+{
+    if (QWidget* widget = Item(id))
+        widget->setEnabled(enable);
+}
+
+bool Dialog::IsItemEnabled(int id) const
+{
+    QWidget* widget = Item(id);
+    return widget && widget->isEnabled();
+}
+
+int Dialog::DefaultButtonId() const
+{
+    for (const ControlTemplate& control : template_.controls) {
+        ControlKind kind = KindOf(control);
+        if ((kind == ControlKind::PushButton || kind == ControlKind::BorButton) &&
+            (control.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+            return control.id;
+    }
+    return 1;
+}
+
+void Dialog::Send(int id, int code)
+{
+    if (IsBusy())
+        return;
+    ++busy_;
+    Command(id, code);
+    --busy_;
+}
+
+void Dialog::Command(int id, int code) { Dispatch(id, code); }
+
+void Dialog::Dispatch(int id, int code)
+{
+    auto it = responses_.find(id);
+    if (it != responses_.end()) {
+        if (it->second)
+            it->second(code);
+        return;
+    }
+    if (id == 1 || id == 2)
+        End(id);
+}
+
+void Dialog::Respond(int id, Response response) { responses_[id] = std::move(response); }
+
+void Dialog::FocusChanged(QWidget* old, QWidget* now)
+{
+    // Leaving an edit means the focus goes to another control of this dialog.
+    if (!old || !now || now->window() != window_ || old->window() != window_)
+        return;
+    if (qobject_cast<QLineEdit*>(old)) {
+        int id = IdOf(old);
+        if (id != -1)
+            Send(id, EN_KILLFOCUS);
+    }
+}
+
+void Dialog::CloseRequested()
+{
+    if (!IsBusy())
+        Send(2, BN_CLICKED);
+}
+
+void Dialog::KeepDrawn() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
+} // namespace zarn::ui

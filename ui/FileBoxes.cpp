@@ -1,0 +1,57 @@
+#include "ui/FileBoxes.h"
+
+#include <QFileDialog>
+
+#include "resources/StringTable.h"
+
+namespace zarn::ui {
+namespace {
+
+FileBoxRoutine& Routine()
+{
+    static FileBoxRoutine routine;
+    return routine;
+}
+
+std::optional<std::string> QtFileBox(QWidget* owner, FileBoxKind kind, const std::string& title)
+{
+    QFileDialog box(owner, QString::fromStdString(title));
+    box.setOption(QFileDialog::DontUseNativeDialog);
+    box.setOption(QFileDialog::HideNameFilterDetails);
+    box.setNameFilters(FileBoxFilters());
+    if (kind == FileBoxKind::Open) {
+        box.setAcceptMode(QFileDialog::AcceptOpen);
+        box.setFileMode(QFileDialog::ExistingFile);
+    } else {
+        // The perform command asks before overwriting.
+        box.setAcceptMode(QFileDialog::AcceptSave);
+        box.setFileMode(QFileDialog::AnyFile);
+        box.setOption(QFileDialog::DontConfirmOverwrite);
+    }
+    if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
+        return std::nullopt;
+    return box.selectedFiles().front().toStdString();
+}
+
+} // namespace
+
+QStringList FileBoxFilters()
+{
+    return {QString::fromStdString(StringText(1004)) + QStringLiteral(" (*)"),
+            QString::fromStdString(StringText(1005)) + QStringLiteral(" (*.[zZ][rR][nN])")};
+}
+
+std::optional<std::string> ChooseFile(QWidget* owner, FileBoxKind kind, const std::string& title)
+{
+    FileBoxRoutine& routine = Routine();
+    return routine ? routine(owner, kind, title) : QtFileBox(owner, kind, title);
+}
+
+FileBoxRoutine SetFileBoxRoutine(FileBoxRoutine routine)
+{
+    FileBoxRoutine previous = std::move(Routine());
+    Routine() = std::move(routine);
+    return previous;
+}
+
+} // namespace zarn::ui

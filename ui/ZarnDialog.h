@@ -1,0 +1,88 @@
+#pragma once
+// The main dialog "ZARN": its controls, the host of every step and pipeline,
+// and the handlers of its commands. The bodies are grouped by topic:
+//   ZarnDialog.cpp           construction, command table, set-up, host services
+//   ZarnDialogDisplay.cpp    selection and display of the chosen files
+//   ZarnDialogCommands.cpp   perform, kill and reset
+//   ZarnDialogProgress.cpp   the progress box
+//   ZarnDialogClipboard.cpp  clipboard import and export
+//   ZarnDialogInfo.cpp       the Quick Info dialog
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "pipeline/ZarnOperations.h"
+#include "ui/Controls.h"
+#include "ui/Dialog.h"
+
+namespace zarn {
+
+class ProgressDialog;
+
+class ZarnDialog : public ui::Dialog, public ZarnOperations {
+public:
+    // Text limits including the terminator: names take the platform's path limit.
+    static constexpr int NameLimit = 4096;
+    static constexpr int PassphraseLimit = 31;
+    static constexpr int MessageLimit = 81;
+
+    ZarnDialog();
+    ~ZarnDialog() override;
+
+    ui::Edit SourceEdit;
+    ui::Edit DestinationEdit;
+    ui::Edit PassphraseEdit;
+    ui::Edit MessageEdit;
+    ui::ListBox SourceDump;
+    ui::ListBox DestinationDump;
+    ui::CheckBox CompressCheck;
+    ui::CheckBox UuencodeCheck;
+    // The progress box while a step runs; none otherwise.
+    std::unique_ptr<ProgressDialog> ActiveProgress;
+
+    // Selection and display
+    void SetItemTextFromResource(int item, std::uint16_t stringId) override;
+    virtual void SourceChosen(const std::string& name);
+    void DestinationChosen(const std::string& name) override;
+    void UpdateButtons() override;
+    virtual void ResetFields();
+    // Fills `box` with the hex dump of a file, as far as the box takes lines.
+    static void HexDump(const std::string& name, ui::ListBox& box);
+
+    // StepHost: the progress box
+    void OpenProgress(std::uint16_t stringId) override;
+    void CloseProgress() override;
+    void SetTotal(std::int64_t amount) override;
+    void SetPosition(std::int64_t amount) override;
+
+    // StepHost and pipeline services
+    int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
+    std::string ItemText(int item) override;
+    int CheckState(int item) override;
+
+    // Command handlers
+    // Sees every command first: leaving a name field analyses or shows that
+    // file; everything else goes on to the dispatch by id.
+    void EditFocusLost(int id, int code);
+    void BrowseSource();
+    void BrowseDestination();
+    void SourceFromClipboard();
+    void DestinationToClipboard();
+    void KillSource();
+    void KillDestination();
+    void Perform();
+    void ShowQuickInfo();
+    void ResetCommand();
+
+protected:
+    // PrepareDialog
+    void SetupWindow() override;
+    void Command(int id, int code) override;
+
+private:
+    // Binds the controls, sets the icon and the dump font, then ResetFields.
+    void PrepareDialog();
+};
+
+} // namespace zarn

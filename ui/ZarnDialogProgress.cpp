@@ -1,0 +1,42 @@
+// The progress box of the running step.
+
+#include "ui/ZarnDialog.h"
+
+#include "ui/ProgressDialog.h"
+
+namespace zarn {
+
+void ZarnDialog::OpenProgress(std::uint16_t stringId)
+{
+    ActiveProgress.reset();
+    ActiveProgress = std::make_unique<ProgressDialog>(*this);
+    // A box whose window cannot be made stays unseen; the step runs on.
+    ActiveProgress->Open(LoadString(stringId));
+}
+
+void ZarnDialog::CloseProgress()
+{
+    if (!ActiveProgress)
+        return;
+    ActiveProgress.reset();
+    // The dialog redraws where the box was.
+    KeepDrawn();
+}
+
+void ZarnDialog::SetTotal(std::int64_t amount)
+{
+    if (!ActiveProgress)
+        return;
+    ActiveProgress->Bar().SetTotal(amount);
+    ActiveProgress->KeepDrawnNowAndThen();
+}
+
+void ZarnDialog::SetPosition(std::int64_t amount)
+{
+    if (!ActiveProgress)
+        return;
+    ActiveProgress->Bar().SetPosition(amount);
+    ActiveProgress->KeepDrawnNowAndThen();
+}
+
+} // namespace zarn

@@ -1,0 +1,19 @@
+// ZARN's start-up: the dialog look, the generator, the application object,
+// then the main dialog, run modally; the program ends when it ends.
+
+#include "engine/Generator.h"
+#include "ui/DialogLook.h"
+#include "ui/ZarnApp.h"
+#include "ui/ZarnDialog.h"
+
+int main()
+{
+    zarn::ui::UseDialogLook();
+    zarn::SeedFromClock();
+    zarn::ZarnApp app;
+    {
+        zarn::ZarnDialog dialog;
+        dialog.Execute();
+    }
+    return 0;
+}
