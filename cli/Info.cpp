@@ -14,24 +14,34 @@ namespace zarn::cli {
 namespace {
 
 constexpr std::uint16_t NoMessageText = 1001;
-
-std::string MethodWord(ConsoleHost& host, std::uint8_t method, std::uint8_t on, std::uint16_t onText,
-                       std::uint8_t off, std::uint16_t offText, std::uint16_t unknownText)
-{
-    return host.LoadString(method == on ? onText : method == off ? offText : unknownText);
-}
+// The words of the file-type line.
+constexpr std::uint16_t CompressedWord = 3001;
+constexpr std::uint16_t UncompressedWord = 3002;
+constexpr std::uint16_t UnscrambledWord = 3003;
+constexpr std::uint16_t ScrambledWord = 3004;
+constexpr std::uint16_t NoHeaderWords = 3005;
+constexpr std::uint16_t UnknownCompressionWord = 3012;
+constexpr std::uint16_t UnknownScramblingWord = 3013;
+constexpr std::uint16_t UuencodedWord = 3014;
 
 // The dialog's file-type line: "compressed scrambled uuencoded", "no ZARN header".
 std::string FileTypeLine(ConsoleHost& host, bool hasHeader, const ZarnHeader& header, bool uuencoded)
 {
-    std::string line = hasHeader ? MethodWord(host, header.CompressionMethod, Compressed, 3001, NotCompressed,
-                                              3002, 3012) +
-                                       " " +
-                                       MethodWord(host, header.ScramblingMethod, Scrambled, 3004, NotScrambled,
-                                                  3003, 3013)
-                                 : host.LoadString(3005);
+    std::string line;
+    if (hasHeader) {
+        const std::uint8_t c = header.CompressionMethod;
+        const std::uint8_t s = header.ScramblingMethod;
+        line = host.LoadString(c == Compressed ? CompressedWord
+                               : c == NotCompressed ? UncompressedWord
+                                                    : UnknownCompressionWord) +
+               " " +
+               host.LoadString(s == Scrambled ? ScrambledWord : s == NotScrambled ? UnscrambledWord
+                                                                                   : UnknownScramblingWord);
+    } else {
+        line = host.LoadString(NoHeaderWords);
+    }
     if (uuencoded)
-        line += " " + host.LoadString(3014);
+        line += " " + host.LoadString(UuencodedWord);
     return line;
 }
 
