@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pipeline/ZarnOperations.h"
 #include "ui/Controls.h"
@@ -75,12 +76,18 @@ public:
     void ShowQuickInfo();
     void ResetCommand();
 
+    // Securely erases the files that clipboard imports made; called when the dialog has ended.
+    void EraseClipboardFiles();
+
 protected:
     // PrepareDialog
     void SetupWindow() override;
     void Command(int id, int code) override;
 
 private:
+    // The files of this run's clipboard imports: sources while the dialog runs.
+    std::vector<std::string> clipboardFiles_;
+
     // Binds the controls, sets the icon and the dump font, then ResetFields.
     void PrepareDialog();
 };

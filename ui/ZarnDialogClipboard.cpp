@@ -125,9 +125,18 @@ void ZarnDialog::SourceFromClipboard()
             EraseFile(temp);
         }
     }
-    // The new file is the source from now on and stays.
-    if (imported)
+    // The new file is the source from now on and stays while the dialog runs.
+    if (imported) {
+        clipboardFiles_.push_back(temp);
         SourceChosen(temp);
+    }
+}
+
+void ZarnDialog::EraseClipboardFiles()
+{
+    for (const auto& name : clipboardFiles_)
+        EraseFile(name);
+    clipboardFiles_.clear();
 }
 
 void ZarnDialog::DestinationToClipboard()

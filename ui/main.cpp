@@ -1,5 +1,6 @@
 // ZARN's start-up: the dialog look, the generator, the application object,
-// then the main dialog, run modally; the program ends when it ends.
+// then the main dialog, run modally; the program ends when it ends, after
+// erasing the files its clipboard imports made.
 
 #include "engine/Generator.h"
 #include "ui/DialogLook.h"
@@ -14,6 +15,7 @@ int main()
     {
         zarn::ZarnDialog dialog;
         dialog.Execute();
+        dialog.EraseClipboardFiles();
     }
     return 0;
 }

@@ -118,7 +118,8 @@ TEST_F(ClipboardFixture, ImportWritesTheTextUnchangedIntoTheNewSource)
         EXPECT_EQ(std::filesystem::path(temp).filename().string().rfind("~CLP", 0), 0u) << temp;
         EXPECT_EQ(ReadBytes(temp), c.inFile);
         EXPECT_TRUE(boxes.shown.empty());
-        std::filesystem::remove(temp);
+        dialog.EraseClipboardFiles();
+        EXPECT_FALSE(Exists(temp));
     }
 }
 
