@@ -198,33 +198,33 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args)
                 value = name.substr(eq + 1);
                 name.resize(eq);
             }
-            auto spec = longFlags.find(name);
-            if (spec == longFlags.end()) {
+            auto known = longFlags.find(name);
+            if (known == longFlags.end()) {
                 result.error = "unknown option '--" + name + "'";
                 return result;
             }
-            if (spec->second.takesValue && !value) {
+            if (known->second.takesValue && !value) {
                 if (i + 1 >= args.size()) {
                     result.error = "option '--" + name + "' needs a value";
                     return result;
                 }
                 value = args[++i];
-            } else if (!spec->second.takesValue && value) {
+            } else if (!known->second.takesValue && value) {
                 result.error = "option '--" + name + "' takes no value";
                 return result;
             }
-            error = parser.Apply(spec->second.flag, "--" + name, value.value_or(""));
+            error = parser.Apply(known->second.flag, "--" + name, value.value_or(""));
         } else {
             // Bundled short flags; one that takes a value takes the rest or the next argument.
             for (std::size_t k = 1; k < arg.size() && error.empty(); ++k) {
-                auto spec = shortFlags.find(arg[k]);
+                auto known = shortFlags.find(arg[k]);
                 std::string name = std::string("-") + arg[k];
-                if (spec == shortFlags.end()) {
+                if (known == shortFlags.end()) {
                     result.error = "unknown option '" + name + "'";
                     return result;
                 }
                 std::string value;
-                if (spec->second.takesValue) {
+                if (known->second.takesValue) {
                     if (k + 1 < arg.size()) {
                         value = arg.substr(k + 1);
                     } else if (i + 1 < args.size()) {
@@ -235,7 +235,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args)
                     }
                     k = arg.size();
                 }
-                error = parser.Apply(spec->second.flag, name, value);
+                error = parser.Apply(known->second.flag, name, value);
             }
         }
         if (!error.empty()) {
