@@ -1,6 +1,7 @@
 #!/bin/sh
 # Makes docs/zarn-main.png (the main dialog after start-up) and
-# docs/zarn-progress.png (with a progress box half way through a step), drawn
+# docs/zarn-progress.png (with a progress box half way through a step) and
+# docs/zarn-quick.png (the Quick Info dialog), drawn
 # on a virtual X display (Xvfb) when xvfb-run is there, otherwise on Qt's
 # offscreen platform.
 set -e
@@ -18,3 +19,4 @@ shoot() {
 }
 shoot "$root/docs/zarn-main.png"
 shoot "$root/docs/zarn-progress.png" --progress
+shoot "$root/docs/zarn-quick.png" --quick

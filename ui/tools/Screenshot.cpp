@@ -1,5 +1,6 @@
 // Renders the main dialog, as it stands after start-up, to a PNG file; with
-// --progress, a progress box half way through a step is drawn over it.
+// --progress, a progress box half way through a step is drawn over it; with
+// --quick, the Quick Info dialog alone.
 
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <QPixmap>
 
 #include "ui/DialogLook.h"
+#include "ui/QuickInfoDialog.h"
 #include "ui/ProgressDialog.h"
 #include "ui/ZarnApp.h"
 #include "ui/ZarnDialog.h"
@@ -17,6 +19,7 @@
 int main(int argc, char** argv)
 {
     const bool progress = argc > 2 && std::strcmp(argv[2], "--progress") == 0;
+    const bool quick = argc > 2 && std::strcmp(argv[2], "--quick") == 0;
     const char* out = argc > 1 ? argv[1] : "zarn-main.png";
     zarn::ui::UseDialogLook();
     zarn::ZarnApp app;
@@ -24,6 +27,12 @@ int main(int argc, char** argv)
     dialog.Create();
     QApplication::processEvents();
     QPixmap picture = dialog.Window()->grab();
+    if (quick) {
+        zarn::QuickInfoDialog info(&dialog);
+        info.Create();
+        QApplication::processEvents();
+        picture = info.Window()->grab();
+    }
     if (progress) {
         dialog.OpenProgress(2002);
         dialog.SetTotal(1000);
