@@ -2,47 +2,18 @@
 
 #include "cli/Commands.h"
 
-#include <cstdio>
 #include <ostream>
 
 #include "cli/ConsoleHost.h"
 #include "cli/DisplayText.h"
 #include "cli/SourceFile.h"
 #include "pipeline/Names.h"
+#include "pipeline/SourceDescription.h"
 
 namespace zarn::cli {
 namespace {
 
 constexpr std::uint16_t NoMessageText = 1001;
-
-std::string MethodWord(ConsoleHost& host, std::uint8_t method, std::uint8_t on, std::uint16_t onText,
-                       std::uint8_t off, std::uint16_t offText, std::uint16_t unknownText)
-{
-    return host.LoadString(method == on ? onText : method == off ? offText : unknownText);
-}
-
-// The dialog's file-type line: "compressed scrambled uuencoded", "no ZARN header".
-std::string FileTypeLine(ConsoleHost& host, bool hasHeader, const ZarnHeader& header, bool uuencoded)
-{
-    std::string line = hasHeader ? MethodWord(host, header.CompressionMethod, Compressed, 3001, NotCompressed,
-                                              3002, 3012) +
-                                       " " +
-                                       MethodWord(host, header.ScramblingMethod, Scrambled, 3004, NotScrambled,
-                                                  3003, 3013)
-                                 : host.LoadString(3005);
-    if (uuencoded)
-        line += " " + host.LoadString(3014);
-    return line;
-}
-
-std::string DateText(const ZarnHeader& header)
-{
-    platform::LocalTime t = UnpackEncodedAt(header.GetEncodedAt());
-    char text[48];
-    std::snprintf(text, sizeof text, "%02d.%02d.%02d %02d:%02d:%02d", t.day, t.month, t.year, t.hour, t.minute,
-                  t.second);
-    return text;
-}
 
 void Field(std::ostream& out, const char* label, const std::string& value)
 {
@@ -73,10 +44,10 @@ int RunInfo(const Options& o, Console& console)
             out << '\n';
         first = false;
         out << DisplayText(source.Shown()) << '\n';
-        Field(out, "file type", FileTypeLine(host, hasHeader, header, host.SourceUuencoded));
+        Field(out, "file type", FileTypeLine(hasHeader, header, host.SourceUuencoded));
         if (hasHeader) {
             Field(out, "stored name", DisplayText(header.SourceFileNameText()));
-            Field(out, "encoded", DateText(header));
+            Field(out, "encoded", EncodedAtText(header));
             std::string message = header.MessageText();
             Field(out, "message", message.empty() ? host.LoadString(NoMessageText) : DisplayText(message));
         }
