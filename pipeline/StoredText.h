@@ -1,7 +1,7 @@
 #pragma once
 // Texts stored inside a file (a header's name and message, a begin line's
-// name) are bytes: written here they are UTF-8, written on the original
-// platform they are Windows-1252.
+// name) are bytes: UTF-8 from this program, Windows-1252 from files made on
+// Windows.
 
 #include <string>
 #include <string_view>

@@ -17,7 +17,7 @@ const char* const DumpOfAB = "41 42 0a                AB.     ";
 ZarnHeader HeaderOf(bool compressed, bool scrambled, const std::string& name, const std::string& message)
 {
     platform::SetClock([] { return platform::LocalTime {1996, 3, 7, 14, 5, 8, 0}; });
-    ZarnHeader header = FillHeader(compressed, scrambled, compressed ? 0 : 77, name, message);
+    ZarnHeader header = FillHeader(compressed, scrambled, scrambled ? 77 : 0, name, message);
     platform::SetClock({});
     return header;
 }
