@@ -11,27 +11,13 @@
 #include "engine/BlockCodec.h"
 #include "engine/CompressedStream.h"
 #include "engine/Constants.h"
+#include "fuzz/QuietHost.h"
 #include "support/Corpus.h"
 
 namespace zarn::bench {
 namespace {
 
 constexpr std::size_t CorpusBytes = 64u << 20;
-
-class QuietHost : public StepHost {
-public:
-    void OpenProgress(std::uint16_t) override {}
-    void CloseProgress() override {}
-    void SetTotal(std::int64_t) override {}
-    void SetPosition(std::int64_t) override {}
-    void ReportOpenReadError(const std::string&) override {}
-    void ReportCreateError(const std::string&) override {}
-    void ReportOpenEraseError(const std::string&) override {}
-    void ReportReadError(const std::string&) override {}
-    void ReportWriteError(const std::string&) override {}
-    int MessageBox(const std::string&, const std::string&, unsigned) override { return 1; }
-    std::string LoadString(std::uint16_t) override { return {}; }
-};
 
 const std::vector<std::uint8_t>& Plain()
 {
@@ -119,17 +105,18 @@ void BM_CompressFile(benchmark::State& state)
 {
     const std::string in = CorpusFile(CorpusBytes);
     const std::string out = Scratch("packed");
-    QuietHost host;
+    zarn::QuietHost host;
     for (auto _ : state)
         if (!CompressFile(host, in, out))
             state.SkipWithError("CompressFile failed");
     Finish(state, Ratio(out));
+    std::filesystem::remove(out);
 }
 
 void BM_DecompressFile(benchmark::State& state)
 {
     const std::string packed = Scratch("packed");
-    QuietHost host;
+    zarn::QuietHost host;
     if (!CompressFile(host, CorpusFile(CorpusBytes), packed)) {
         state.SkipWithError("CompressFile failed");
         return;
@@ -139,15 +126,17 @@ void BM_DecompressFile(benchmark::State& state)
         if (!DecompressFile(host, packed, "/dev/null"))
             state.SkipWithError("DecompressFile failed");
     Finish(state, Ratio(packed));
+    std::filesystem::remove(packed);
 }
 
-// A peer tool's command on the corpus; `made` is the coded file it leaves (or "").
+// A peer tool's command on the corpus; `made` is the coded file, removed afterwards.
 void RunCommand(benchmark::State& state, const std::string& command, const std::string& made)
 {
     for (auto _ : state)
         if (!Shell(command))
             state.SkipWithError(("failed: " + command).c_str());
-    Finish(state, made.empty() ? 0.0 : Ratio(made));
+    Finish(state, Ratio(made));
+    std::filesystem::remove(made);
 }
 
 void BM_Lz4Compress(benchmark::State& state)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/Uuencode.h"
+#include "fuzz/QuietHost.h"
 #include "support/Corpus.h"
 
 namespace zarn::bench {
@@ -13,39 +14,28 @@ namespace {
 
 constexpr std::size_t CorpusBytes = 64u << 20;
 
-class QuietHost : public StepHost {
-public:
-    void OpenProgress(std::uint16_t) override {}
-    void CloseProgress() override {}
-    void SetTotal(std::int64_t) override {}
-    void SetPosition(std::int64_t amount) override { position = amount; }
-    void ReportOpenReadError(const std::string&) override {}
-    void ReportCreateError(const std::string&) override {}
-    void ReportOpenEraseError(const std::string&) override {}
-    void ReportReadError(const std::string&) override {}
-    void ReportWriteError(const std::string&) override {}
-    int MessageBox(const std::string&, const std::string&, unsigned) override { return 1; }
-    std::string LoadString(std::uint16_t) override { return "encoded by ZARN"; }
-    std::int64_t position = 0;
-};
-
 const std::string& Plain()
 {
     static const std::string path = CorpusFile(CorpusBytes);
     return path;
 }
 
-// The corpus as our uuencoded text, made once.
-const std::string& Text()
-{
-    static const std::string text = [] {
-        std::string path = Plain() + ".uue";
-        QuietHost host;
+// The corpus as our uuencoded text, made once and removed at exit.
+struct TextFile {
+    std::string path = Plain() + ".uue";
+    TextFile()
+    {
+        zarn::QuietHost host;
         if (!UuEncodeFile(host, Plain(), path, "corpus.bin"))
             path.clear();
-        return path;
-    }();
-    return text;
+    }
+    ~TextFile() { std::remove(path.c_str()); }
+};
+
+const std::string& Text()
+{
+    static const TextFile text;
+    return text.path;
 }
 
 // Every run writes a new file, as a step of a pipeline does.
@@ -65,7 +55,7 @@ void Finish(benchmark::State& state, const std::string& scratch)
 void BM_UuEncodeFile(benchmark::State& state)
 {
     const std::string out = Plain() + ".ours.uue";
-    QuietHost host;
+    zarn::QuietHost host;
     for (auto _ : state) {
         Remove(state, out);
         if (!UuEncodeFile(host, Plain(), out, "corpus.bin"))
@@ -91,7 +81,7 @@ BENCHMARK(BM_UuencodeCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->Min
 void BM_UuDecodeFile(benchmark::State& state)
 {
     const std::string out = Plain() + ".ours.bin";
-    QuietHost host;
+    zarn::QuietHost host;
     std::string name;
     if (Text().empty())
         state.SkipWithError("no uuencoded corpus");

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "cli/DisplayText.h"
 #include "engine/MessageBox.h"
 #include "pipeline/DialogItems.h"
 #include "pipeline/PipelineTexts.h"
@@ -18,7 +19,8 @@ void ConsoleHost::Say(const std::string& caption, const std::string& text) { Say
 void ConsoleHost::Say(const std::string& text)
 {
     bar_.BreakLine();
-    console_.err << "zarn-cli: " << text << '\n' << std::flush;
+    // Names in messages may come from inside a file: shown like its other texts.
+    console_.err << "zarn-cli: " << DisplayText(text) << '\n' << std::flush;
 }
 
 // StepHost

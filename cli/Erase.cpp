@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "cli/ConsoleHost.h"
+#include "cli/DisplayText.h"
 #include "cli/Signals.h"
 #include "engine/Reports.h"
 #include "pipeline/Names.h"
@@ -46,8 +47,9 @@ int RunErase(const Options& o, Console& console)
             continue;
         }
         if (!o.force) {
-            console.err << "zarn-cli: " << host.LoadString(EraseCaption) << ": "
-                        << FormatText(host.LoadString(EraseQuestion), path) << " [y/N] " << std::flush;
+            const std::string question = FormatText(host.LoadString(EraseQuestion), path);
+            console.err << "zarn-cli: " << host.LoadString(EraseCaption) << ": " << DisplayText(question)
+                        << " [y/N] " << std::flush;
             if (!IsYes(console.ReadAnswer()))
                 continue;
         }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <unistd.h>
 
+#include "cli/Signals.h"
 #include "engine/Reports.h"
 #include "platform/Files.h"
 
@@ -68,7 +69,8 @@ std::optional<std::string> FromTerminal(Console& console, ConsoleHost& host, boo
 {
     auto first = console.ReadSecret("Passphrase: ");
     if (!first) {
-        host.Say("no terminal to ask for the passphrase on");
+        if (!Interrupted())
+            host.Say("no terminal to ask for the passphrase on");
         return std::nullopt;
     }
     if (confirm) {

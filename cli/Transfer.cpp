@@ -12,15 +12,16 @@
 #include "cli/PrivateFile.h"
 #include "cli/Signals.h"
 #include "cli/SourceFile.h"
-#include "engine/Reports.h"
 #include "pipeline/Names.h"
 
 namespace zarn::cli {
 namespace {
 
+constexpr std::uint16_t DestinationExistsCaption = 6503;
 constexpr std::uint16_t SameNamesText = 6504;
 constexpr std::uint16_t OopsCaption = 6505;
-constexpr std::uint16_t DestinationExistsCaption = 6503;
+constexpr std::uint16_t NoDestinationText = 6507;
+constexpr int GoOn = -1;
 
 // Any directory entry, a dangling link included.
 bool EntryExists(const std::string& path)
@@ -36,127 +37,165 @@ bool SameFile(const std::string& a, const std::string& b)
            sa.st_ino == sb.st_ino;
 }
 
-// The base name the result gets when no DEST names it.
-std::string DefaultName(const ConsoleHost& host, bool decoding, const SourceFile& source)
-{
-    std::string fallback = source.FromStandardInput() ? std::string("stdin") : LastComponent(source.Path());
-    if (!decoding)
-        return LastComponent(ProposedDestination(source.Path()));
-    // A name from inside the file, reduced to its last component.
-    return SafeFileName(host.SourceHasHeader ? host.SourceHeader.SourceFileNameText() : host.BeginLineName,
-                        fallback);
-}
-
-} // namespace
-
-int RunTransfer(const Options& o, Console& console)
-{
-    ConsoleHost host(console, !o.quiet);
-    const bool decoding = o.command == Command::Decode;
-    const std::optional<std::string> destOperand =
-        o.operands.size() > 1 ? std::optional<std::string>(o.operands[1]) : std::nullopt;
-
-    SourceFile source;
-    if (!source.Open(o.operands[0], console, host))
-        return ExitFailed;
-    const bool toStdout = destOperand ? *destOperand == "-" : source.FromStandardInput();
-
-    const int boxesBefore = host.boxesShown;
-    host.SourceHasHeader = host.ProbeSource(source.Path(), host.SourceHeader);
-    if (host.boxesShown != boxesBefore)
-        return ExitFailed;
-    if (!decoding && host.SourceHasHeader) {
-        host.Say(source.Shown() + " carries a ZARN header already; 'zarn-cli decode' decodes it");
-        return ExitFailed;
-    }
-    const bool uuPlain = decoding && !host.SourceHasHeader;
-    if (uuPlain && !host.SourceUuencoded) {
-        host.Say(source.Shown() + " has no ZARN header and is not uuencoded: there is nothing to decode");
-        return ExitFailed;
+// One run of encode or decode. Each stage returns GoOn or the exit status.
+class Transfer {
+public:
+    Transfer(const Options& o, Console& console)
+        : o_(o), console_(console), host_(console, !o.quiet), decoding_(o.command == Command::Decode)
+    {
+        if (o.operands.size() > 1)
+            destOperand_ = o.operands[1];
     }
 
-    const bool scrambled = host.SourceHasHeader && host.SourceHeader.ScramblingMethod == Scrambled;
-    if (decoding && scrambled && o.passphraseFrom == PassphraseFrom::None) {
-        host.Say(source.Shown() +
-                 " is scrambled: give its passphrase with --passphrase-file, --passphrase-fd or -p");
-        return ExitUsage;
+    int Run()
+    {
+        for (int (Transfer::*stage)() : {&Transfer::Analyse, &Transfer::ChooseDestination,
+                                         &Transfer::TakePassphrase, &Transfer::Perform})
+            if (int status = (this->*stage)(); status != GoOn)
+                return status;
+        return ExitDone;
+    }
+
+private:
+    // The source, its kind, and whether this command applies to it.
+    int Analyse()
+    {
+        if (destOperand_ && destOperand_->empty()) {
+            host_.Say(host_.LoadString(OopsCaption), host_.LoadString(NoDestinationText));
+            return ExitUsage;
+        }
+        if (!source_.Open(o_.operands[0], console_, host_))
+            return ExitFailed;
+        const int boxesBefore = host_.boxesShown;
+        host_.SourceHasHeader = host_.ProbeSource(source_.Path(), host_.SourceHeader);
+        if (host_.boxesShown != boxesBefore)
+            return ExitFailed;
+        if (!decoding_ && host_.SourceHasHeader) {
+            host_.Say(source_.Shown() + " carries a ZARN header already; 'zarn-cli decode' decodes it");
+            return ExitFailed;
+        }
+        uuPlain_ = decoding_ && !host_.SourceHasHeader;
+        if (uuPlain_ && !host_.SourceUuencoded) {
+            host_.Say(source_.Shown() + " has no ZARN header and is not uuencoded: there is nothing to decode");
+            return ExitFailed;
+        }
+        scrambled_ = host_.SourceHasHeader && host_.SourceHeader.ScramblingMethod == Scrambled;
+        if (decoding_ && scrambled_ && o_.passphraseFrom == PassphraseFrom::None) {
+            host_.Say(source_.Shown() +
+                      " is scrambled: give its passphrase with --passphrase-file, --passphrase-fd or -p");
+            return ExitUsage;
+        }
+        return GoOn;
+    }
+
+    // The base name of the result when no DEST names it.
+    std::string DefaultName() const
+    {
+        if (!decoding_)
+            return LastComponent(ProposedDestination(source_.Path()));
+        // A name from inside the file, reduced to its last component.
+        std::string fallback = source_.FromStandardInput() ? std::string("stdin") : LastComponent(source_.Path());
+        return SafeFileName(host_.SourceHasHeader ? host_.SourceHeader.SourceFileNameText() : host_.BeginLineName,
+                            fallback);
     }
 
     // The destination, and the perform command's checks on it.
-    std::optional<PrivateFile> staged;
-    std::string destination;
-    bool existed = false;
-    if (toStdout) {
-        staged.emplace(host, DefaultName(host, decoding, source));
-        if (!staged->Made()) {
-            host.ReportCreateError(DefaultName(host, decoding, source));
+    int ChooseDestination()
+    {
+        toStdout_ = destOperand_ ? *destOperand_ == "-" : source_.FromStandardInput();
+        if (toStdout_) {
+            staged_.emplace(host_, DefaultName());
+            if (!staged_->Made()) {
+                host_.ReportCreateError(DefaultName());
+                return ExitFailed;
+            }
+            destination_ = staged_->Path();
+            return GoOn;
+        }
+        destination_ = destOperand_ ? QualifyPath(*destOperand_)
+                       : decoding_  ? QualifyPath(DefaultName())
+                                    : ProposedDestination(source_.Qualified());
+        if (destination_ == source_.Qualified() || SameFile(source_.Path(), destination_)) {
+            host_.Say(host_.LoadString(OopsCaption), host_.LoadString(SameNamesText));
             return ExitFailed;
         }
-        destination = staged->Path();
-    } else {
-        if (destOperand)
-            destination = QualifyPath(*destOperand);
-        else if (decoding)
-            destination = QualifyPath(DefaultName(host, decoding, source));
-        else
-            destination = ProposedDestination(source.Qualified());
-        if (destination == source.Qualified() || SameFile(source.Path(), destination)) {
-            host.Say(host.LoadString(OopsCaption), host.LoadString(SameNamesText));
+        existed_ = EntryExists(destination_);
+        if (existed_ && !o_.force) {
+            host_.Say(host_.LoadString(DestinationExistsCaption), destination_ + " (-f overwrites it)");
             return ExitFailed;
         }
-        existed = EntryExists(destination);
-        if (existed && !o.force) {
-            host.Say(host.LoadString(DestinationExistsCaption), destination + " (-f overwrites it)");
-            return ExitFailed;
-        }
+        return GoOn;
     }
 
     // The passphrase, only where it is used, and asked for only after the checks.
-    if (!decoding || scrambled) {
-        auto passphrase = ObtainPassphrase(o, console, host, !decoding);
+    int TakePassphrase()
+    {
+        if (decoding_ && !scrambled_)
+            return GoOn;
+        auto passphrase = ObtainPassphrase(o_, console_, host_, !decoding_);
         if (!passphrase)
             return ExitFailed;
-        if (!decoding && o.passphraseFrom != PassphraseFrom::None) {
+        if (!decoding_ && o_.passphraseFrom != PassphraseFrom::None) {
             if (passphrase->empty()) {
-                host.Say("the passphrase is empty");
+                host_.Say("the passphrase is empty");
                 return ExitFailed;
             }
             if (passphrase->size() > PassphraseLimit) {
-                host.Say("the passphrase is longer than " + std::to_string(PassphraseLimit) + " bytes");
+                host_.Say("the passphrase is longer than " + std::to_string(PassphraseLimit) + " bytes");
                 return ExitFailed;
             }
         }
-        host.passphrase = *passphrase;
+        host_.passphrase = *passphrase;
+        return GoOn;
     }
 
-    host.source = source.Path();
-    host.destination = destination;
-    if (!decoding) {
-        host.compress = o.compress;
-        host.uuencode = o.uuencode;
-        host.headerAnswer = o.header;
-        host.message = o.message;
-        host.EncodeSource();
-    } else if (uuPlain) {
-        // As the dialog does for a uuencoded plain file: only uudecoded.
-        host.compress = false;
-        host.uuencode = false;
-        host.headerAnswer = false;
-        host.passphrase.clear();
-        host.EncodeSource();
-    } else {
-        host.DecodeSource();
+    int Perform()
+    {
+        host_.source = source_.Path();
+        host_.destination = destination_;
+        if (!decoding_) {
+            host_.compress = o_.compress;
+            host_.uuencode = o_.uuencode;
+            host_.headerAnswer = o_.header;
+            host_.message = o_.message;
+            host_.EncodeSource();
+        } else if (uuPlain_) {
+            // As the dialog does for a uuencoded plain file: only uudecoded.
+            host_.compress = false;
+            host_.uuencode = false;
+            host_.headerAnswer = false;
+            host_.passphrase.clear();
+            host_.EncodeSource();
+        } else {
+            host_.DecodeSource();
+        }
+        if (host_.outcome != Outcome::Successful || Interrupted()) {
+            // Only the final copy writes the destination; what it left of a new one goes.
+            if (!toStdout_ && !existed_ && EntryExists(destination_))
+                host_.EraseFile(destination_);
+            return ExitFailed;
+        }
+        if (toStdout_ && !CopyFileToStream(host_, destination_, console_.out, "standard output"))
+            return ExitFailed;
+        return GoOn;
     }
 
-    if (host.outcome != Outcome::Successful || Interrupted()) {
-        // Only the final copy writes the destination; what it left of a new one goes.
-        if (!toStdout && !existed && EntryExists(destination))
-            host.EraseFile(destination);
-        return ExitFailed;
-    }
-    if (toStdout && !CopyFileToStream(host, destination, console.out, "standard output"))
-        return ExitFailed;
-    return ExitDone;
-}
+    const Options& o_;
+    Console& console_;
+    ConsoleHost host_;
+    const bool decoding_;
+    std::optional<std::string> destOperand_;
+    SourceFile source_;
+    bool uuPlain_ = false;
+    bool scrambled_ = false;
+    bool toStdout_ = false;
+    bool existed_ = false;
+    std::string destination_;
+    std::optional<PrivateFile> staged_;
+};
+
+} // namespace
+
+int RunTransfer(const Options& options, Console& console) { return Transfer(options, console).Run(); }
 
 } // namespace zarn::cli

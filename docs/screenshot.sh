@@ -1,15 +1,20 @@
 #!/bin/sh
-# Makes docs/zarn-main.png: the main dialog after start-up, drawn on a virtual
-# X display (Xvfb) when xvfb-run is there, otherwise on Qt's offscreen platform.
+# Makes docs/zarn-main.png (the main dialog after start-up) and
+# docs/zarn-progress.png (with a progress box half way through a step), drawn
+# on a virtual X display (Xvfb) when xvfb-run is there, otherwise on Qt's
+# offscreen platform.
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$root/build}
 [ -f "$build/build.ninja" ] || cmake -S "$root" -B "$build" -G Ninja
 cmake --build "$build" --target zarn_screenshot
-if command -v xvfb-run >/dev/null 2>&1; then
-    QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" \
-        "$build/ui/zarn_screenshot" "$root/docs/zarn-main.png"
-else
-    QT_QPA_PLATFORM=offscreen "$build/ui/zarn_screenshot" "$root/docs/zarn-main.png"
-fi
-echo "wrote $root/docs/zarn-main.png"
+shoot() {
+    if command -v xvfb-run >/dev/null 2>&1; then
+        QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" "$build/ui/zarn_screenshot" "$@"
+    else
+        QT_QPA_PLATFORM=offscreen "$build/ui/zarn_screenshot" "$@"
+    fi
+    echo "wrote $1"
+}
+shoot "$root/docs/zarn-main.png"
+shoot "$root/docs/zarn-progress.png" --progress

@@ -40,12 +40,9 @@ std::uint64_t Load8(const unsigned char* c)
 void Store6(unsigned char* out, std::uint64_t bits)
 {
     bits <<= 16;
-    if constexpr (Little) {
+    if constexpr (Little)
         bits = __builtin_bswap64(bits);
-        std::memcpy(out, &bits, 8);
-    } else {
-        std::memcpy(out, &bits, 8);
-    }
+    std::memcpy(out, &bits, 8);
 }
 
 void Store3(unsigned char* out, std::uint32_t group)
@@ -55,7 +52,46 @@ void Store3(unsigned char* out, std::uint32_t group)
     out[2] = static_cast<unsigned char>(group);
 }
 
+// Writes the length character and the groups of bytes `from` (a multiple of 3)
+// to `count`, those before `from` being written already, then CR LF.
+std::size_t EncodeGroups(const unsigned char* bytes, std::size_t count, std::size_t from, unsigned char* out)
+{
+    out[0] = UuCharacter(static_cast<unsigned>(count));
+    unsigned char* p = out + 1 + from / 3 * 4;
+    for (std::size_t i = from; i < count; i += 3, p += 4) {
+        unsigned group = unsigned {bytes[i]} << 16 | unsigned {bytes[i + 1]} << 8 | bytes[i + 2];
+        std::memcpy(p, CharacterPairs[group >> 12].data(), 2);
+        std::memcpy(p + 2, CharacterPairs[group & 4095].data(), 2);
+    }
+    p = out + 1 + UuGroupChars(count);
+    *p++ = '\r';
+    *p++ = '\n';
+    return static_cast<std::size_t>(p - out);
+}
+
 #ifdef ZARN_UU_SSSE3
+// Twelve bytes to sixteen characters at a time while sixteen bytes can be
+// loaded, the rest group by group.
+__attribute__((target("ssse3"))) std::size_t Encode12(const unsigned char* bytes, std::size_t count,
+                                                      unsigned char* out)
+{
+    const __m128i spread = _mm_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10);
+    const __m128i zero = _mm_setzero_si128();
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 12) {
+        __m128i in = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)), spread);
+        // Each 32-bit lane holds b1 b0 b2 b1; pick out the four 6-bit values in order.
+        __m128i hi = _mm_mulhi_epu16(_mm_and_si128(in, _mm_set1_epi32(0x0FC0FC00)), _mm_set1_epi32(0x04000040));
+        __m128i lo = _mm_mullo_epi16(_mm_and_si128(in, _mm_set1_epi32(0x003F03F0)), _mm_set1_epi32(0x01000010));
+        __m128i v = _mm_or_si128(hi, lo);
+        // v + 32, and the grave accent (96) for 0.
+        __m128i c = _mm_add_epi8(v, _mm_set1_epi8(32));
+        c = _mm_add_epi8(c, _mm_and_si128(_mm_cmpeq_epi8(v, zero), _mm_set1_epi8(64)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 1 + i / 3 * 4), c);
+    }
+    return EncodeGroups(bytes, count, i, out);
+}
+
 // Sixteen characters to twelve bytes at a time, until `count` bytes are done.
 __attribute__((target("ssse3"))) void Decode16(const unsigned char* chars, std::size_t count, unsigned char* out)
 {
@@ -82,18 +118,18 @@ bool HasSsse3()
 
 std::size_t EncodeUuLine(const unsigned char* bytes, std::size_t count, unsigned char* out)
 {
-    unsigned char* p = out;
-    *p++ = UuCharacter(static_cast<unsigned>(count));
-    for (std::size_t i = 0; i < count; i += 3, bytes += 3, p += 4) {
-        unsigned group = unsigned {bytes[0]} << 16 | unsigned {bytes[1]} << 8 | bytes[2];
-        std::memcpy(p, CharacterPairs[group >> 12].data(), 2);
-        std::memcpy(p + 2, CharacterPairs[group & 4095].data(), 2);
-    }
-    p -= 4 * ((count + 2) / 3) - UuGroupChars(count);
-    *p++ = '\r';
-    *p++ = '\n';
-    return static_cast<std::size_t>(p - out);
+#ifdef ZARN_UU_SSSE3
+    if (HasSsse3())
+        return Encode12(bytes, count, out);
+#endif
+    return EncodeUuLinePortable(bytes, count, out);
 }
+
+std::size_t EncodeUuLinePortable(const unsigned char* bytes, std::size_t count, unsigned char* out)
+{
+    return EncodeGroups(bytes, count, 0, out);
+}
+
 
 void DecodeUuLine(const unsigned char* chars, std::size_t count, unsigned char* out)
 {

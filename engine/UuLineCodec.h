@@ -30,6 +30,8 @@ constexpr std::size_t UuGroupChars(std::size_t count) { return count / 3 * 4 + (
 // (room for UuMaxLineText); returns its length. `bytes` holds zeros after the
 // count up to a whole group.
 std::size_t EncodeUuLine(const unsigned char* bytes, std::size_t count, unsigned char* out);
+// The same without processor-specific instructions.
+std::size_t EncodeUuLinePortable(const unsigned char* bytes, std::size_t count, unsigned char* out);
 
 // Decodes `count` bytes (1 to 63) from `chars`, the UuGroupChars(count)
 // characters after the length character. Reads up to UuDecodeReach

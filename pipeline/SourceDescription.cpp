@@ -8,22 +8,34 @@
 namespace zarn {
 namespace {
 
-std::string MethodWord(std::uint8_t method, std::uint8_t first, std::uint16_t firstText, std::uint8_t second,
-                       std::uint16_t secondText, std::uint16_t unknownText)
-{
-    return StringText(method == first ? firstText : method == second ? secondText : unknownText);
-}
+// The words of the file-type line.
+constexpr std::uint16_t CompressedWord = 3001;
+constexpr std::uint16_t UncompressedWord = 3002;
+constexpr std::uint16_t UnscrambledWord = 3003;
+constexpr std::uint16_t ScrambledWord = 3004;
+constexpr std::uint16_t NoHeaderWords = 3005;
+constexpr std::uint16_t UnknownCompressionWord = 3012;
+constexpr std::uint16_t UnknownScramblingWord = 3013;
+constexpr std::uint16_t UuencodedWord = 3014;
 
 } // namespace
 
 std::string FileTypeLine(bool hasHeader, const ZarnHeader& header, bool uuencoded)
 {
-    std::string line = hasHeader ? MethodWord(header.CompressionMethod, Compressed, 3001, NotCompressed, 3002, 3012) +
-                                       " " +
-                                       MethodWord(header.ScramblingMethod, Scrambled, 3004, NotScrambled, 3003, 3013)
-                                 : StringText(3005);
+    std::string line;
+    if (hasHeader) {
+        const std::uint8_t c = header.CompressionMethod;
+        const std::uint8_t s = header.ScramblingMethod;
+        line = StringText(c == Compressed ? CompressedWord : c == NotCompressed ? UncompressedWord
+                                                                                : UnknownCompressionWord) +
+               " " +
+               StringText(s == Scrambled ? ScrambledWord : s == NotScrambled ? UnscrambledWord
+                                                                             : UnknownScramblingWord);
+    } else {
+        line = StringText(NoHeaderWords);
+    }
     if (uuencoded)
-        line += " " + StringText(3014);
+        line += " " + StringText(UuencodedWord);
     return line;
 }
 

@@ -50,8 +50,10 @@ QWidget* Label(const ControlTemplate& control, QWidget* parent)
 
 QWidget* IconLabel(const ControlTemplate& control, QWidget* parent)
 {
+    // An icon shows at its own size, whatever the template says.
     auto* label = new QLabel(parent);
     label->setPixmap(LoadIcon(control.text).pixmap(32, 32));
+    label->setMinimumSize(32, 32);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
 }
@@ -95,6 +97,24 @@ QWidget* List(const ControlTemplate& control, QWidget* parent)
 }
 
 } // namespace
+
+void FitLabelText(QLabel& label)
+{
+    QFont font = label.parentWidget() ? label.parentWidget()->font() : label.font();
+    const qreal full = font.pointSizeF();
+    const QString text = QString(label.text()).remove(label.buddy() ? QStringLiteral("&") : QString());
+    const QRect box = label.contentsRect();
+    for (int percent = 100; percent >= 80 && full > 0; percent -= 5) {
+        font.setPointSizeF(full * percent / 100);
+        const QFontMetrics metrics(font);
+        const bool oneLine = box.height() < 2 * metrics.lineSpacing();
+        const bool fits = oneLine ? metrics.horizontalAdvance(text) <= box.width()
+                                  : metrics.boundingRect(box, Qt::TextWordWrap, text).height() <= box.height();
+        if (fits)
+            break;
+    }
+    label.setFont(font);
+}
 
 bool TakesFocus(const ControlTemplate& control)
 {

@@ -1,5 +1,7 @@
 #include "ui/Dialog.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
@@ -13,10 +15,15 @@
 #include "ui/ControlWidgets.h"
 #include "ui/Controls.h"
 #include "ui/DialogLook.h"
-#include "ui/Icons.h"
 #include "ui/WindowStyles.h"
 
 namespace zarn::ui {
+namespace {
+
+// WS_CAPTION is WS_BORDER | WS_DLGFRAME: a title bar needs both.
+bool HasCaption(const DialogTemplate& dialog) { return (dialog.style & WS_CAPTION) == WS_CAPTION; }
+
+} // namespace
 
 // The dialog's window: hands keys, closing and painting back to its Dialog.
 class DialogWindow : public QDialog {
@@ -52,7 +59,7 @@ protected:
 
     void paintEvent(QPaintEvent*) override
     {
-        if (!(owner_.Template().style & WS_CAPTION))
+        if (!HasCaption(owner_.Template()))
             PaintPopupFrame(*this);
     }
 
@@ -87,7 +94,7 @@ bool IsInput(QEvent::Type type)
     }
 }
 
-// Drops input to a dialog whose command runs, and to its modeless boxes.
+// Drops input to a dialog whose command or modal child runs, and to its modeless boxes.
 class InputBlocker : public QObject {
 public:
     bool eventFilter(QObject* target, QEvent* event) override
@@ -98,13 +105,13 @@ public:
         if (!window)
             return false;
         const Dialog& dialog = window->Owner();
-        return dialog.IsBusy() || (dialog.IsModeless() && dialog.Parent() && dialog.Parent()->IsBusy());
+        return !dialog.TakesInput() || (dialog.IsModeless() && dialog.Parent() && !dialog.Parent()->TakesInput());
     }
 };
 
 void InstallInputBlocker()
 {
-    static InputBlocker* blocker = nullptr;
+    static QPointer<InputBlocker> blocker;
     if (!blocker && qApp) {
         blocker = new InputBlocker;
         blocker->setParent(qApp);
@@ -114,7 +121,7 @@ void InstallInputBlocker()
 
 Qt::WindowFlags FlagsOf(const DialogTemplate& dialog)
 {
-    if (!(dialog.style & WS_CAPTION))
+    if (!HasCaption(dialog))
         return Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (dialog.style & WS_SYSMENU)
@@ -142,7 +149,7 @@ void Dialog::BuildWindow()
     window->setWindowTitle(QString::fromStdString(template_.caption));
     window->setPalette(DialogPalette());
     window->setAutoFillBackground(true);
-    if (!(template_.style & WS_CAPTION))
+    if (!HasCaption(template_))
         window->setAttribute(Qt::WA_ShowWithoutActivating);
     units_ = BaseUnitsOf(window->font());
     QRect client = UnitsToPixels(units_, template_.x, template_.y, template_.width, template_.height);
@@ -152,7 +159,9 @@ void Dialog::BuildWindow()
     items_.clear();
     for (const ControlTemplate& control : template_.controls) {
         QWidget* widget = CreateControlWidget(control, window);
-        widget->setGeometry(UnitsToPixels(units_, control.x, control.y, control.width, control.height));
+        QRect place = UnitsToPixels(units_, control.x, control.y, control.width, control.height);
+        widget->setGeometry(place.left(), place.top(), std::max(place.width(), widget->minimumWidth()),
+                            std::max(place.height(), widget->minimumHeight()));
         items_.push_back(widget);
     }
     // Frames stay beneath the controls they surround.
@@ -178,6 +187,8 @@ void Dialog::BuildWindow()
                 }
             }
         }
+        if (auto* label = qobject_cast<QLabel*>(widget); label && KindOf(control) == ControlKind::Text)
+            FitLabelText(*label);
     }
     QObject::connect(qApp, &QApplication::focusChanged, window,
                      [this](QWidget* old, QWidget* now) { FocusChanged(old, now); });
@@ -201,7 +212,11 @@ int Dialog::Execute()
     if (!window_)
         BuildWindow();
     window_->setWindowModality(Qt::ApplicationModal);
+    if (parent_)
+        ++parent_->modalChildren_;
     int result = window_->exec();
+    if (parent_)
+        --parent_->modalChildren_;
     delete window_.data();
     return result;
 }
@@ -261,8 +276,10 @@ void Dialog::SetItemText(int id, const std::string& text)
     const QString value = QString::fromStdString(text);
     if (auto* edit = qobject_cast<QLineEdit*>(widget))
         edit->setText(value);
-    else if (auto* label = qobject_cast<QLabel*>(widget))
+    else if (auto* label = qobject_cast<QLabel*>(widget)) {
         label->setText(value);
+        FitLabelText(*label);
+    }
     else if (auto* button = qobject_cast<QAbstractButton*>(widget))
         button->setText(value);
 }
@@ -333,6 +350,6 @@ void Dialog::CloseRequested()
         Send(2, BN_CLICKED);
 }
 
-void Dialog::KeepDrawn() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void Dialog::KeepDrawn() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
 } // namespace zarn::ui

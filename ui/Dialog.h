@@ -60,7 +60,11 @@ public:
     void Send(int id, int code);
     // True while a command runs: the window then takes no input and refuses to close.
     bool IsBusy() const { return busy_ > 0; }
-    // Handles pending paint and window-system events; input to busy dialogs is dropped.
+    // False while a command runs or a modal child dialog is up.
+    bool TakesInput() const { return busy_ == 0 && modalChildren_ == 0; }
+    // Handles pending paint and window-system events while a command runs.
+    // Input waits until the command has returned, as it would without this
+    // call; input that still reaches a busy dialog is dropped.
     static void KeepDrawn();
 
 protected:
@@ -93,6 +97,7 @@ private:
     std::vector<ChildWindow*> children_;
     std::map<int, Response> responses_;
     int busy_ = 0;
+    int modalChildren_ = 0;
     bool modeless_ = false;
 };
 

@@ -6,14 +6,35 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QFontDatabase>
+#include <QFontMetrics>
+#include <QStyle>
 #include <QWidget>
 
 #include "pipeline/DialogItems.h"
+#include "pipeline/HexDump.h"
 #include "ui/Icons.h"
 #include "ui/MessageBoxes.h"
 #include "ui/ProgressDialog.h"
 
 namespace zarn {
+namespace {
+
+// The fixed-pitch font, as large as the dialog's but small enough that a
+// whole dump line fits beside the scroll bar.
+QFont DumpFont(const QWidget& list)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const int room = list.width() - list.style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 8;
+    const QString line(static_cast<qsizetype>(4 * BytesPerLine), QLatin1Char('0'));
+    for (qreal size = list.font().pointSizeF() > 0 ? list.font().pointSizeF() : 10; size >= 6; size -= 0.5) {
+        font.setPointSizeF(size);
+        if (QFontMetrics(font).horizontalAdvance(line) <= room)
+            break;
+    }
+    return font;
+}
+
+} // namespace
 
 ZarnDialog::ZarnDialog()
     : ui::Dialog(nullptr, "ZARN"),
@@ -57,8 +78,7 @@ void ZarnDialog::PrepareDialog()
     QIcon icon = ui::LoadIcon("AppIcon");
     QApplication::setWindowIcon(icon);
     Window()->setWindowIcon(icon);
-    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    fixed.setPointSizeF(Window()->font().pointSizeF() > 0 ? Window()->font().pointSizeF() - 1 : 8);
+    const QFont fixed = DumpFont(*SourceDump.Widget());
     SourceDump.Widget()->setFont(fixed);
     DestinationDump.Widget()->setFont(fixed);
     ResetFields();

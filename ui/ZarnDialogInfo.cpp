@@ -2,8 +2,14 @@
 
 #include "ui/ZarnDialog.h"
 
+#include "ui/QuickInfoDialog.h"
+
 namespace zarn {
 
-void ZarnDialog::ShowQuickInfo() {}
+void ZarnDialog::ShowQuickInfo()
+{
+    QuickInfoDialog info(this);
+    info.Execute();
+}
 
 } // namespace zarn

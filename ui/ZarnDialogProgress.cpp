@@ -19,7 +19,7 @@ void ZarnDialog::CloseProgress()
     if (!ActiveProgress)
         return;
     ActiveProgress.reset();
-    // The dialog redraws where the box was; input that came meanwhile is dropped.
+    // The dialog redraws where the box was.
     KeepDrawn();
 }
 

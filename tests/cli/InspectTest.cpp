@@ -44,6 +44,28 @@ TEST(CliInfo, ShowsWhatTheDialogShows)
     EXPECT_EQ(r.err, "zarn-cli: Operation failed.: Source file does not exist.\n");
 }
 
+TEST(CliInfo, ShowsUuencodedFilesWithTheirBeginLine)
+{
+    TestDir dir;
+    std::string source = dir.Write("doc.txt", TextBytes(3000));
+    ASSERT_EQ(RunCli({"encode", "-u", source, dir.Path("mail.zrn")}).status, 0);
+    ASSERT_EQ(RunCli({"encode", "-u", "--no-compress", "--no-header", source, dir.Path("doc.uu")}).status, 0);
+    InDirectory cwd(dir.Root());
+    CliResult encoded = RunCli({"info", dir.Path("mail.zrn")});
+    EXPECT_NE(encoded.out.find("  file type:    compressed unscrambled uuencoded\n"
+                               "  stored name:  doc.txt\n"),
+              std::string::npos)
+        << encoded.out;
+    EXPECT_NE(encoded.out.find("  begin line:   mail.zrn\n"
+                               "  decodes to:   " + source + "\n"),
+              std::string::npos);
+    CliResult plain = RunCli({"info", dir.Path("doc.uu")});
+    EXPECT_EQ(plain.out, dir.Path("doc.uu") + "\n"
+                         "  file type:    no ZARN header uuencoded\n"
+                         "  begin line:   doc.txt\n"
+                         "  decodes to:   " + source + "\n");
+}
+
 TEST(CliInfo, StoredTextsAreMadeSafeForTheTerminal)
 {
     TestDir dir;

@@ -64,9 +64,39 @@ TEST(CliTransfer, RefusesWrongKindsOfSource)
     CliResult missing = RunCli({"encode", dir.Path("none"), dir.Path("out")});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "zarn-cli: Operation failed.: Source file does not exist.\n");
+    CliResult noDestination = RunCli({"encode", plain, ""});
+    EXPECT_EQ(noDestination.status, 2);
+    EXPECT_EQ(noDestination.err, "zarn-cli: Oops!: Please specify destination file.\n");
     CliResult directory = RunCli({"decode", dir.Root(), dir.Path("out")});
     EXPECT_EQ(directory.err, missing.err);
     EXPECT_FALSE(Exists(dir.Path("out")));
+}
+
+TEST(CliTransfer, UnknownFormatFailsWithoutAnOutcome)
+{
+    TestDir dir;
+    std::string source = dir.Write("in.txt", "data");
+    ASSERT_EQ(RunCli({"encode", "--no-compress", source, dir.Path("v2.zrn")}).status, 0);
+    std::string bytes = ReadBytes(dir.Path("v2.zrn"));
+    bytes[5] = 2;  // FormatId
+    WriteBytes(dir.Path("v2.zrn"), bytes);
+    CliResult r = RunCli({"decode", dir.Path("v2.zrn"), dir.Path("out")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "zarn-cli: Cannot handle this file.: The file format identifier is unknown to me. Most "
+                     "likely, it has been created by a newer program version.\n");
+    EXPECT_FALSE(Exists(dir.Path("out")));
+}
+
+TEST(CliTransfer, NamesFromInsideTheFileAreShownSafely)
+{
+    TestDir dir;
+    std::string source = dir.Write("in.txt", "data");
+    std::string named = dir.Write("\x1b]0;x\x07name", "data");
+    ASSERT_EQ(RunCli({"encode", "--no-compress", named, source + ".zrn"}).status, 0);
+    InDirectory cwd(dir.Root());
+    CliResult r = RunCli({"decode", source + ".zrn"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "zarn-cli: Destination file exists.: " + dir.Path("?]0;x?name") + " (-f overwrites it)\n");
 }
 
 TEST(CliTransfer, NeverOverwritesWithoutForce)

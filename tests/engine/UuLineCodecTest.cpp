@@ -33,6 +33,7 @@ TEST(UuLineCodec, DecodersAgreeOnEveryCount)
     }
 }
 
+// Both encoders write the same line, which decodes back, at every length.
 TEST(UuLineCodec, EncodeThenDecodeEveryLineLength)
 {
     std::mt19937 gen(9);
@@ -41,9 +42,11 @@ TEST(UuLineCodec, EncodeThenDecodeEveryLineLength)
         std::array<unsigned char, UuLineBytes + 3> bytes {};
         for (std::size_t i = 0; i < count; ++i)
             bytes[i] = static_cast<unsigned char>(gen());
-        std::array<unsigned char, UuDecodeReach + 1> line {};
+        std::array<unsigned char, UuDecodeReach + 1> line {}, portable {};
         std::size_t length = EncodeUuLine(bytes.data(), count, line.data());
         ASSERT_EQ(length, 1 + UuGroupChars(count) + 2);
+        ASSERT_EQ(EncodeUuLinePortable(bytes.data(), count, portable.data()), length);
+        EXPECT_EQ(line, portable);
         EXPECT_EQ(UuValue(line[0]), count);
         std::array<unsigned char, UuDecodeReach> out {};
         DecodeUuLine(line.data() + 1, count, out.data());

@@ -1,6 +1,7 @@
 #pragma once
-// A step host that shows nothing and answers every box with OK.
+// A step host that shows nothing, answers every box with OK and keeps the last position.
 
+#include <cstdint>
 #include <string>
 
 #include "engine/MessageBox.h"
@@ -12,7 +13,7 @@ public:
     void OpenProgress(std::uint16_t) override {}
     void CloseProgress() override {}
     void SetTotal(std::int64_t) override {}
-    void SetPosition(std::int64_t) override {}
+    void SetPosition(std::int64_t amount) override { position = amount; }
     void ReportOpenReadError(const std::string&) override {}
     void ReportCreateError(const std::string&) override {}
     void ReportOpenEraseError(const std::string&) override {}
@@ -20,5 +21,7 @@ public:
     void ReportWriteError(const std::string&) override {}
     int MessageBox(const std::string&, const std::string&, unsigned) override { return zarn::IDOK; }
     std::string LoadString(std::uint16_t) override { return {}; }
+
+    std::int64_t position = 0;
 };
 } // namespace zarn

@@ -210,6 +210,22 @@ TEST(Dialog, ModalRunReturnsTheEndResult)
     EXPECT_EQ(other.Execute(), 2);
 }
 
+TEST_F(DialogFixture, ModalChildBlocksItsParent)
+{
+    Dialog child(&dialog, "ABOUT");
+    bool parentBlocked = false;
+    WhenRunning([&] {
+        QTest::mouseClick(Item(102), Qt::LeftButton);
+        parentBlocked = dialog.handled.empty() && QApplication::activeModalWidget() == child.Window();
+        EXPECT_EQ(child.Window()->parentWidget(), dialog.Window());
+        QTest::mouseClick(child.Item(1), Qt::LeftButton);
+    });
+    EXPECT_EQ(child.Execute(), 1);
+    EXPECT_TRUE(parentBlocked);
+    QTest::mouseClick(Item(102), Qt::LeftButton);
+    EXPECT_EQ(dialog.handled, (Calls {"102 0"}));
+}
+
 TEST(Dialog, ControlsSitWhereTheTemplatePutsThem)
 {
     RecordingDialog dialog;
@@ -223,6 +239,29 @@ TEST(Dialog, ControlsSitWhereTheTemplatePutsThem)
         EXPECT_EQ(dialog.Items()[i]->geometry(), UnitsToPixels(units, c.x, c.y, c.width, c.height))
             << "control " << i + 1;
         EXPECT_EQ(dialog.Items()[i]->parentWidget(), dialog.Window());
+    }
+}
+
+TEST(Dialog, TextsKeepAllTheirWords)
+{
+    for (const char* name : {"ZARN", "PROGRESS", "QUICK", "ABOUT"}) {
+        Dialog dialog(nullptr, name);
+        dialog.Create();
+        const DialogTemplate& t = dialog.Template();
+        for (std::size_t i = 0; i < t.controls.size(); ++i) {
+            auto* label = qobject_cast<QLabel*>(dialog.Items()[i]);
+            if (!label || KindOf(t.controls[i]) != ControlKind::Text)
+                continue;
+            SCOPED_TRACE(std::string(name) + " \"" + t.controls[i].text + "\"");
+            const QFontMetrics metrics(label->font());
+            const QString text = label->text().remove(label->buddy() ? "&" : "");
+            const QRect box = label->contentsRect();
+            if (box.height() < 2 * metrics.lineSpacing())
+                EXPECT_LE(metrics.horizontalAdvance(text), box.width());
+            else
+                EXPECT_LE(metrics.boundingRect(box, Qt::TextWordWrap, text).height(), box.height());
+            EXPECT_GE(label->font().pointSizeF(), 0.8 * dialog.Window()->font().pointSizeF());
+        }
     }
 }
 

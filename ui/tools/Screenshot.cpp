@@ -1,24 +1,38 @@
-// Renders the main dialog, as it stands after start-up, to a PNG file.
+// Renders the main dialog, as it stands after start-up, to a PNG file; with
+// --progress, a progress box half way through a step is drawn over it.
 
 #include <cstdio>
+#include <cstring>
 
 #include <QApplication>
 #include <QDialog>
+#include <QPainter>
 #include <QPixmap>
 
 #include "ui/DialogLook.h"
+#include "ui/ProgressDialog.h"
 #include "ui/ZarnApp.h"
 #include "ui/ZarnDialog.h"
 
 int main(int argc, char** argv)
 {
+    const bool progress = argc > 2 && std::strcmp(argv[2], "--progress") == 0;
     const char* out = argc > 1 ? argv[1] : "zarn-main.png";
     zarn::ui::UseDialogLook();
     zarn::ZarnApp app;
     zarn::ZarnDialog dialog;
     dialog.Create();
     QApplication::processEvents();
-    const bool ok = dialog.Window()->grab().save(QString::fromLocal8Bit(out));
+    QPixmap picture = dialog.Window()->grab();
+    if (progress) {
+        dialog.OpenProgress(2002);
+        dialog.SetTotal(1000);
+        dialog.SetPosition(500);
+        QWidget* box = dialog.ActiveProgress->Window();
+        QPainter painter(&picture);
+        painter.drawPixmap(box->pos() - dialog.Window()->pos(), box->grab());
+    }
+    const bool ok = picture.save(QString::fromLocal8Bit(out));
     if (!ok)
         std::fprintf(stderr, "cannot write %s\n", out);
     return ok ? 0 : 1;

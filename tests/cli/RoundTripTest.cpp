@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <unistd.h>
+
+#include "CliRun.h"
+#include "engine/Constants.h"
+#include "support/FaultyFiles.h"
+#include "support/TestFiles.h"
+
+namespace zarn::test {
+namespace {
+
+using Args = std::vector<std::string>;
+
+std::string MixedBytes() { return TextBytes(40000) + RandomBytes(35000) + TextBytes(5000); }
+
+TEST(CliRoundTrip, EveryOptionCombinationDecodesToTheSource)
+{
+    TestDir dir;
+    const std::string data = MixedBytes();
+    const std::string source = dir.Write("source.dat", data);
+    const std::string passFile = dir.Write("pass", "open sesame\n");
+    for (bool compress : {true, false})
+        for (bool scramble : {true, false})
+            for (bool uuencode : {true, false})
+                for (bool header : {true, false}) {
+                    Args encode = {"encode", "-f", compress ? "-c" : "--no-compress",
+                                   header ? "--header" : "--no-header"};
+                    if (uuencode)
+                        encode.push_back("-u");
+                    if (scramble)
+                        encode.insert(encode.end(), {"--passphrase-file", passFile});
+                    SCOPED_TRACE(::testing::PrintToString(encode));
+                    encode.insert(encode.end(), {source, dir.Path("encoded")});
+                    CliResult encoded = RunCli(encode);
+                    ASSERT_EQ(encoded.status, 0) << encoded.err;
+                    EXPECT_EQ(encoded.err, "");
+
+                    CliResult decoded = RunCli({"decode", "-f", "--passphrase-file", passFile,
+                                                dir.Path("encoded"), dir.Path("decoded")});
+                    if (!compress && !scramble && !header && !uuencode) {
+                        // A plain copy: nothing tells it apart from any other file.
+                        EXPECT_EQ(ReadBytes(dir.Path("encoded")), data);
+                        EXPECT_EQ(decoded.status, 1);
+                    } else {
+                        EXPECT_EQ(decoded.status, 0) << decoded.err;
+                        EXPECT_EQ(ReadBytes(dir.Path("decoded")), data);
+                    }
+                    EXPECT_EQ(ReadBytes(source), data);
+                    EXPECT_TRUE(TempFilesLeft().empty());
+                }
+}
+
+// A descriptor that yields `text` and then ends.
+class PipeWith {
+public:
+    explicit PipeWith(const std::string& text)
+    {
+        int fds[2];
+        if (::pipe(fds) == 0) {
+            read_ = fds[0];
+            if (::write(fds[1], text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+                ADD_FAILURE() << "pipe write";
+            ::close(fds[1]);
+        }
+    }
+    ~PipeWith() { ::close(read_); }
+    std::string Fd() const { return std::to_string(read_); }
+
+private:
+    int read_ = -1;
+};
+
+TEST(CliPassphrase, FileDescriptorAndTerminalGiveTheSamePassphrase)
+{
+    TestDir dir;
+    const std::string data = MixedBytes();
+    const std::string source = dir.Write("in.dat", data);
+    ScriptedConsole asked;
+    asked.secrets = {"two words ", "two words "};
+    CliResult encoded = asked.Run({"encode", "-p", source, dir.Path("e.zrn")});
+    ASSERT_EQ(encoded.status, 0) << encoded.err;
+    EXPECT_EQ(asked.prompts, (Args {"Passphrase: ", "Passphrase again: "}));
+
+    const std::string crlf = dir.Write("crlf", "two words \r\nsecond line\n");
+    const std::string bare = dir.Write("bare", "two words ");
+    PipeWith pipe("two words \nmore");
+    ScriptedConsole terminal;
+    terminal.secrets = {"two words "};
+    for (Args how : {Args {"--passphrase-file", crlf}, Args {"--passphrase-file", bare},
+                     Args {"--passphrase-fd", pipe.Fd()}, Args {"-p"}}) {
+        SCOPED_TRACE(::testing::PrintToString(how));
+        Args decode = {"decode", "-f"};
+        decode.insert(decode.end(), how.begin(), how.end());
+        decode.insert(decode.end(), {dir.Path("e.zrn"), dir.Path("out")});
+        CliResult r = how[0] == "-p" ? terminal.Run(decode) : RunCli(decode);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(ReadBytes(dir.Path("out")), data);
+    }
+    EXPECT_EQ(terminal.prompts, (Args {"Passphrase: "}));
+}
+
+TEST(CliPassphrase, UnusablePassphrasesStopBeforeAnythingIsWritten)
+{
+    TestDir dir;
+    const std::string source = dir.Write("in.dat", MixedBytes());
+    const std::string right = dir.Write("right", "right\n");
+    ASSERT_EQ(RunCli({"encode", "--passphrase-file", right, source, dir.Path("e.zrn")}).status, 0);
+    const std::string wrong = dir.Write("wrong", "wrong\n");
+    const std::string empty = dir.Write("empty", "\n");
+    const std::string longer = dir.Write("long", std::string(31, 'x'));
+    const std::string wrongText =
+        "zarn-cli: Operation failed.: The Passphrase seems to be wrong. Please note that the Passphrase is "
+        "case-sensitive and that all spaces, whether trailing or within the phrase, are significant.\n";
+    struct Case {
+        Args args;
+        Args secrets;
+        bool terminal;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"encode", "-p", source}, {"one", "two"}, true, 1, "zarn-cli: the two passphrases differ\n"},
+        {{"encode", "-p", source}, {}, false, 1, "zarn-cli: no terminal to ask for the passphrase on\n"},
+        {{"encode", "--passphrase-file", empty, source}, {}, true, 1, "zarn-cli: the passphrase is empty\n"},
+        {{"encode", "--passphrase-file", longer, source}, {}, true, 1,
+         "zarn-cli: the passphrase is longer than 30 bytes\n"},
+        {{"encode", "--passphrase-file", dir.Path("none"), source}, {}, true, 1,
+         "zarn-cli: Operation failed.: Error opening file " + dir.Path("none") + " for reading.\n"},
+        {{"decode", "--passphrase-file", wrong, dir.Path("e.zrn")}, {}, true, 1, wrongText},
+        {{"decode", dir.Path("e.zrn")}, {}, true, 2,
+         "zarn-cli: " + dir.Path("e.zrn") +
+             " is scrambled: give its passphrase with --passphrase-file, --passphrase-fd or -p\n"},
+    };
+    TestDir out;
+    InDirectory cwd(out.Root());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        ScriptedConsole console;
+        console.hasTerminal = c.terminal;
+        console.secrets.assign(c.secrets.begin(), c.secrets.end());
+        CliResult r = console.Run(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_FALSE(Exists(dir.Path("in.zrn")));
+        EXPECT_FALSE(Exists(out.Path("in.dat")));
+        EXPECT_TRUE(TempFilesLeft().empty());
+    }
+}
+
+TEST(CliDecode, UuencodedPlainFileIsUudecodedUnderItsBeginLineName)
+{
+    TestDir dir;
+    const std::string data = RandomBytes(10000);
+    const std::string source = dir.Write("payload.bin", data);
+    ASSERT_EQ(RunCli({"encode", "-u", "--no-compress", "--no-header", source, dir.Path("p.uu")}).status, 0);
+    std::string text = ReadBytes(dir.Path("p.uu"));
+    ASSERT_EQ(text.rfind("begin 644 payload.bin", 0), 0u);
+    dir.Write("evil.uu", "begin 644 ../../evil.bin" + text.substr(std::string("begin 644 payload.bin").size()));
+
+    TestDir out;
+    InDirectory cwd(out.Root());
+    for (const char* name : {"p.uu", "evil.uu"}) {
+        CliResult r = RunCli({"decode", dir.Path(name)});
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+    EXPECT_EQ(ReadBytes(out.Path("payload.bin")), data);
+    EXPECT_EQ(ReadBytes(out.Path("evil.bin")), data);
+    EXPECT_FALSE(Exists(dir.Path("../evil.bin")));
+}
+
+TEST(CliTransfer, FailureBeforeTheFinalCopyWritesNoDestination)
+{
+    TestDir dir;
+    const std::string data = MixedBytes();
+    const std::string source = dir.Write("in.dat", data);
+    FaultyFiles faults;
+    faults.Fail(FileOp::Read, 4, "in.dat");  // inside the compression step
+    CliResult r = RunCli({"encode", source, dir.Path("out.zrn")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "zarn-cli: Operation failed.: Error while reading from " + source + ".\n");
+    EXPECT_FALSE(Exists(dir.Path("out.zrn")));
+    EXPECT_EQ(ReadBytes(source), data);
+    EXPECT_TRUE(TempFilesLeft().empty());
+}
+
+TEST(CliBinary, PipesThroughTheRealProcess)
+{
+    TestDir dir;
+    const std::string data = MixedBytes();
+    const std::string source = dir.Write("in.dat", data);
+    const std::string cli = std::string(ZARN_BINARY_DIR) + "/cli/zarn-cli";
+    if (!Exists(cli))
+        GTEST_SKIP() << "zarn-cli is not built";
+    const std::string pass = dir.Write("pass", "pipe pass\n");
+    std::string command = "cat '" + source + "' | '" + cli + "' encode -u --passphrase-file '" + pass + "' - | '" +
+                          cli + "' decode --passphrase-file '" + pass + "' - > '" + dir.Path("out") + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(ReadBytes(dir.Path("out")), data);
+    EXPECT_EQ(WEXITSTATUS(std::system(("'" + cli + "' bogus 2>/dev/null").c_str())), 2);
+    EXPECT_EQ(WEXITSTATUS(std::system(("'" + cli + "' decode '" + source + "' 2>/dev/null").c_str())), 1);
+}
+
+} // namespace
+} // namespace zarn::test

@@ -1,0 +1,7 @@
+#include "ui/AboutDialog.h"
+
+namespace zarn {
+
+AboutDialog::AboutDialog(ui::Dialog* parent) : ui::Dialog(parent, "ABOUT") {}
+
+} // namespace zarn
