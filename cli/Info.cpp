@@ -2,57 +2,18 @@
 
 #include "cli/Commands.h"
 
-#include <cstdio>
 #include <ostream>
 
 #include "cli/ConsoleHost.h"
 #include "cli/DisplayText.h"
 #include "cli/SourceFile.h"
 #include "pipeline/Names.h"
+#include "pipeline/SourceDescription.h"
 
 namespace zarn::cli {
 namespace {
 
 constexpr std::uint16_t NoMessageText = 1001;
-// The words of the file-type line.
-constexpr std::uint16_t CompressedWord = 3001;
-constexpr std::uint16_t UncompressedWord = 3002;
-constexpr std::uint16_t UnscrambledWord = 3003;
-constexpr std::uint16_t ScrambledWord = 3004;
-constexpr std::uint16_t NoHeaderWords = 3005;
-constexpr std::uint16_t UnknownCompressionWord = 3012;
-constexpr std::uint16_t UnknownScramblingWord = 3013;
-constexpr std::uint16_t UuencodedWord = 3014;
-
-// The dialog's file-type line: "compressed scrambled uuencoded", "no ZARN header".
-std::string FileTypeLine(ConsoleHost& host, bool hasHeader, const ZarnHeader& header, bool uuencoded)
-{
-    std::string line;
-    if (hasHeader) {
-        const std::uint8_t c = header.CompressionMethod;
-        const std::uint8_t s = header.ScramblingMethod;
-        line = host.LoadString(c == Compressed ? CompressedWord
-                               : c == NotCompressed ? UncompressedWord
-                                                    : UnknownCompressionWord) +
-               " " +
-               host.LoadString(s == Scrambled ? ScrambledWord : s == NotScrambled ? UnscrambledWord
-                                                                                   : UnknownScramblingWord);
-    } else {
-        line = host.LoadString(NoHeaderWords);
-    }
-    if (uuencoded)
-        line += " " + host.LoadString(UuencodedWord);
-    return line;
-}
-
-std::string DateText(const ZarnHeader& header)
-{
-    platform::LocalTime t = UnpackEncodedAt(header.GetEncodedAt());
-    char text[48];
-    std::snprintf(text, sizeof text, "%02d.%02d.%02d %02d:%02d:%02d", t.day, t.month, t.year, t.hour, t.minute,
-                  t.second);
-    return text;
-}
 
 void Field(std::ostream& out, const char* label, const std::string& value)
 {
@@ -83,10 +44,10 @@ int RunInfo(const Options& o, Console& console)
             out << '\n';
         first = false;
         out << DisplayText(source.Shown()) << '\n';
-        Field(out, "file type", FileTypeLine(host, hasHeader, header, host.SourceUuencoded));
+        Field(out, "file type", FileTypeLine(hasHeader, header, host.SourceUuencoded));
         if (hasHeader) {
             Field(out, "stored name", DisplayText(header.SourceFileNameText()));
-            Field(out, "encoded", DateText(header));
+            Field(out, "encoded", EncodedAtText(header));
             std::string message = header.MessageText();
             Field(out, "message", message.empty() ? host.LoadString(NoMessageText) : DisplayText(message));
         }

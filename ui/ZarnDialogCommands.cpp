@@ -2,14 +2,104 @@
 
 #include "ui/ZarnDialog.h"
 
+#include <filesystem>
+
+#include "engine/MessageBox.h"
+#include "engine/Reports.h"
+#include "pipeline/DialogItems.h"
+#include "platform/Files.h"
+
 namespace zarn {
+namespace {
 
-void ZarnDialog::Perform() {}
+constexpr std::uint16_t SourceMissingText = 6500;
+constexpr std::uint16_t OverwriteQuestion = 6502;
+constexpr std::uint16_t OverwriteCaption = 6503;
+constexpr std::uint16_t SameNamesText = 6504;
+constexpr std::uint16_t OopsCaption = 6505;
+constexpr std::uint16_t NoSourceText = 6506;
+constexpr std::uint16_t NoDestinationText = 6507;
+constexpr std::uint16_t EraseCaption = 7500;
+constexpr std::uint16_t EraseQuestion = 7501;
+constexpr std::uint16_t ErasedText = 7502;
+constexpr std::uint16_t NoSizeText = 3007;
 
-void ZarnDialog::KillSource() {}
+// Both names lead to one file (same device and inode), through a link or
+// another spelling of the path; the final copy would truncate what it reads.
+bool SameFile(const std::string& a, const std::string& b)
+{
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec) && !ec;
+}
 
-void ZarnDialog::KillDestination() {}
+} // namespace
 
-void ZarnDialog::ResetCommand() {}
+void ZarnDialog::Perform()
+{
+    const std::string source = ItemText(item::SourceName);
+    const std::string destination = ItemText(item::DestinationName);
+    auto refuse = [this](std::uint16_t text, std::uint16_t caption) {
+        MessageBox(LoadString(text), LoadString(caption), MB_OK | MB_ICONHAND);
+    };
+    if (source.empty())
+        return refuse(NoSourceText, OopsCaption);
+    if (destination.empty())
+        return refuse(NoDestinationText, OopsCaption);
+    if (source == destination || SameFile(source, destination))
+        return refuse(SameNamesText, OopsCaption);
+    if (!platform::FileExists(source))
+        return refuse(SourceMissingText, OperationFailedText);
+    if (platform::FileExists(destination) &&
+        MessageBox(LoadString(OverwriteQuestion), LoadString(OverwriteCaption),
+                   MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) != IDOK)
+        return;
+    // The decision is that of the last analysis of the source.
+    if (SourceHasHeader)
+        DecodeSource();
+    else
+        EncodeSource();
+}
+
+void ZarnDialog::KillSource()
+{
+    const std::string source = ItemText(item::SourceName);
+    const std::string destination = ItemText(item::DestinationName);
+    if (MessageBox(FormatText(LoadString(EraseQuestion), source), LoadString(EraseCaption),
+                   MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+        return;
+    EraseFile(source);
+    SetItemTextFromResource(item::FileType, ErasedText);
+    if (source == destination) {
+        DestinationDump.Clear();
+        SetItemTextFromResource(item::DestinationSize, NoSizeText);
+    }
+    SetItemTextFromResource(item::SourceSize, NoSizeText);
+    SourceDump.Clear();
+    UpdateButtons();
+}
+
+void ZarnDialog::KillDestination()
+{
+    const std::string source = ItemText(item::SourceName);
+    const std::string destination = ItemText(item::DestinationName);
+    if (MessageBox(FormatText(LoadString(EraseQuestion), destination), LoadString(EraseCaption),
+                   MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+        return;
+    EraseFile(destination);
+    SetItemTextFromResource(item::FileType, ErasedText);
+    if (source == destination) {
+        SourceDump.Clear();
+        SetItemTextFromResource(item::SourceSize, NoSizeText);
+    }
+    SetItemTextFromResource(item::DestinationSize, NoSizeText);
+    DestinationDump.Clear();
+    UpdateButtons();
+}
+
+void ZarnDialog::ResetCommand()
+{
+    PassphraseEdit.SetText("");
+    ResetFields();
+}
 
 } // namespace zarn

@@ -2,19 +2,104 @@
 
 #include "ui/ZarnDialog.h"
 
+#include <filesystem>
+
 #include "pipeline/DialogItems.h"
 #include "pipeline/HexDump.h"
+#include "pipeline/Names.h"
+#include "pipeline/SourceDescription.h"
+#include "pipeline/StoredText.h"
 #include "platform/Files.h"
 #include "resources/StringTable.h"
+#include "ui/FileBoxes.h"
 #include "ui/WindowStyles.h"
 
 namespace zarn {
+namespace {
+
+constexpr std::uint16_t NoMessageText = 1001;
+constexpr std::uint16_t DestinationBoxTitle = 1002;
+constexpr std::uint16_t SourceBoxTitle = 1003;
+constexpr std::uint16_t EncodedAtPrefix = 3006;
+constexpr std::uint16_t NoSizeText = 3007;
+constexpr std::uint16_t AddMessageLabel = 3008;
+constexpr std::uint16_t ScrambleLabel = 3009;
+constexpr std::uint16_t MessageFromFileLabel = 3010;
+constexpr std::uint16_t UnscrambleLabel = 3011;
+
+// The size of a file as an unsigned decimal, or "---" when it cannot be opened.
+std::string SizeText(const std::string& name)
+{
+    platform::FileHandle file = platform::FileHandle::OpenRead(name);
+    const std::int64_t size = file.IsOpen() ? file.SeekEnd() : -1;
+    return size >= 0 ? std::to_string(size) : StringText(NoSizeText);
+}
+
+// A name from inside the source, reduced to its last component and shown as
+// text; the source's own name stands in for one that names nothing.
+std::string NameFromFile(const std::string& stored, const std::string& qualifiedSource)
+{
+    return SafeFileName(StoredText(stored), std::filesystem::path(qualifiedSource).filename().string());
+}
+
+} // namespace
 
 void ZarnDialog::SetItemTextFromResource(int item, std::uint16_t stringId) { SetItemText(item, StringText(stringId)); }
 
-void ZarnDialog::SourceChosen(const std::string&) {}
+void ZarnDialog::SourceChosen(const std::string& name)
+{
+    if (name.empty()) {
+        ResetFields();
+        return;
+    }
+    const std::string qualified = QualifyPath(name);
+    SourceEdit.SetText(qualified);
+    UpdateButtons();
+    HexDump(qualified, SourceDump);
+    SetItemText(item::SourceSize, SizeText(qualified));
+    SetItemText(item::Outcome, "");
+    SourceHasHeader = ProbeSource(qualified, SourceHeader);
+    SetItemText(item::FileType, FileTypeLine(SourceHasHeader, SourceHeader, SourceUuencoded));
 
-void ZarnDialog::DestinationChosen(const std::string&) {}
+    if (SourceHasHeader) {
+        const std::string message = SourceHeader.MessageText();
+        if (message.empty())
+            SetItemTextFromResource(item::Message, NoMessageText);
+        else
+            MessageEdit.SetText(StoredText(message));
+        SetItemTextFromResource(item::PassphraseLabel, UnscrambleLabel);
+        SetItemTextFromResource(item::MessageLabel, MessageFromFileLabel);
+        UuencodeCheck.Enable(false);
+        CompressCheck.Enable(false);
+        SetItemText(item::EncodingDate, StringText(EncodedAtPrefix) + EncodedAtText(SourceHeader));
+        DestinationChosen(NameFromFile(SourceHeader.SourceFileNameText(), qualified));
+        return;
+    }
+
+    SetItemTextFromResource(item::Message, NoMessageText);
+    SetItemTextFromResource(item::PassphraseLabel, ScrambleLabel);
+    SetItemTextFromResource(item::MessageLabel, AddMessageLabel);
+    UuencodeCheck.Enable(true);
+    CompressCheck.Enable(true);
+    SetItemText(item::EncodingDate, "");
+    if (SourceUuencoded) {
+        // Without a header the text is only uudecoded, under its begin line's name.
+        DestinationChosen(NameFromFile(BeginLineName, qualified));
+        CompressCheck.SetState(0);
+        PassphraseEdit.SetText("");
+    } else {
+        DestinationChosen(ProposedDestination(qualified));
+    }
+}
+
+void ZarnDialog::DestinationChosen(const std::string& name)
+{
+    const std::string qualified = QualifyPath(name);
+    DestinationEdit.SetText(qualified);
+    UpdateButtons();
+    HexDump(qualified, DestinationDump);
+    SetItemText(item::DestinationSize, SizeText(qualified));
+}
 
 void ZarnDialog::UpdateButtons()
 {
@@ -31,11 +116,11 @@ void ZarnDialog::ResetFields()
     for (int id : {item::FileType, item::AlwaysEmpty, item::Outcome, item::EncodingDate, item::SourceName,
                    item::DestinationName, item::Message})
         SetItemText(id, "");
-    SetItemTextFromResource(item::SourceSize, 3007);
-    SetItemTextFromResource(item::DestinationSize, 3007);
-    SetItemTextFromResource(item::Message, 1001);
-    SetItemTextFromResource(item::MessageLabel, 3008);
-    SetItemTextFromResource(item::PassphraseLabel, 3009);
+    SetItemTextFromResource(item::SourceSize, NoSizeText);
+    SetItemTextFromResource(item::DestinationSize, NoSizeText);
+    SetItemTextFromResource(item::Message, NoMessageText);
+    SetItemTextFromResource(item::MessageLabel, AddMessageLabel);
+    SetItemTextFromResource(item::PassphraseLabel, ScrambleLabel);
     UuencodeCheck.SetState(0);
     CompressCheck.SetState(1);
     SourceDump.Clear();
@@ -64,8 +149,16 @@ void ZarnDialog::EditFocusLost(int id, int code)
     ui::Dialog::Command(id, code);
 }
 
-void ZarnDialog::BrowseSource() {}
+void ZarnDialog::BrowseSource()
+{
+    if (auto chosen = ui::ChooseFile(Window(), ui::FileBoxKind::Open, StringText(SourceBoxTitle)))
+        SourceChosen(*chosen);
+}
 
-void ZarnDialog::BrowseDestination() {}
+void ZarnDialog::BrowseDestination()
+{
+    if (auto chosen = ui::ChooseFile(Window(), ui::FileBoxKind::Save, StringText(DestinationBoxTitle)))
+        DestinationChosen(*chosen);
+}
 
 } // namespace zarn
