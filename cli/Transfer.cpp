@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <optional>
-#include <sys/stat.h>
 
 #include "cli/ConsoleHost.h"
 #include "cli/Passphrase.h"
@@ -28,13 +27,6 @@ bool EntryExists(const std::string& path)
 {
     std::error_code ec;
     return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
-}
-
-bool SameFile(const std::string& a, const std::string& b)
-{
-    struct stat sa {}, sb {};
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
 }
 
 // One run of encode or decode. Each stage returns GoOn or the exit status.

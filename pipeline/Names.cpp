@@ -38,6 +38,12 @@ std::string ProposedDestination(const std::string& qualifiedSource)
     return qualifiedSource + ".zrn";
 }
 
+bool SameFile(const std::string& a, const std::string& b)
+{
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
 std::string SafeFileName(std::string_view fromFile, std::string_view fallback)
 {
     auto cut = fromFile.find_last_of("/\\");

@@ -21,6 +21,10 @@ std::string BaseName(std::string_view path);
 // ("/data/a.tar.gz" -> "/data/a.tar.zrn", "/home/u/.profile" -> "/home/u/.profile.zrn").
 std::string ProposedDestination(const std::string& qualifiedSource);
 
+// Both names lead to one file (same device and inode), through a link or
+// another spelling of the path. False when either does not exist.
+bool SameFile(const std::string& a, const std::string& b);
+
 // A name that came from inside a file (a header's stored name, a begin line),
 // reduced to its last component so it cannot point into another directory.
 // Empty, ".", ".." and names with nothing left give `fallback`.

@@ -2,11 +2,11 @@
 
 #include "ui/ZarnDialog.h"
 
-#include <filesystem>
 
 #include "engine/MessageBox.h"
 #include "engine/Reports.h"
 #include "pipeline/DialogItems.h"
+#include "pipeline/Names.h"
 #include "platform/Files.h"
 
 namespace zarn {
@@ -24,14 +24,6 @@ constexpr std::uint16_t EraseQuestion = 7501;
 constexpr std::uint16_t ErasedText = 7502;
 constexpr std::uint16_t NoSizeText = 3007;
 
-// Both names lead to one file (same device and inode), through a link or
-// another spelling of the path; the final copy would truncate what it reads.
-bool SameFile(const std::string& a, const std::string& b)
-{
-    std::error_code ec;
-    return std::filesystem::equivalent(a, b, ec) && !ec;
-}
-
 } // namespace
 
 void ZarnDialog::Perform()
@@ -45,6 +37,7 @@ void ZarnDialog::Perform()
         return refuse(NoSourceText, OopsCaption);
     if (destination.empty())
         return refuse(NoDestinationText, OopsCaption);
+    // A destination that is the source under another name: the final copy would truncate what it reads.
     if (source == destination || SameFile(source, destination))
         return refuse(SameNamesText, OopsCaption);
     if (!platform::FileExists(source))
