@@ -22,7 +22,20 @@ public:
     {
         return FromFd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     }
-    Handle OpenReadWrite(const std::string& path) override { return OpenRegular(path, O_RDWR); }
+    // Only the erase opens for writing in place: a link or a device is refused,
+    // so erasing a name never overwrites another file or deletes a device node.
+    Handle OpenReadWrite(const std::string& path) override
+    {
+        int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            return -1;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return -1;
+        }
+        return FromFd(fd);
+    }
     bool Delete(const std::string& path) override { return ::unlink(path.c_str()) == 0; }
     std::int64_t Seek(Handle handle, std::int64_t offset, SeekOrigin origin) override
     {

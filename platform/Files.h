@@ -22,6 +22,7 @@ public:
     virtual Handle OpenRead(const std::string& path) = 0;
     // Creates the file, or truncates an existing one to length 0.
     virtual Handle Create(const std::string& path) = 0;
+    // A regular file only, not through a symbolic link.
     virtual Handle OpenReadWrite(const std::string& path) = 0;
     virtual bool Delete(const std::string& path) = 0;
     // The new position from the start, or -1.

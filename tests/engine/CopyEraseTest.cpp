@@ -1,6 +1,7 @@
 #include "engine/CopyErase.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "support/FaultyFiles.h"
 #include "support/Recording.h"
@@ -135,6 +136,21 @@ TEST(EraseFile, UnwritableFileIsReportedAndKept)
     EraseFile(host, name);
     EXPECT_EQ(host.calls, (Calls {"ReportOpenEraseError " + name}));
     EXPECT_EQ(ReadBytes(name), "keep");
+}
+
+TEST(EraseFile, LinksAndDevicesAreRefusedAndLeftAlone)
+{
+    TestDir dir;
+    std::string target = dir.Write("target", "precious");
+    std::string link = dir.Path("link");
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    RecordingHost host;
+    EraseFile(host, link);
+    EraseFile(host, "/dev/null");
+    EXPECT_EQ(host.calls, (Calls {"ReportOpenEraseError " + link, "ReportOpenEraseError /dev/null"}));
+    EXPECT_EQ(ReadBytes(target), "precious");
+    EXPECT_TRUE(Exists(link));
+    EXPECT_TRUE(Exists("/dev/null"));
 }
 
 TEST(EraseFile, FailedWriteIsReportedAndFileKept)
