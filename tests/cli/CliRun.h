@@ -62,27 +62,4 @@ inline CliResult RunCli(const std::vector<std::string>& args, const std::string&
     return console.Run(args);
 }
 
-// Works in `directory` while the object lives.
-class InDirectory {
-public:
-    explicit InDirectory(const std::string& directory)
-    {
-        char* here = ::getcwd(nullptr, 0);
-        previous_ = here ? here : "/";
-        ::free(here);
-        ok_ = ::chdir(directory.c_str()) == 0;
-    }
-    ~InDirectory()
-    {
-        if (ok_ && ::chdir(previous_.c_str()) != 0)
-            ok_ = false;
-    }
-    InDirectory(const InDirectory&) = delete;
-    InDirectory& operator=(const InDirectory&) = delete;
-
-private:
-    std::string previous_;
-    bool ok_ = false;
-};
-
 } // namespace zarn::test

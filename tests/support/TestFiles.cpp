@@ -5,6 +5,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <unistd.h>
 
 #include "platform/TempNames.h"
 
@@ -26,6 +27,20 @@ std::string TestDir::Write(const std::string& name, const std::string& bytes) co
 {
     WriteBytes(Path(name), bytes);
     return Path(name);
+}
+
+InDirectory::InDirectory(const std::string& directory)
+{
+    char* here = ::getcwd(nullptr, 0);
+    previous_ = here ? here : "/";
+    ::free(here);
+    ok_ = ::chdir(directory.c_str()) == 0;
+}
+
+InDirectory::~InDirectory()
+{
+    if (ok_ && ::chdir(previous_.c_str()) != 0)
+        ok_ = false;
 }
 
 std::string ReadBytes(const std::string& path)

@@ -23,6 +23,19 @@ private:
     std::string path_;
 };
 
+// Makes `directory` the current one while it lives.
+class InDirectory {
+public:
+    explicit InDirectory(const std::string& directory);
+    ~InDirectory();
+    InDirectory(const InDirectory&) = delete;
+    InDirectory& operator=(const InDirectory&) = delete;
+
+private:
+    std::string previous_;
+    bool ok_ = false;
+};
+
 // The whole file as bytes; "" for a missing file (see Exists).
 std::string ReadBytes(const std::string& path);
 bool Exists(const std::string& path);

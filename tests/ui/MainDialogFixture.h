@@ -25,29 +25,6 @@
 
 namespace zarn::test {
 
-// Makes `directory` the current one while it lives.
-class InDirectory {
-public:
-    explicit InDirectory(const std::string& directory)
-    {
-        char* here = ::getcwd(nullptr, 0);
-        previous_ = here ? here : "/";
-        ::free(here);
-        ok_ = ::chdir(directory.c_str()) == 0;
-    }
-    ~InDirectory()
-    {
-        if (ok_ && ::chdir(previous_.c_str()) != 0)
-            ok_ = false;
-    }
-    InDirectory(const InDirectory&) = delete;
-    InDirectory& operator=(const InDirectory&) = delete;
-
-private:
-    std::string previous_;
-    bool ok_ = false;
-};
-
 // Answers every file box from a script (cancelled when it runs out) and
 // records each as "Open Source file"; restores the routine at the end.
 class ScriptedFileBoxes {

@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QTest>
 
+#include "MainDialogFixture.h"
 #include "UiTestSupport.h"
 #include "pipeline/DialogItems.h"
 #include "support/TestFiles.h"
@@ -23,24 +24,7 @@ public:
     void DestinationChosen(const std::string& name) override { chosen.push_back("DestinationChosen " + name); }
 };
 
-class ZarnDialogFixture : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        dialog.Create();
-        dialog.Window()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.Window()));
-    }
-    std::string Text(int id) { return dialog.ItemText(id); }
-    bool Enabled(int id) { return dialog.IsItemEnabled(id); }
-    void Focus(int id)
-    {
-        dialog.Item(id)->setFocus(Qt::OtherFocusReason);
-        QApplication::processEvents();
-    }
-
-    ObservedDialog dialog;
-};
+using ZarnDialogFixture = MainDialogFixtureOf<ObservedDialog>;
 
 TEST_F(ZarnDialogFixture, StartsInTheResetState)
 {
