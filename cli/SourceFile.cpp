@@ -23,14 +23,21 @@ bool SourceFile::Open(const std::string& operand, Console& console, ConsoleHost&
 {
     const bool standardInput = operand == "-";
     fromStandardInput_ = standardInput;
-    struct stat st {};
+    std::ifstream in;
     if (!standardInput) {
         qualified_ = path_ = shown_ = QualifyPath(operand);
-        if (!platform::FileExists(path_)) {
+        struct stat st {};
+        const bool found = ::stat(path_.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+        const bool regular = found && S_ISREG(st.st_mode);
+        // A pipe or a device is opened once only: a named pipe opened a second
+        // time has lost what its writer sent to the first open.
+        if (found && !regular)
+            in.open(qualified_, std::ios::binary);
+        if (regular ? !platform::FileExists(path_) : !in.is_open()) {
             host.Say(host.LoadString(OperationFailedText), host.LoadString(SourceMissingText));
             return false;
         }
-        if (::stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        if (regular)
             return true;
     } else {
         shown_ = "standard input";
@@ -43,7 +50,6 @@ bool SourceFile::Open(const std::string& operand, Console& console, ConsoleHost&
     path_ = copy_->Path();
     if (standardInput)
         return CopyStreamToFile(host, console.in, shown_, path_);
-    std::ifstream in(qualified_, std::ios::binary);
     return CopyStreamToFile(host, in, qualified_, path_);
 }
 

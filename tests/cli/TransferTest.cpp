@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "CliRun.h"
@@ -131,6 +137,40 @@ TEST(CliTransfer, SourceAndDestinationMustBeDifferentFiles)
         EXPECT_EQ(r.err, "zarn-cli: Oops!: Source and destination file names are the same.\n");
         EXPECT_EQ(ReadBytes(source), "precious");
     }
+}
+
+TEST(CliTransfer, NamedPipeSourceIsReadOnce)
+{
+    TestDir dir;
+    const std::string fifo = dir.Path("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string data = TextBytes(1000);
+    std::atomic<bool> done = false;
+    std::thread writer([&] {
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+        int fd = ::open(fifo.c_str(), O_WRONLY);
+        if (fd >= 0) {
+            ssize_t ignored = ::write(fd, data.data(), data.size());
+            (void)ignored;
+            ::close(fd);
+        }
+        // A later open of the pipe finds it ended instead of waiting for ever.
+        while (!done) {
+            int again = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (again >= 0)
+                ::close(again);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    CliResult r = RunCli({"encode", "--no-compress", fifo, dir.Path("out.zrn")});
+    done = true;
+    writer.join();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadBytes(dir.Path("out.zrn")).substr(HeaderSize), data);
+    EXPECT_TRUE(TempFilesLeft().empty());
 }
 
 TEST(CliTransfer, StandardInputToStandardOutput)
