@@ -160,7 +160,10 @@ bool UuEncodeFile(StepHost& host, const std::string& source, const std::string& 
     std::int64_t total = frame.SourceSize();
     host.SetTotal(total);
     BlockWriter out(frame);
-    if (!out.Append("begin 644 " + name + "\r\n"))
+    // A line end in the name would end the begin line early and make the rest a data line.
+    std::string oneLine = name;
+    std::replace_if(oneLine.begin(), oneLine.end(), [](char c) { return c == '\n' || c == '\r'; }, '_');
+    if (!out.Append("begin 644 " + oneLine + "\r\n"))
         return false;
     std::vector<unsigned char> block(BlockLines * UuLineBytes);
     std::int64_t done = 0;

@@ -137,6 +137,16 @@ TEST(UuDecodeFile, RoundTripsAtLineBoundaries)
     }
 }
 
+TEST(UuEncodeFile, LineEndsInTheNameStayOnTheBeginLine)
+{
+    std::string data = RandomBytes(100);
+    std::string text = EncodeText(data, "a\nMb\rc");
+    EXPECT_EQ(Lines(text).front(), "begin 644 a_Mb_c");
+    Decoded d = DecodeText(text);
+    EXPECT_EQ(d.result, 0);
+    EXPECT_EQ(d.bytes, data);
+}
+
 struct DecodeCase {
     const char* name;
     std::string text;
