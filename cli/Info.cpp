@@ -62,7 +62,10 @@ int RunInfo(const Options& o, Console& console)
             Field(out, hasHeader || host.SourceUuencoded ? "decodes to" : "encodes to", DisplayText(proposed));
         }
     }
-    console.out.flush();
+    if (!console.out.flush()) {
+        host.ReportWriteError("standard output");
+        return ExitFailed;
+    }
     return status;
 }
 

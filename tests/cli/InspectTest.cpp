@@ -66,6 +66,17 @@ TEST(CliInfo, ShowsUuencodedFilesWithTheirBeginLine)
                          "  decodes to:   " + source + "\n");
 }
 
+TEST(CliInfo, FailedWriteOfStandardOutputIsReported)
+{
+    TestDir dir;
+    std::string plain = dir.Write("notes.txt", "plain text\n");
+    ScriptedConsole console;
+    console.Out().setstate(std::ios::badbit);
+    CliResult r = console.Run({"info", plain});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "zarn-cli: Operation failed.: Error while writing to standard output.\n");
+}
+
 TEST(CliInfo, StoredTextsAreMadeSafeForTheTerminal)
 {
     TestDir dir;
