@@ -194,6 +194,13 @@ void Dialog::BuildWindow()
                      [this](QWidget* old, QWidget* now) { FocusChanged(old, now); });
 
     SetupWindow();
+    // The focus starts on the first tab stop that is shown and enabled, not on the default button.
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        if ((template_.controls[i].style & WS_TABSTOP) && !items_[i]->isHidden() && items_[i]->isEnabled()) {
+            items_[i]->setFocus(Qt::OtherFocusReason);
+            break;
+        }
+    }
 }
 
 void Dialog::SetupWindow()
