@@ -14,7 +14,6 @@ Application::Application(const std::string& name) : name_(name), program_(name)
     if (!qApp)
         app_ = std::make_unique<QApplication>(argc_, argv_);
     QApplication::setApplicationName(QString::fromStdString(name_));
-    QApplication::setApplicationDisplayName(QString::fromStdString(name_));
     QApplication::setDesktopFileName(QStringLiteral("zarn"));
     ApplyDialogLook(*qApp);
 }

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcutEvent>
 
 #include "ui/ChildWindow.h"
 #include "ui/ControlWidgets.h"
@@ -109,6 +110,24 @@ public:
     }
 };
 
+// A button's mnemonic takes the focus to the button and then presses it, as a
+// click does: a name field is left before the command runs.
+class MnemonicPress : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* target, QEvent* event) override
+    {
+        if (event->type() != QEvent::Shortcut || static_cast<QShortcutEvent*>(event)->isAmbiguous())
+            return false;
+        auto* button = static_cast<QAbstractButton*>(target);
+        if (button->focusPolicy() != Qt::NoFocus)
+            button->setFocus(Qt::ShortcutFocusReason);
+        if (button->isEnabled() && button->isVisible())
+            button->click();
+        return true;
+    }
+};
+
 void InstallInputBlocker()
 {
     static QPointer<InputBlocker> blocker;
@@ -175,6 +194,7 @@ void Dialog::BuildWindow()
         QWidget* widget = items_[i];
         if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
             QObject::connect(button, &QAbstractButton::clicked, window, [this, id] { Send(id, BN_CLICKED); });
+            button->installEventFilter(new MnemonicPress(button));
         } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
             QObject::connect(edit, &QLineEdit::textEdited, window, [this, id] { Send(id, EN_CHANGE); });
         } else if (auto* label = qobject_cast<QLabel*>(widget);
@@ -194,6 +214,13 @@ void Dialog::BuildWindow()
                      [this](QWidget* old, QWidget* now) { FocusChanged(old, now); });
 
     SetupWindow();
+    // The focus starts on the first tab stop that is shown and enabled, not on the default button.
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        if ((template_.controls[i].style & WS_TABSTOP) && !items_[i]->isHidden() && items_[i]->isEnabled()) {
+            items_[i]->setFocus(Qt::OtherFocusReason);
+            break;
+        }
+    }
 }
 
 void Dialog::SetupWindow()

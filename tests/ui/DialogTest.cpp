@@ -140,6 +140,26 @@ TEST_F(DialogFixture, TabFollowsTheTabStopsInTemplateOrder)
     }
 }
 
+TEST(Dialog, FocusStartsOnTheFirstTabStop)
+{
+    struct Case {
+        const char* name;
+        int first;
+    };
+    for (Case c : {Case {"ZARN", 102}, Case {"QUICK", 1}}) {
+        SCOPED_TRACE(c.name);
+        Dialog dialog(nullptr, c.name);
+        int focused = 0;
+        WhenRunning([&] {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.Window()));
+            focused = dialog.IdOf(QApplication::focusWidget());
+            dialog.End(0);
+        });
+        dialog.Execute();
+        EXPECT_EQ(focused, c.first);
+    }
+}
+
 TEST_F(DialogFixture, MnemonicsOfLabelsFocusTheNextControl)
 {
     Focus(102);

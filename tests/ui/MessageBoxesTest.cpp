@@ -73,6 +73,17 @@ TEST(MessageBoxes, EnterAndEscapeGiveWindowsResultCodes)
     EXPECT_EQ(text, "<b>a & b</b>");
 }
 
+TEST(MessageBoxes, CaptionsShowWithoutTheProgramName)
+{
+    // The window system appends a display name, when one is set, to every
+    // window title ("Oops! \u2014 Zarn"); the application sets none.
+    const QString name = QGuiApplication::applicationName();
+    EXPECT_EQ(name.toStdString(), "Zarn");
+    QGuiApplication::setApplicationName("other");
+    EXPECT_EQ(QGuiApplication::applicationDisplayName().toStdString(), "other");
+    QGuiApplication::setApplicationName(name);
+}
+
 TEST(MessageBoxes, RoutineIsReplaceable)
 {
     {

@@ -82,6 +82,20 @@ TEST_F(ZarnDialogFixture, LeavingANameFieldShowsThatFile)
     EXPECT_EQ(dialog.chosen, (Calls {"SourceChosen /tmp/In.TXT", "DestinationChosen /tmp/Out"}));
 }
 
+TEST_F(ZarnDialogFixture, AButtonsMnemonicLeavesTheNameFieldFirst)
+{
+    Type(item::SourceName, "/tmp/In.TXT");
+    QTest::keyClick(dialog.Window(), Qt::Key_B, Qt::AltModifier);
+    EXPECT_EQ(dialog.chosen, (Calls {"SourceChosen /tmp/In.TXT"}));
+    EXPECT_EQ(fileBoxes.shown, (std::vector<std::string> {"Open Source file"}));
+    EXPECT_EQ(QApplication::focusWidget(), dialog.Item(item::SourceBrowse));
+    // A check box's mnemonic as well, and it ticks the box.
+    Type(item::DestinationName, "/tmp/Out");
+    QTest::keyClick(dialog.Window(), Qt::Key_U, Qt::AltModifier);
+    EXPECT_EQ(dialog.chosen.back(), "DestinationChosen /tmp/Out");
+    EXPECT_EQ(dialog.CheckState(item::Uuencode), 1);
+}
+
 TEST_F(ZarnDialogFixture, ButtonsFollowWhichFilesExist)
 {
     TestDir dir;
