@@ -4,6 +4,7 @@
 
 #include "engine/Generator.h"
 #include "ui/DialogLook.h"
+#include "ui/TerminationSignals.h"
 #include "ui/ZarnApp.h"
 #include "ui/ZarnDialog.h"
 
@@ -14,6 +15,7 @@ int main()
     zarn::ZarnApp app;
     {
         zarn::ZarnDialog dialog;
+        zarn::ui::TerminationSignals termination(dialog);
         dialog.Execute();
         dialog.EraseClipboardFiles();
     }
