@@ -16,11 +16,20 @@ class Posix final : public FileApi {
 public:
     Handle OpenRead(const std::string& path) override
     {
-        return OpenRegular(path, O_RDONLY);
+        int fd = OpenWithoutWaiting(path, O_RDONLY);
+        if (fd < 0)
+            return -1;
+        // Directories open for reading on POSIX, but are not files to the steps.
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+            ::close(fd);
+            return -1;
+        }
+        return FromFd(fd);
     }
     Handle Create(const std::string& path) override
     {
-        return FromFd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+        return FromFd(OpenWithoutWaiting(path, O_WRONLY | O_CREAT | O_TRUNC));
     }
     // Only the erase opens for writing in place: a link or a device is refused,
     // so erasing a name never overwrites another file or deletes a device node.
@@ -68,18 +77,15 @@ public:
     bool Close(Handle handle) override { return ::close(Fd(handle)) == 0; }
 
 private:
-    // Directories open for reading on POSIX, but are not files to the steps.
-    static Handle OpenRegular(const std::string& path, int flags)
+    // A named pipe opens at once, without waiting for its other end (a pipe
+    // without a writer then reads as empty; one without a reader cannot be
+    // created); the descriptor then blocks as usual.
+    static int OpenWithoutWaiting(const std::string& path, int flags)
     {
-        int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-        if (fd < 0)
-            return -1;
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-            ::close(fd);
-            return -1;
-        }
-        return FromFd(fd);
+        int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+        if (fd >= 0)
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return fd;
     }
 };
 
