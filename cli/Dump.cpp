@@ -10,17 +10,12 @@
 
 #include "cli/ConsoleHost.h"
 #include "engine/Reports.h"
+#include "pipeline/DialogTexts.h"
 #include "pipeline/HexDump.h"
 #include "pipeline/Names.h"
 #include "platform/Files.h"
 
 namespace zarn::cli {
-namespace {
-
-constexpr std::uint16_t SourceMissingText = 6500;
-
-} // namespace
-
 // Reads the file (or standard input) as it comes, so that a pipe or a device
 // is dumped without being copied first and only as far as the lines asked for.
 int RunDump(const Options& o, Console& console)

@@ -9,14 +9,12 @@
 #include "cli/DisplayText.h"
 #include "cli/Signals.h"
 #include "engine/Reports.h"
+#include "pipeline/DialogTexts.h"
 #include "pipeline/Names.h"
 #include "platform/Files.h"
 
 namespace zarn::cli {
 namespace {
-
-constexpr std::uint16_t EraseCaption = 7500;
-constexpr std::uint16_t EraseQuestion = 7501;
 
 bool IsYes(const std::optional<std::string>& answer)
 {

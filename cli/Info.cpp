@@ -7,13 +7,12 @@
 #include "cli/ConsoleHost.h"
 #include "cli/DisplayText.h"
 #include "cli/SourceFile.h"
+#include "pipeline/DialogTexts.h"
 #include "pipeline/Names.h"
 #include "pipeline/SourceDescription.h"
 
 namespace zarn::cli {
 namespace {
-
-constexpr std::uint16_t NoMessageText = 1001;
 
 void Field(std::ostream& out, const char* label, const std::string& value)
 {

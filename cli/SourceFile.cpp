@@ -4,14 +4,12 @@
 #include <sys/stat.h>
 
 #include "engine/Reports.h"
+#include "pipeline/DialogTexts.h"
 #include "pipeline/Names.h"
 #include "platform/Files.h"
 #include "platform/TempNames.h"
 
 namespace zarn::cli {
-namespace {
-constexpr std::uint16_t SourceMissingText = 6500;
-}
 
 std::string LastComponent(const std::string& path)
 {

@@ -11,15 +11,12 @@
 #include "cli/PrivateFile.h"
 #include "cli/Signals.h"
 #include "cli/SourceFile.h"
+#include "pipeline/DialogTexts.h"
 #include "pipeline/Names.h"
 
 namespace zarn::cli {
 namespace {
 
-constexpr std::uint16_t DestinationExistsCaption = 6503;
-constexpr std::uint16_t SameNamesText = 6504;
-constexpr std::uint16_t OopsCaption = 6505;
-constexpr std::uint16_t NoDestinationText = 6507;
 constexpr int GoOn = -1;
 
 // Any directory entry, a dangling link included.
@@ -113,7 +110,7 @@ private:
         }
         existed_ = EntryExists(destination_);
         if (existed_ && !o_.force) {
-            host_.Say(host_.LoadString(DestinationExistsCaption), destination_ + " (-f overwrites it)");
+            host_.Say(host_.LoadString(OverwriteCaption), destination_ + " (-f overwrites it)");
             return ExitFailed;
         }
         return GoOn;

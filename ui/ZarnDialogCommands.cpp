@@ -6,26 +6,11 @@
 #include "engine/MessageBox.h"
 #include "engine/Reports.h"
 #include "pipeline/DialogItems.h"
+#include "pipeline/DialogTexts.h"
 #include "pipeline/Names.h"
 #include "platform/Files.h"
 
 namespace zarn {
-namespace {
-
-constexpr std::uint16_t SourceMissingText = 6500;
-constexpr std::uint16_t OverwriteQuestion = 6502;
-constexpr std::uint16_t OverwriteCaption = 6503;
-constexpr std::uint16_t SameNamesText = 6504;
-constexpr std::uint16_t OopsCaption = 6505;
-constexpr std::uint16_t NoSourceText = 6506;
-constexpr std::uint16_t NoDestinationText = 6507;
-constexpr std::uint16_t EraseCaption = 7500;
-constexpr std::uint16_t EraseQuestion = 7501;
-constexpr std::uint16_t ErasedText = 7502;
-constexpr std::uint16_t NoSizeText = 3007;
-
-} // namespace
-
 void ZarnDialog::Perform()
 {
     const std::string source = ItemText(item::SourceName);

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "pipeline/DialogItems.h"
+#include "pipeline/DialogTexts.h"
 #include "pipeline/HexDump.h"
 #include "pipeline/Names.h"
 #include "pipeline/SourceDescription.h"
@@ -16,16 +17,6 @@
 
 namespace zarn {
 namespace {
-
-constexpr std::uint16_t NoMessageText = 1001;
-constexpr std::uint16_t DestinationBoxTitle = 1002;
-constexpr std::uint16_t SourceBoxTitle = 1003;
-constexpr std::uint16_t EncodedAtPrefix = 3006;
-constexpr std::uint16_t NoSizeText = 3007;
-constexpr std::uint16_t AddMessageLabel = 3008;
-constexpr std::uint16_t ScrambleLabel = 3009;
-constexpr std::uint16_t MessageFromFileLabel = 3010;
-constexpr std::uint16_t UnscrambleLabel = 3011;
 
 // The size of a file as an unsigned decimal, or "---" when it cannot be opened.
 std::string SizeText(const std::string& name)
