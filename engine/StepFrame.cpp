@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/Constants.h"
+#include "platform/Interrupt.h"
 
 namespace zarn {
 
@@ -59,6 +60,8 @@ std::int64_t StepFrame::SourceSize(std::int64_t from)
 
 bool StepFrame::ReadChunk(void* buffer, std::size_t count, std::size_t& got)
 {
+    if (platform::StopRequested())
+        return false;
     std::int64_t n = source_.Read(buffer, count);
     if (n <= 0) {
         host_.ReportReadError(sourceName_);
@@ -72,6 +75,8 @@ bool StepFrame::ReadExactly(void* buffer, std::size_t count)
 {
     auto* p = static_cast<unsigned char*>(buffer);
     std::size_t done = 0;
+    if (platform::StopRequested())
+        return false;
     while (done < count) {
         std::int64_t n = source_.Read(p + done, count - done);
         if (n <= 0) {
@@ -85,6 +90,8 @@ bool StepFrame::ReadExactly(void* buffer, std::size_t count)
 
 bool StepFrame::Write(const void* buffer, std::size_t count)
 {
+    if (platform::StopRequested())
+        return false;
     if (count == 0 || destination_.Write(buffer, count))
         return true;
     host_.ReportWriteError(destinationName_);

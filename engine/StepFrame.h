@@ -37,6 +37,9 @@ public:
     // The source's length; the source is left positioned at `from`.
     std::int64_t SourceSize(std::int64_t from = 0);
 
+    // Reads, writes and CopyChunks fail without a report once a stop was
+    // requested (platform/Interrupt.h), so a step ends at its next chunk.
+
     // Reads 1 to `count` bytes into `buffer`. A failed read, or the end of the
     // file where more was expected (the file shrank), is reported as a read error.
     [[nodiscard]] bool ReadChunk(void* buffer, std::size_t count, std::size_t& got);

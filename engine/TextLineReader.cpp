@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/Constants.h"
+#include "platform/Interrupt.h"
 
 namespace zarn {
 
@@ -17,6 +18,8 @@ bool TextLineReader::Fill()
     end_ -= begin_;
     begin_ = 0;
     while (end_ < LineWindow && !atEnd_) {
+        if (platform::StopRequested())
+            return false;
         std::int64_t n = file_.Read(buffer_.data() + end_, buffer_.size() - end_);
         if (n < 0)
             return false;

@@ -114,6 +114,12 @@ bool FileExists(const std::string& path)
     return file.IsOpen();
 }
 
+bool EntryExists(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+}
+
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept
 {
     if (this != &other) {

@@ -41,7 +41,11 @@ FileApi& Files();
 FileApi* SetFiles(FileApi* api);
 FileApi& PosixFiles();
 
+// True when `path` opens for reading as a file.
 bool FileExists(const std::string& path);
+// True when `path` names any directory entry (lstat): a dangling link, a FIFO or
+// a file nobody may read included.
+bool EntryExists(const std::string& path);
 
 // An open file, closed when the object goes; move-only.
 class FileHandle {

@@ -1,5 +1,7 @@
 #include "engine/CopyErase.h"
 
+#include "platform/Interrupt.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -45,6 +47,18 @@ TEST(CopyFile, MissingSourceCreatesNoDestination)
     EXPECT_FALSE(CopyFile(host, dir.Path("none"), dir.Path("out.bin")));
     EXPECT_FALSE(Exists(dir.Path("out.bin")));
     EXPECT_EQ(host.calls, (Calls {"OpenProgress 2001", "ReportOpenReadError " + dir.Path("none"), "CloseProgress"}));
+}
+
+TEST(CopyFile, StopsAtTheNextChunkWithoutAReport)
+{
+    TestDir dir;
+    std::string in = dir.Write("in.bin", RandomBytes(70000));
+    RecordingHost host;
+    platform::RequestStop(15);
+    EXPECT_FALSE(CopyFile(host, in, dir.Path("out.bin")));
+    platform::ClearStop();
+    EXPECT_EQ(host.Events(), (Calls {"OpenProgress 2001", "CloseProgress"}));
+    EXPECT_EQ(ReadBytes(dir.Path("out.bin")), "");
 }
 
 struct FaultCase {

@@ -34,6 +34,21 @@ TEST(Files, DirectoriesAreNotFiles)
     EXPECT_FALSE(platform::FileExists(dir.Root()));
 }
 
+TEST(Files, EntriesExistWhetherOrNotTheyOpen)
+{
+    TestDir dir;
+    const std::string link = dir.Path("dangling");
+    ASSERT_EQ(::symlink("nowhere", link.c_str()), 0);
+    const std::string fifo = dir.Path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_TRUE(platform::EntryExists(link));
+    EXPECT_TRUE(platform::EntryExists(fifo));
+    EXPECT_TRUE(platform::EntryExists(dir.Root()));
+    EXPECT_FALSE(platform::EntryExists(dir.Path("none")));
+    EXPECT_FALSE(platform::EntryExists(""));
+    EXPECT_FALSE(platform::FileExists(link));
+}
+
 TEST(Files, CreateTruncatesAndWritesStoreEveryByte)
 {
     TestDir dir;

@@ -1,0 +1,17 @@
+#pragma once
+// A request to stop the running operation, made from a signal handler or
+// another thread. Steps check it at every chunk and end as a failure, without
+// a report of their own; the front end then cleans up and ends.
+
+namespace zarn::platform {
+
+// Records signal `signal` (any value above 0); async-signal-safe.
+void RequestStop(int signal);
+// True once a stop was requested.
+bool StopRequested();
+// The signal recorded, or 0.
+int StopSignal();
+// Forgets the request (tests).
+void ClearStop();
+
+} // namespace zarn::platform
