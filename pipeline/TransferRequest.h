@@ -1,0 +1,27 @@
+#pragma once
+// What an encode or decode run is asked to do, and what came of it. The dialog
+// fills a request from its items, zarn-cli from its command line; the runs read
+// nothing else from their front end.
+
+#include <string>
+
+namespace zarn {
+
+// How the data is protected: not at all, by the scrambler, or encrypted.
+enum class Protection { None, Scramble, Encrypt };
+
+struct TransferRequest {
+    std::string source;
+    std::string destination;
+    std::string passphrase;  // empty: no protection when encoding
+    std::string message;
+    bool compress = true;
+    bool uuencode = false;
+    Protection protection = Protection::Scramble;  // used when a passphrase is given
+    bool headerAnswer = true;      // the answer to the header question when one is asked
+    bool overwrite = false;        // consent to replace an existing destination
+};
+
+enum class TransferOutcome { Successful, Failed, Interrupted };
+
+} // namespace zarn
