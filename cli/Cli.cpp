@@ -4,7 +4,9 @@
 
 #include "cli/Commands.h"
 #include "cli/Options.h"
+#include "cli/ConsoleHost.h"
 #include "engine/Generator.h"
+#include "engine/Leftovers.h"
 
 namespace zarn::cli {
 
@@ -17,6 +19,10 @@ int RunCli(const std::vector<std::string>& args, Console& console)
     }
     const Options& o = parsed.options;
     SeedFromClock();
+    if (o.command != Command::Help && o.command != Command::Version) {
+        ConsoleHost quiet(console, false);
+        EraseLeftovers(quiet);
+    }
     switch (o.command) {
     case Command::Help:
         console.out << UsageText() << std::flush;

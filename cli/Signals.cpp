@@ -5,21 +5,20 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "platform/Interrupt.h"
 #include "platform/TempNames.h"
 
 namespace zarn::cli {
 namespace {
 
-volatile std::sig_atomic_t noted = 0;
-
 extern "C" void Note(int signal)
 {
-    if (noted == 0) {
-        static const char text[] = "\nzarn-cli: interrupted; stopping once the files are cleaned up\n";
+    if (!platform::StopRequested()) {
+        static const char text[] = "\nzarn-cli: interrupted; stopping once the files are erased\n";
         ssize_t ignored = ::write(2, text, sizeof text - 1);
         (void)ignored;
     }
-    noted = signal;
+    platform::RequestStop(signal);
 }
 
 } // namespace
@@ -36,15 +35,15 @@ void DeferInterrupts()
     std::signal(SIGPIPE, SIG_IGN);
 }
 
-bool Interrupted() { return noted != 0; }
+bool Interrupted() { return platform::StopRequested(); }
 
 int FinishInterrupts(int status)
 {
-    if (noted != 0) {
-        // Dying by the signal skips the exit handlers: the private directory goes here.
-        ::rmdir(platform::TempDirectory().c_str());
-        std::signal(noted, SIG_DFL);
-        std::raise(noted);
+    if (const int signal = platform::StopSignal(); signal != 0) {
+        // Dying by the signal skips the exit handlers: the private directories go here.
+        platform::RemoveTempDirectories();
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
     }
     return status;
 }

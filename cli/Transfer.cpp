@@ -142,6 +142,7 @@ private:
     {
         host_.source = source_.Path();
         host_.destination = destination_;
+        host_.OverwriteConsent = o_.force;
         if (!decoding_) {
             host_.compress = o_.compress;
             host_.uuencode = o_.uuencode;
@@ -158,12 +159,9 @@ private:
         } else {
             host_.DecodeSource();
         }
-        if (host_.outcome != Outcome::Successful || Interrupted()) {
-            // Only the final copy writes the destination; what it left of a new one goes.
-            if (!toStdout_ && !existed_ && EntryExists(destination_))
-                host_.EraseFile(destination_);
+        // The final step replaces the destination only when whole: a failure leaves it as it was.
+        if (host_.outcome != Outcome::Successful || Interrupted())
             return ExitFailed;
-        }
         if (toStdout_ && !CopyFileToStream(host_, destination_, console_.out, "standard output"))
             return ExitFailed;
         return GoOn;

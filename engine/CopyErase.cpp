@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "engine/Constants.h"
+#include "engine/NewDestination.h"
 #include "engine/StepFrame.h"
 #include "platform/Files.h"
+#include "platform/Interrupt.h"
 
 namespace zarn {
 
@@ -17,6 +19,29 @@ bool CopyFile(StepHost& host, const std::string& source, const std::string& dest
     std::int64_t size = frame.SourceSize();
     host.SetTotal(size);
     return CopyChunks(frame, size) && frame.Finish();
+}
+
+bool WriteDestination(StepHost& host, const std::string& source, const std::string& destination, bool overwrite,
+                      const platform::FileAttributes& attributes)
+{
+    StepFrame frame(host, CopyText);
+    if (!frame.OpenSource(source))
+        return false;
+    NewDestination out(host, destination, overwrite);
+    if (!out.Open())
+        return false;
+    std::int64_t size = frame.SourceSize();
+    host.SetTotal(size);
+    std::vector<unsigned char> buffer(BufferSize);
+    for (std::int64_t done = 0; done < size;) {
+        std::size_t n = 0;
+        auto want = static_cast<std::size_t>(std::min<std::int64_t>(BufferSize, size - done));
+        if (!frame.ReadChunk(buffer.data(), want, n) || platform::StopRequested() || !out.Write(buffer.data(), n))
+            return false;
+        done += static_cast<std::int64_t>(n);
+        host.SetPosition(done);
+    }
+    return frame.Finish() && out.Commit(attributes);
 }
 
 void EraseFile(StepHost& host, const std::string& name)

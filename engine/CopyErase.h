@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/StepHost.h"
+#include "platform/Files.h"
 
 namespace zarn {
 
@@ -11,6 +12,12 @@ inline constexpr std::uint16_t CopyText = 2001;  // "Writing destination file"
 
 // Copies `source` to `destination` (created or truncated). False after a reported failure.
 [[nodiscard]] bool CopyFile(StepHost& host, const std::string& source, const std::string& destination);
+
+// The final step: copies `source` into `destination` through a NewDestination,
+// so the old destination stays as it was until the new one is whole. Without
+// `overwrite` a destination that appeared meanwhile is not replaced.
+[[nodiscard]] bool WriteDestination(StepHost& host, const std::string& source, const std::string& destination,
+                                    bool overwrite, const platform::FileAttributes& attributes);
 
 // Overwrites every byte of `name` with 0xFF, forces that to storage, then deletes
 // the file. A file that does not exist is passed over silently; a file that opens

@@ -65,7 +65,7 @@ void ZarnOperations::DecodeSource()
                 return false;
             current = temps[Cmp];
         }
-        return CopyFile(current, destination);
+        return WriteDestination(current, destination, source);
     };
 
     EndRun(run(), destination, temps);

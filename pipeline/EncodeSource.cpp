@@ -63,7 +63,7 @@ void ZarnOperations::EncodeSource()
                 return false;
             current = temps[Uue];
         }
-        return CopyFile(current, destination);
+        return WriteDestination(current, destination, source);
     };
 
     EndRun(run(), destination, temps);

@@ -6,6 +6,7 @@
 #include "engine/Reports.h"
 #include "engine/Scrambler.h"
 #include "engine/Uuencode.h"
+#include "platform/TempNames.h"
 #include "resources/StringTable.h"
 
 namespace zarn {
@@ -60,6 +61,15 @@ void ZarnOperations::EraseFile(const std::string& name) { zarn::EraseFile(*this,
 bool ZarnOperations::CopyFile(const std::string& source, const std::string& destination)
 {
     return zarn::CopyFile(*this, source, destination);
+}
+
+bool ZarnOperations::WriteDestination(const std::string& source, const std::string& destination,
+                                      const std::string& original)
+{
+    // A source of ZARN's own (the clipboard, a pipe) gives a private mode and the current time.
+    platform::FileAttributes attributes =
+        platform::IsTemporary(original) ? platform::FileAttributes {} : platform::AttributesOf(original);
+    return zarn::WriteDestination(*this, source, destination, OverwriteConsent, attributes);
 }
 
 bool ZarnOperations::StripHeader(const std::string& source, const std::string& destination)

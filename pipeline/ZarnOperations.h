@@ -21,6 +21,8 @@ public:
     bool SourceUuencoded = false;
     std::string BeginLineName;
     ZarnHeader SourceHeader {};
+    // The user agreed to replace the destination (the overwrite question, -f).
+    bool OverwriteConsent = false;
 
     // Dialog operations the pipelines use.
     virtual void SetItemTextFromResource(int item, std::uint16_t stringId) = 0;
@@ -56,6 +58,10 @@ public:
     virtual void EncodeSource();
     virtual void EraseFile(const std::string& name);
     [[nodiscard]] virtual bool CopyFile(const std::string& source, const std::string& destination);
+    // The last step of both pipelines: `source` becomes `destination`, with the
+    // mode and time of the run's source `original`.
+    [[nodiscard]] virtual bool WriteDestination(const std::string& source, const std::string& destination,
+                                                const std::string& original);
     [[nodiscard]] virtual bool StripHeader(const std::string& source, const std::string& destination);
     [[nodiscard]] virtual bool DescrambleFile(const std::string& source, const std::string& destination,
                                               const std::string& passphrase, std::uint16_t salt);

@@ -1,6 +1,7 @@
 #include "platform/Files.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +31,24 @@ public:
     Handle Create(const std::string& path) override
     {
         return FromFd(OpenWithoutWaiting(path, O_WRONLY | O_CREAT | O_TRUNC));
+    }
+    Handle CreateNew(const std::string& path) override
+    {
+        return FromFd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    }
+    bool Rename(const std::string& from, const std::string& to, bool replace) override
+    {
+        if (replace)
+            return ::rename(from.c_str(), to.c_str()) == 0;
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno != EINVAL && errno != ENOSYS)
+            return false;
+        // File systems without the flag: a hard link fails as well when `to` exists.
+        if (::link(from.c_str(), to.c_str()) != 0)
+            return false;
+        ::unlink(from.c_str());
+        return true;
     }
     // Only the erase opens for writing in place: a link or a device is refused,
     // so erasing a name never overwrites another file or deletes a device node.
@@ -118,6 +137,52 @@ bool EntryExists(const std::string& path)
 {
     struct stat st {};
     return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+}
+
+FileAttributes AttributesOf(const std::string& path)
+{
+    FileAttributes attributes;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        attributes.mode = st.st_mode & 0777;
+        attributes.keepTime = true;
+        attributes.seconds = st.st_mtim.tv_sec;
+        attributes.nanoseconds = st.st_mtim.tv_nsec;
+    }
+    return attributes;
+}
+
+bool ApplyAndSync(Handle handle, const FileAttributes& attributes)
+{
+    const int fd = handle - 1;
+    struct timespec times[2] {};
+    times[0].tv_nsec = UTIME_NOW;
+    if (attributes.keepTime) {
+        times[1].tv_sec = static_cast<time_t>(attributes.seconds);
+        times[1].tv_nsec = attributes.nanoseconds;
+    } else {
+        times[1].tv_nsec = UTIME_NOW;
+    }
+    return ::fchmod(fd, attributes.mode & 0777) == 0 && ::futimens(fd, times) == 0 && ::fsync(fd) == 0;
+}
+
+bool SyncFolderOf(const std::string& path)
+{
+    auto slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // Some file systems refuse to sync a directory; the rename itself stands.
+    bool done = ::fsync(fd) == 0 || errno == EINVAL;
+    ::close(fd);
+    return done;
+}
+
+bool WrittenByRename(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) != 0 ? errno == ENOENT : S_ISREG(st.st_mode) || S_ISLNK(st.st_mode);
 }
 
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept

@@ -22,9 +22,13 @@ public:
     virtual Handle OpenRead(const std::string& path) = 0;
     // Creates the file, or truncates an existing one to length 0.
     virtual Handle Create(const std::string& path) = 0;
+    // Creates a file that did not exist, mode 0600, never through a link.
+    virtual Handle CreateNew(const std::string& path) = 0;
     // A regular file only, not through a symbolic link.
     virtual Handle OpenReadWrite(const std::string& path) = 0;
     virtual bool Delete(const std::string& path) = 0;
+    // Moves `from` to `to`; with `replace` false it fails when `to` exists.
+    virtual bool Rename(const std::string& from, const std::string& to, bool replace) = 0;
     // The new position from the start, or -1.
     virtual std::int64_t Seek(Handle handle, std::int64_t offset, SeekOrigin origin) = 0;
     virtual std::int64_t Read(Handle handle, void* buffer, std::size_t count) = 0;
@@ -47,6 +51,25 @@ bool FileExists(const std::string& path);
 // a file nobody may read included.
 bool EntryExists(const std::string& path);
 
+// What a destination takes over from its source: permission bits and modification time.
+struct FileAttributes {
+    unsigned mode = 0600;
+    bool keepTime = false;  // false: the current time
+    std::int64_t seconds = 0;
+    long nanoseconds = 0;
+};
+// The attributes of a regular file `path`; a pipe, a device or a name that
+// does not exist gives mode 0600 and the current time. Set-id and sticky bits
+// are never taken.
+FileAttributes AttributesOf(const std::string& path);
+// Applies `attributes` to an open file and forces data and metadata to storage.
+bool ApplyAndSync(Handle handle, const FileAttributes& attributes);
+// Forces the directory entry changes of `path`'s folder to storage.
+bool SyncFolderOf(const std::string& path);
+// True when a destination `path` is replaced by a rename: it names no entry,
+// a regular file or a link (the link itself is replaced, never followed).
+bool WrittenByRename(const std::string& path);
+
 // An open file, closed when the object goes; move-only.
 class FileHandle {
 public:
@@ -60,6 +83,7 @@ public:
 
     static FileHandle OpenRead(const std::string& path) { return FileHandle(Files().OpenRead(path)); }
     static FileHandle Create(const std::string& path) { return FileHandle(Files().Create(path)); }
+    static FileHandle CreateNew(const std::string& path) { return FileHandle(Files().CreateNew(path)); }
     static FileHandle OpenReadWrite(const std::string& path)
     {
         return FileHandle(Files().OpenReadWrite(path));

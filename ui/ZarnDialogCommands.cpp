@@ -27,10 +27,14 @@ void ZarnDialog::Perform()
         return refuse(SameNamesText, OopsCaption);
     if (!platform::FileExists(source))
         return refuse(SourceMissingText, OperationFailedText);
-    if (platform::FileExists(destination) &&
-        MessageBox(LoadString(OverwriteQuestion), LoadString(OverwriteCaption),
-                   MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) != IDOK)
-        return;
+    // Consent covers a destination that exists now; without it the final step never replaces one.
+    OverwriteConsent = false;
+    if (platform::FileExists(destination)) {
+        if (MessageBox(LoadString(OverwriteQuestion), LoadString(OverwriteCaption),
+                       MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) != IDOK)
+            return;
+        OverwriteConsent = true;
+    }
     // The decision is that of the last analysis of the source.
     if (SourceHasHeader)
         DecodeSource();

@@ -3,6 +3,7 @@
 // erasing the files its clipboard imports made.
 
 #include "engine/Generator.h"
+#include "engine/Leftovers.h"
 #include "ui/DialogLook.h"
 #include "ui/TerminationSignals.h"
 #include "ui/ZarnApp.h"
@@ -15,6 +16,7 @@ int main()
     zarn::ZarnApp app;
     {
         zarn::ZarnDialog dialog;
+        zarn::EraseLeftovers(dialog);
         zarn::ui::TerminationSignals termination(dialog);
         dialog.Execute();
         dialog.EraseClipboardFiles();

@@ -212,7 +212,7 @@ TEST(CliTransfer, FailedFinalCopyLeavesNoPartialDestination)
     std::string data = RandomBytes(70000);
     std::string source = dir.Write("in.bin", data);
     FaultyFiles faults;
-    faults.Fail(FileOp::Write, 2, "out.zrn");
+    faults.Fail(FileOp::Write, 2, ".new");  // the new file written beside out.zrn
     CliResult r = RunCli({"encode", "--no-compress", source, dir.Path("out.zrn")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "zarn-cli: Operation failed.: Error while writing to " + dir.Path("out.zrn") + ".\n");

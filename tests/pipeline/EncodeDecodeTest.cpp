@@ -138,6 +138,7 @@ TEST_F(PipelineTest, BeginLineNamesDestinationWithHeaderAndSourceWithout)
     for (bool yes : {true, false}) {
         SCOPED_TRACE(yes);
         Dialog(source, dir.Path("sent.uue"), false, true);
+        host.OverwriteConsent = true;
         host.answers = {yes ? IDYES : IDNO};
         host.EncodeSource();
         std::string text = ReadBytes(dir.Path("sent.uue"));

@@ -68,6 +68,23 @@ platform::Handle FaultyFiles::Create(const std::string& path)
     return h;
 }
 
+platform::Handle FaultyFiles::CreateNew(const std::string& path)
+{
+    if (Hit(FileOp::CreateNew, path))
+        return -1;
+    platform::Handle h = platform::PosixFiles().CreateNew(path);
+    if (h > 0)
+        paths_[h] = path;
+    return h;
+}
+
+bool FaultyFiles::Rename(const std::string& from, const std::string& to, bool replace)
+{
+    if (Hit(FileOp::Rename, to))
+        return false;
+    return platform::PosixFiles().Rename(from, to, replace);
+}
+
 platform::Handle FaultyFiles::OpenReadWrite(const std::string& path)
 {
     if (Hit(FileOp::OpenReadWrite, path))

@@ -15,7 +15,7 @@
 
 namespace zarn::test {
 
-enum class FileOp { OpenRead, Create, OpenReadWrite, Read, Write, Sync, Delete };
+enum class FileOp { OpenRead, Create, OpenReadWrite, Read, Write, Sync, Delete, CreateNew, Rename };
 
 class FaultyFiles : public platform::FileApi {
 public:
@@ -30,8 +30,11 @@ public:
 
     platform::Handle OpenRead(const std::string& path) override;
     platform::Handle Create(const std::string& path) override;
+    platform::Handle CreateNew(const std::string& path) override;
     platform::Handle OpenReadWrite(const std::string& path) override;
     bool Delete(const std::string& path) override;
+    // A rename is recorded under the path it moves to.
+    bool Rename(const std::string& from, const std::string& to, bool replace) override;
     std::int64_t Seek(platform::Handle handle, std::int64_t offset, platform::SeekOrigin origin) override;
     std::int64_t Read(platform::Handle handle, void* buffer, std::size_t count) override;
     std::int64_t Write(platform::Handle handle, const void* buffer, std::size_t count) override;
