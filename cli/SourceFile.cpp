@@ -42,7 +42,8 @@ bool SourceFile::Open(const std::string& operand, Console& console, ConsoleHost&
     }
     copy_.emplace(host, standardInput ? std::string("stdin") : LastComponent(path_));
     if (!copy_->Made()) {
-        host.ReportCreateError(platform::TempDirectory() + "/cli-XXXXXX");
+        const std::string& folder = platform::TempDirectory();
+        host.ReportCreateError((folder.empty() ? platform::TempBase() : folder) + "/cli-XXXXXX");
         return false;
     }
     path_ = copy_->Path();

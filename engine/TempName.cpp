@@ -1,5 +1,7 @@
 #include "engine/TempName.h"
 
+#include <sys/stat.h>
+
 #include "engine/Generator.h"
 #include "platform/TempNames.h"
 
@@ -8,6 +10,12 @@ namespace zarn {
 std::string MakeTempName(std::string_view prefix)
 {
     return platform::TempFileName(prefix, RandomBelow(30000));
+}
+
+void PlaceTemporariesFor(const std::string& source)
+{
+    struct stat st {};
+    platform::PlaceTemporaries(::stat(source.c_str(), &st) == 0 ? st.st_size : 0);
 }
 
 } // namespace zarn

@@ -9,4 +9,7 @@ namespace zarn {
 // number drawn as RandomBelow(30000).
 std::string MakeTempName(std::string_view prefix);
 
+// Puts the temporaries of a run on `source` in memory when they fit there.
+void PlaceTemporariesFor(const std::string& source);
+
 } // namespace zarn

@@ -42,6 +42,7 @@ void ZarnOperations::DecodeSource()
     const std::string passphrase = ItemText(item::Passphrase);
 
     std::array<std::string, 4> temps;
+    PlaceTemporariesFor(source);
     // Named before the first step, in this order: each name costs one draw.
     temps[Cmp] = MakeTempName("CMP");
     temps[Enc] = MakeTempName("ENC");

@@ -26,6 +26,7 @@ void ZarnOperations::EncodeSource()
     const std::string destinationBase = BaseName(destination);
 
     std::array<std::string, 5> temps;
+    PlaceTemporariesFor(source);
     // Named before the first step, in this order: each name costs one draw.
     temps[Cmp] = MakeTempName("CMP");
     temps[Enc] = MakeTempName("ENC");

@@ -62,7 +62,7 @@ void Choose(std::int64_t bytes)
         return;
     }
     disk.base = "/tmp";
-    if (memory.base.empty())
+    if (memory.directory.empty())
         memory.base = MemoryBase();
     const bool fits = !memory.base.empty() && bytes <= FreeBytes(memory.base) / 4;
     current = fits ? &memory : &disk;
@@ -154,6 +154,22 @@ const std::string& TempDirectory()
         }
     }
     return place.directory;
+}
+
+std::vector<std::string> TempDirectories()
+{
+    std::vector<std::string> made;
+    for (Place* place : {&memory, &disk})
+        if (!place->directory.empty())
+            made.push_back(place->directory);
+    return made;
+}
+
+void ForgetTempPlaces()
+{
+    memory = {};
+    disk = {};
+    current = nullptr;
 }
 
 bool IsTemporary(const std::string& path)

@@ -28,6 +28,11 @@ std::string TempBase();
 // when it fits, else on disk. $TMPDIR, when set, always wins.
 void PlaceTemporaries(std::int64_t bytes);
 
+// The private directories made so far.
+std::vector<std::string> TempDirectories();
+// Forgets where temporaries go, so the next name chooses afresh (tests).
+void ForgetTempPlaces();
+
 // True when `path` lies inside one of the private directories.
 bool IsTemporary(const std::string& path);
 

@@ -83,8 +83,9 @@ std::vector<std::string> TempFilesLeft()
 {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(platform::TempDirectory(), ec))
-        names.push_back(entry.path().filename().string());
+    for (const std::string& directory : platform::TempDirectories())
+        for (const auto& entry : std::filesystem::directory_iterator(directory, ec))
+            names.push_back(entry.path().filename().string());
     return names;
 }
 
