@@ -1,8 +1,11 @@
 #include "cli/SourceFile.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <istream>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "cli/DescriptorInput.h"
 #include "engine/Reports.h"
 #include "pipeline/DialogTexts.h"
 #include "pipeline/Names.h"
@@ -21,7 +24,7 @@ bool SourceFile::Open(const std::string& operand, Console& console, ConsoleHost&
 {
     const bool standardInput = operand == "-";
     fromStandardInput_ = standardInput;
-    std::ifstream in;
+    int fd = -1;
     if (!standardInput) {
         qualified_ = path_ = shown_ = QualifyPath(operand);
         struct stat st {};
@@ -30,8 +33,8 @@ bool SourceFile::Open(const std::string& operand, Console& console, ConsoleHost&
         // A pipe or a device is opened once only: a named pipe opened a second
         // time has lost what its writer sent to the first open.
         if (found && !regular)
-            in.open(qualified_, std::ios::binary);
-        if (regular ? !platform::FileExists(path_) : !in.is_open()) {
+            fd = ::open(qualified_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (regular ? !platform::FileExists(path_) : fd < 0) {
             host.Say(host.LoadString(OperationFailedText), host.LoadString(SourceMissingText));
             return false;
         }
@@ -44,11 +47,15 @@ bool SourceFile::Open(const std::string& operand, Console& console, ConsoleHost&
     if (!copy_->Made()) {
         const std::string& folder = platform::TempDirectory();
         host.ReportCreateError((folder.empty() ? platform::TempBase() : folder) + "/cli-XXXXXX");
+        if (fd >= 0)
+            ::close(fd);
         return false;
     }
     path_ = copy_->Path();
     if (standardInput)
         return CopyStreamToFile(host, console.in, shown_, path_);
+    DescriptorInput buffer(fd, true);
+    std::istream in(&buffer);
     return CopyStreamToFile(host, in, qualified_, path_);
 }
 

@@ -4,13 +4,17 @@
 #include <unistd.h>
 
 #include "cli/Cli.h"
+#include "cli/DescriptorInput.h"
 #include "cli/Signals.h"
 
 int main(int argc, char** argv)
 {
     std::ios::sync_with_stdio(false);
     zarn::cli::DeferInterrupts();
-    zarn::cli::Console console(std::cin, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
+    // Standard input stops at an interrupt; std::cin would restart the read.
+    zarn::cli::DescriptorInput inputBuffer(STDIN_FILENO);
+    std::istream input(&inputBuffer);
+    zarn::cli::Console console(input, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
     int status = zarn::cli::RunCli(std::vector<std::string>(argv + 1, argv + argc), console);
     std::cout.flush();
     return zarn::cli::FinishInterrupts(status);

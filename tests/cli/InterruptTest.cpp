@@ -1,0 +1,76 @@
+// zarn-cli as a real process, stopped by a signal while it reads its source.
+
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "support/TestFiles.h"
+
+namespace zarn::test {
+namespace {
+
+struct InterruptCase {
+    const char* name;
+    int signal;
+    const char* command;
+};
+
+class CliInterrupt : public ::testing::TestWithParam<InterruptCase> {};
+
+TEST_P(CliInterrupt, StopsCleanlyWithTheSignalsStatus)
+{
+    const InterruptCase& c = GetParam();
+    const std::string cli = std::string(ZARN_BINARY_DIR) + "/cli/zarn-cli";
+    if (!Exists(cli))
+        GTEST_SKIP() << "zarn-cli is not built";
+    TestDir dir;
+    TestDir temporaries;
+    const std::string old = dir.Write("out", "the old destination");
+    int input[2];
+    ASSERT_EQ(::pipe(input), 0);
+    ::alarm(20);
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(input[0], 0);
+        ::close(input[1]);
+        int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 2);
+        ::setenv("TMPDIR", temporaries.Root().c_str(), 1);
+        ::execl(cli.c_str(), "zarn-cli", c.command, "-f", "-q", "-", old.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(input[0]);
+    // Once a megabyte has gone into the pipe, zarn-cli is busy reading its source.
+    const std::string chunk(65536, 'z');
+    for (int i = 0; i < 16; ++i)
+        ASSERT_EQ(::write(input[1], chunk.data(), chunk.size()), static_cast<ssize_t>(chunk.size()));
+    ::kill(child, c.signal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(input[1]);
+    ::alarm(0);
+
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), c.signal);
+    EXPECT_EQ(ReadBytes(old), "the old destination");
+    EXPECT_TRUE(std::filesystem::is_empty(temporaries.Root()));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Root()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string> {"out"});
+}
+
+const InterruptCase interruptCases[] = {
+    {"EncodeInt", SIGINT, "encode"},
+    {"EncodeTerm", SIGTERM, "encode"},
+    {"EncodeHup", SIGHUP, "encode"},
+    {"DecodeTerm", SIGTERM, "decode"},
+};
+INSTANTIATE_TEST_SUITE_P(Signals, CliInterrupt, ::testing::ValuesIn(interruptCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace zarn::test
