@@ -241,3 +241,28 @@ TEST(CliTransfer, ProgressBarsOnlyOnATerminalAndNotWithQuiet)
 
 } // namespace
 } // namespace zarn::test
+
+namespace zarn::test {
+namespace {
+
+TEST(CliTransfer, ResultsKeepTheSourcesModeAndTimeThroughARoundTrip)
+{
+    TestDir dir;
+    std::string source = dir.Write("private.txt", "only mine");
+    ASSERT_EQ(::chmod(source.c_str(), 0600), 0);
+    struct timespec times[2] = {{0, UTIME_OMIT}, {900000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
+    ASSERT_EQ(RunCli({"encode", source, dir.Path("p.zrn")}).status, 0);
+    ASSERT_EQ(RunCli({"decode", "-f", dir.Path("p.zrn"), dir.Path("back.txt")}).status, 0);
+    for (const std::string& name : {dir.Path("p.zrn"), dir.Path("back.txt")}) {
+        SCOPED_TRACE(name);
+        struct stat st {};
+        ASSERT_EQ(::stat(name.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(st.st_mtim.tv_sec, 900000000);
+    }
+    EXPECT_EQ(ReadBytes(dir.Path("back.txt")), "only mine");
+}
+
+} // namespace
+} // namespace zarn::test
