@@ -35,7 +35,11 @@ bool SourceFile::Open(const std::string& operand, Console& console, ConsoleHost&
         if (found && !regular)
             fd = ::open(qualified_.c_str(), O_RDONLY | O_CLOEXEC);
         if (regular ? !platform::FileExists(path_) : fd < 0) {
-            host.Say(host.LoadString(OperationFailedText), host.LoadString(SourceMissingText));
+            // A file that is there but cannot be read is not a missing one.
+            if (found)
+                host.ReportOpenReadError(path_);
+            else
+                host.Say(host.LoadString(OperationFailedText), host.LoadString(SourceMissingText));
             return false;
         }
         if (regular)

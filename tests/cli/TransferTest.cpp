@@ -266,3 +266,21 @@ TEST(CliTransfer, ResultsKeepTheSourcesModeAndTimeThroughARoundTrip)
 
 } // namespace
 } // namespace zarn::test
+
+namespace zarn::test {
+namespace {
+
+TEST(CliTransfer, ASourceThatCannotBeReadIsNotAMissingOne)
+{
+    TestDir dir;
+    std::string source = dir.Write("locked.txt", "data");
+    FaultyFiles faults;
+    faults.Fail(FileOp::OpenRead, 1, "locked.txt");
+    CliResult r = RunCli({"encode", source, dir.Path("out.zrn")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "zarn-cli: Operation failed.: Error opening file " + source + " for reading.\n");
+    EXPECT_FALSE(Exists(dir.Path("out.zrn")));
+}
+
+} // namespace
+} // namespace zarn::test
