@@ -120,6 +120,14 @@ bool EntryExists(const std::string& path)
     return !path.empty() && ::lstat(path.c_str(), &st) == 0;
 }
 
+std::int64_t LinkCount(Handle handle)
+{
+    struct stat st {};
+    if (handle <= 0 || ::fstat(Fd(handle), &st) != 0)
+        return -1;
+    return static_cast<std::int64_t>(st.st_nlink);
+}
+
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept
 {
     if (this != &other) {

@@ -46,6 +46,8 @@ bool FileExists(const std::string& path);
 // True when `path` names any directory entry (lstat): a dangling link, a FIFO or
 // a file nobody may read included.
 bool EntryExists(const std::string& path);
+// The number of directory entries (hard links) of the open file, or -1.
+std::int64_t LinkCount(Handle handle);
 
 // An open file, closed when the object goes; move-only.
 class FileHandle {
