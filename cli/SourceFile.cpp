@@ -30,6 +30,11 @@ bool SourceFile::Open(const std::string& operand, Console& console, ConsoleHost&
         struct stat st {};
         const bool found = ::stat(path_.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
         const bool regular = found && S_ISREG(st.st_mode);
+        // A device may never end (/dev/zero) and is no file to encode or decode.
+        if (found && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))) {
+            host.Say(path_ + " is a device; a source is a file, a pipe or standard input");
+            return false;
+        }
         // A pipe or a device is opened once only: a named pipe opened a second
         // time has lost what its writer sent to the first open.
         if (found && !regular)

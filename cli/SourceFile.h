@@ -1,7 +1,8 @@
 #pragma once
 // A source operand made readable twice (once to probe, once to process): a
-// regular file is used where it lies; standard input ("-"), a pipe or a device
-// is first copied into a private file of the same base name ("stdin" for "-").
+// regular file is used where it lies; standard input ("-") or a pipe is first
+// copied into a private file of the same base name ("stdin" for "-"). A
+// character or block device is refused.
 
 #include <optional>
 #include <string>
@@ -15,7 +16,7 @@ namespace zarn::cli {
 class SourceFile {
 public:
     // False after a failure printed through `host` ("Source file does not
-    // exist." for a name that cannot be opened).
+    // exist." for a name that cannot be opened, a refusal for a device).
     [[nodiscard]] bool Open(const std::string& operand, Console& console, ConsoleHost& host);
 
     // The file the steps read.

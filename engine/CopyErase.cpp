@@ -5,11 +5,26 @@
 
 #include "engine/Constants.h"
 #include "engine/NewDestination.h"
+#include "engine/MessageBox.h"
+#include "engine/Reports.h"
 #include "engine/StepFrame.h"
 #include "platform/Files.h"
 #include "platform/Interrupt.h"
 
 namespace zarn {
+namespace {
+
+void ReportOtherLinks(StepHost& host, const std::string& name, std::int64_t others)
+{
+    // The count goes in first, so that a "%u" in the name stays as it is.
+    std::string format = host.LoadString(OtherLinksText);
+    auto at = format.find("%u");
+    if (at != std::string::npos)
+        format.replace(at, 2, std::to_string(others));
+    host.MessageBox(FormatText(format, name), host.LoadString(OperationFailedText), MB_OK | MB_ICONHAND);
+}
+
+} // namespace
 
 bool CopyFile(StepHost& host, const std::string& source, const std::string& destination)
 {
@@ -52,6 +67,10 @@ void EraseFile(StepHost& host, const std::string& name)
     FileHandle file = FileHandle::OpenReadWrite(name);
     if (!file.IsOpen()) {
         host.ReportOpenEraseError(name);
+        return;
+    }
+    if (std::int64_t links = platform::LinkCount(file.Get()); links > 1) {
+        ReportOtherLinks(host, name, links - 1);
         return;
     }
     std::int64_t size = std::max<std::int64_t>(file.SeekEnd(), 0);

@@ -9,6 +9,8 @@
 namespace zarn {
 
 inline constexpr std::uint16_t CopyText = 2001;  // "Writing destination file"
+// "%s ... %u other hard link(s) ...": an erase refused to keep other names' data.
+inline constexpr std::uint16_t OtherLinksText = 1020;
 
 // Copies `source` to `destination` (created or truncated). False after a reported failure.
 [[nodiscard]] bool CopyFile(StepHost& host, const std::string& source, const std::string& destination);
@@ -22,7 +24,9 @@ inline constexpr std::uint16_t CopyText = 2001;  // "Writing destination file"
 // Overwrites every byte of `name` with 0xFF, forces that to storage, then deletes
 // the file. A file that does not exist is passed over silently; a file that opens
 // for reading but not for writing is reported and left as it was; after a failed
-// write the file is reported and not deleted.
+// write the file is reported and not deleted. A file with other hard links is
+// refused with a box naming it and the count, and left as it was: its data is
+// theirs too.
 void EraseFile(StepHost& host, const std::string& name);
 
 } // namespace zarn

@@ -97,6 +97,8 @@ public:
         TextLineReader reader(frame_.Source());
         TextLine line;
         for (;;) {
+            if (reader.Position() >= BeginLineReach)
+                return Finish(-1);
             int got = reader.ReadTextLine(line);
             if (got < 0)
                 return ReadFailed();

@@ -9,12 +9,15 @@ namespace zarn {
 
 inline constexpr std::uint16_t UuEncodeText = 2011; // "uuEncoding"
 inline constexpr std::uint16_t UuDecodeText = 2012; // "uuDecoding"
+// A begin line must start within this many bytes of the text's start, so an
+// endless or huge source without one (a run of NUL bytes) is given up early.
+inline constexpr std::int64_t BeginLineReach = 1 << 20;
 
 [[nodiscard]] bool UuEncodeFile(StepHost& host, const std::string& source, const std::string& destination,
                                 const std::string& name);
 
 // 0 decoded (in probe mode: at least 144 bytes, or a whole shorter text),
-// -1 not uuencoded, -2 damaged or a reported failure. `nameOut` receives the
+// -1 not uuencoded (also when no begin line starts within BeginLineReach), -2 damaged or a reported failure. `nameOut` receives the
 // begin line's name once a begin line is found.
 [[nodiscard]] int UuDecodeFile(StepHost& host, const std::string& source, const std::string& destination,
                                std::string& nameOut, bool fullMode);

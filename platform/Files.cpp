@@ -185,6 +185,14 @@ bool WrittenByRename(const std::string& path)
     return ::lstat(path.c_str(), &st) != 0 ? errno == ENOENT : S_ISREG(st.st_mode) || S_ISLNK(st.st_mode);
 }
 
+std::int64_t LinkCount(Handle handle)
+{
+    struct stat st {};
+    if (handle <= 0 || ::fstat(Fd(handle), &st) != 0)
+        return -1;
+    return static_cast<std::int64_t>(st.st_nlink);
+}
+
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept
 {
     if (this != &other) {

@@ -50,6 +50,8 @@ bool FileExists(const std::string& path);
 // True when `path` names any directory entry (lstat): a dangling link, a FIFO or
 // a file nobody may read included.
 bool EntryExists(const std::string& path);
+// The number of directory entries (hard links) of the open file, or -1.
+std::int64_t LinkCount(Handle handle);
 
 // What a destination takes over from its source: permission bits and modification time.
 struct FileAttributes {

@@ -175,6 +175,23 @@ TEST(CliErase, ErasesOnlyRegularFiles)
     EXPECT_EQ(ReadBytes(target), "keep me");
 }
 
+TEST(CliErase, RefusesAFileWithOtherHardLinks)
+{
+    TestDir dir;
+    std::string a = dir.Write("a", "data\n");
+    std::string b = dir.Path("b");
+    ASSERT_EQ(::link(a.c_str(), b.c_str()), 0);
+    std::string alone = dir.Write("alone", "x");
+    CliResult r = RunCli({"erase", "-f", a, alone});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "zarn-cli: Operation failed.: " + a +
+                         " is not erased: it has 1 other hard link(s), and erasing it would destroy the data under "
+                         "those names too.\n");
+    EXPECT_EQ(ReadBytes(a), "data\n");
+    EXPECT_EQ(ReadBytes(b), "data\n");
+    EXPECT_FALSE(Exists(alone));
+}
+
 TEST(ProgressLine, ShowsTextBarPercentAndSpeed)
 {
     EXPECT_EQ(cli::ProgressLine("Compressing", 50'000'000, 100'000'000, 0.5),

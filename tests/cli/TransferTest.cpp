@@ -78,6 +78,28 @@ TEST(CliTransfer, RefusesWrongKindsOfSource)
     EXPECT_FALSE(Exists(dir.Path("out")));
 }
 
+TEST(CliTransfer, RefusesDevicesAsSource)
+{
+    ::alarm(30);  // reading /dev/zero would never end
+    TestDir dir;
+    fs::create_symlink("/dev/zero", dir.Path("zero-link"));
+    for (const std::string device : {"/dev/zero", "/dev/null"}) {
+        for (const char* command : {"encode", "decode", "info"}) {
+            SCOPED_TRACE(device + " " + command);
+            CliResult r = std::string(command) == "info" ? RunCli({command, device})
+                                                         : RunCli({command, device, dir.Path("out")});
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "zarn-cli: " + device + " is a device; a source is a file, a pipe or standard input\n");
+            EXPECT_EQ(r.out, "");
+            EXPECT_FALSE(Exists(dir.Path("out")));
+        }
+    }
+    CliResult throughLink = RunCli({"encode", dir.Path("zero-link"), dir.Path("out")});
+    EXPECT_EQ(throughLink.status, 1);
+    EXPECT_NE(throughLink.err.find("is a device"), std::string::npos);
+    ::alarm(0);
+}
+
 TEST(CliTransfer, UnknownFormatFailsWithoutAnOutcome)
 {
     TestDir dir;

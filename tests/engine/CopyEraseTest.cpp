@@ -167,6 +167,31 @@ TEST(EraseFile, LinksAndDevicesAreRefusedAndLeftAlone)
     EXPECT_TRUE(Exists("/dev/null"));
 }
 
+TEST(EraseFile, FileWithOtherHardLinksIsRefusedAndLeftAlone)
+{
+    TestDir dir;
+    std::string name = dir.Write("shared", "data under three names");
+    for (const char* other : {"second", "third"})
+        ASSERT_EQ(::link(name.c_str(), dir.Path(other).c_str()), 0);
+    RecordingHost host;
+    FaultyFiles files;
+    EraseFile(host, name);
+    EXPECT_EQ(host.calls, (Calls {"MessageBox 0x10 Operation failed.|" + name +
+                                  " is not erased: it has 2 other hard link(s), and erasing it would destroy the "
+                                  "data under those names too."}));
+    EXPECT_TRUE(files.WriteSizes().empty());
+    for (const char* each : {"shared", "second", "third"})
+        EXPECT_EQ(ReadBytes(dir.Path(each)), "data under three names") << each;
+
+    // Once the other names are gone, the file is erased as usual.
+    for (const char* other : {"second", "third"})
+        ASSERT_EQ(::unlink(dir.Path(other).c_str()), 0);
+    host.calls.clear();
+    EraseFile(host, name);
+    EXPECT_TRUE(host.calls.empty());
+    EXPECT_FALSE(Exists(name));
+}
+
 TEST(EraseFile, FailedWriteIsReportedAndFileKept)
 {
     TestDir dir;

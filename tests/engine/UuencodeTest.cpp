@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <unistd.h>
 
 #include "engine/Constants.h"
 #include "support/FaultyFiles.h"
@@ -229,6 +230,43 @@ TEST(UuDecodeFile, ProbeModeStopsOnceAHeaderIsDecoded)
     Decoded whole = DecodeText(EncodeText(shortData), false);
     EXPECT_EQ(whole.result, 0);
     EXPECT_EQ(whole.bytes, shortData);
+}
+
+TEST(UuDecodeFile, BeginLineMustStartWithinTheFirstMebibyte)
+{
+    const std::string begin = "begin 644 a\n" + Abc;
+    struct Case {
+        const char* what;
+        std::int64_t skipped;  // bytes of NUL-led lines before the begin line
+        int result;
+    };
+    for (const Case& c : {Case {"just inside", BeginLineReach - 2, 0}, Case {"at the bound", BeginLineReach, -1}}) {
+        for (bool fullMode : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (fullMode ? " full" : " probe"));
+            Decoded d = DecodeText(Repeat("\0\n"s, static_cast<int>(c.skipped / 2)) + begin, fullMode);
+            EXPECT_EQ(d.result, c.result);
+            EXPECT_EQ(d.bytes, c.result == 0 ? "abc" : "");
+        }
+    }
+}
+
+TEST(UuDecodeFile, RunOfNulBytesIsGivenUpWithoutReadingItAll)
+{
+    ::alarm(30);  // an unbounded search never returns from /dev/zero
+    TestDir dir;
+    std::string zeros = dir.Write("zeros", std::string(4 * BeginLineReach, '\0'));
+    for (const std::string& source : {zeros, std::string("/dev/zero")}) {
+        SCOPED_TRACE(source);
+        RecordingHost host;
+        FaultyFiles files;
+        std::string name = "(none)";
+        EXPECT_EQ(UuDecodeFile(host, source, dir.Path("out"), name, false), -1);
+        EXPECT_EQ(name, "(none)");
+        EXPECT_TRUE(host.calls.empty());
+        const auto block = static_cast<std::int64_t>(BufferSize);
+        EXPECT_LE(files.Count(FileOp::Read) * block, BeginLineReach + 2 * block);
+    }
+    ::alarm(0);
 }
 
 TEST(UuDecodeFile, ProgressOnlyInFullModeAfterTheBeginLine)

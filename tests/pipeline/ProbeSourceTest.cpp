@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "engine/HeaderSteps.h"
 #include "engine/Uuencode.h"
 #include "pipeline/PipelineFixture.h"
@@ -42,7 +44,9 @@ TEST_F(ProbeTest, ClassifiesSources)
         {"uuencoded, damaged early", damaged, false, false},
         {"plain file", dir.Write("plain.txt", TextBytes(500)), false, false},
         {"empty file", dir.Write("empty", ""), false, false},
+        {"endless NUL bytes", "/dev/zero", false, false},
     };
+    ::alarm(30);  // the probe of an endless source must end
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         host.BeginLineName.clear();
@@ -51,6 +55,7 @@ TEST_F(ProbeTest, ClassifiesSources)
         EXPECT_EQ(host.SourceUuencoded, c.uuencoded);
         EXPECT_TRUE(TempFilesLeft().empty());
     }
+    ::alarm(0);
     EXPECT_TRUE(host.CallsStartingWith("Report").empty());
     EXPECT_TRUE(host.CallsStartingWith("MessageBox").empty());
     EXPECT_TRUE(host.CallsStartingWith("OpenProgress").empty());
