@@ -11,6 +11,7 @@ namespace zarn::cli {
 namespace {
 
 volatile std::sig_atomic_t noted = 0;
+bool pipeBroken = false;
 
 extern "C" void Note(int signal)
 {
@@ -32,19 +33,28 @@ void DeferInterrupts()
     action.sa_flags = 0;  // no restart: a prompt waiting for input gives up
     for (int signal : {SIGINT, SIGTERM, SIGHUP})
         ::sigaction(signal, &action, nullptr);
-    // A closed pipe on standard output is a write error, reported and cleaned up.
+    // A closed pipe on standard output is a write error (EPIPE); the command cleans up
+    // and FinishInterrupts ends the process by SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
 }
 
 bool Interrupted() { return noted != 0; }
 
+void NoteBrokenPipe() { pipeBroken = true; }
+bool PipeBroken() { return pipeBroken; }
+
 int FinishInterrupts(int status)
 {
-    if (noted != 0) {
+    const int signal = noted != 0 ? static_cast<int>(noted) : pipeBroken ? SIGPIPE : 0;
+    if (signal != 0) {
         // Dying by the signal skips the exit handlers: the private directory goes here.
         ::rmdir(platform::TempDirectory().c_str());
-        std::signal(noted, SIG_DFL);
-        std::raise(noted);
+        std::signal(signal, SIG_DFL);
+        sigset_t only;
+        sigemptyset(&only);
+        sigaddset(&only, signal);
+        ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+        std::raise(signal);
     }
     return status;
 }

@@ -25,14 +25,18 @@ bool SourceFile::Open(const std::string& operand, Console& console, ConsoleHost&
     if (!standardInput) {
         qualified_ = path_ = shown_ = QualifyPath(operand);
         struct stat st {};
-        const bool found = ::stat(path_.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+        const bool found = ::stat(path_.c_str(), &st) == 0;
+        if (found && S_ISDIR(st.st_mode)) {
+            host.Say(operand + ": " + DirectorySourceText);
+            return false;
+        }
         const bool regular = found && S_ISREG(st.st_mode);
         // A pipe or a device is opened once only: a named pipe opened a second
         // time has lost what its writer sent to the first open.
         if (found && !regular)
             in.open(qualified_, std::ios::binary);
         if (regular ? !platform::FileExists(path_) : !in.is_open()) {
-            host.Say(host.LoadString(OperationFailedText), host.LoadString(SourceMissingText));
+            host.Say(operand + ": " + host.LoadString(SourceMissingText));
             return false;
         }
         if (regular)

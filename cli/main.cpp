@@ -4,14 +4,18 @@
 #include <unistd.h>
 
 #include "cli/Cli.h"
+#include "cli/DescriptorStream.h"
 #include "cli/Signals.h"
 
 int main(int argc, char** argv)
 {
     std::ios::sync_with_stdio(false);
     zarn::cli::DeferInterrupts();
-    zarn::cli::Console console(std::cin, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
+    zarn::cli::DescriptorBuffer outBuffer(STDOUT_FILENO);
+    std::ostream out(&outBuffer);
+    zarn::cli::Console console(std::cin, out, std::cerr, ::isatty(STDERR_FILENO) == 1);
+    console.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;
     int status = zarn::cli::RunCli(std::vector<std::string>(argv + 1, argv + argc), console);
-    std::cout.flush();
+    out.flush();
     return zarn::cli::FinishInterrupts(status);
 }

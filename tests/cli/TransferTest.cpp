@@ -69,12 +69,13 @@ TEST(CliTransfer, RefusesWrongKindsOfSource)
                                      " carries a ZARN header already; 'zarn-cli decode' decodes it\n");
     CliResult missing = RunCli({"encode", dir.Path("none"), dir.Path("out")});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "zarn-cli: Operation failed.: Source file does not exist.\n");
+    EXPECT_EQ(missing.err, "zarn-cli: " + dir.Path("none") + ": Source file does not exist.\n");
     CliResult noDestination = RunCli({"encode", plain, ""});
     EXPECT_EQ(noDestination.status, 2);
-    EXPECT_EQ(noDestination.err, "zarn-cli: Oops!: Please specify destination file.\n");
+    EXPECT_EQ(noDestination.err, "zarn-cli: Oops! Please specify destination file.\n");
     CliResult directory = RunCli({"decode", dir.Root(), dir.Path("out")});
-    EXPECT_EQ(directory.err, missing.err);
+    EXPECT_EQ(directory.status, 1);
+    EXPECT_EQ(directory.err, "zarn-cli: " + dir.Root() + ": Source is a directory, not a file.\n");
     EXPECT_FALSE(Exists(dir.Path("out")));
 }
 
@@ -88,7 +89,7 @@ TEST(CliTransfer, UnknownFormatFailsWithoutAnOutcome)
     WriteBytes(dir.Path("v2.zrn"), bytes);
     CliResult r = RunCli({"decode", dir.Path("v2.zrn"), dir.Path("out")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "zarn-cli: Cannot handle this file.: The file format identifier is unknown to me. Most "
+    EXPECT_EQ(r.err, "zarn-cli: Cannot handle this file. The file format identifier is unknown to me. Most "
                      "likely, it has been created by a newer program version.\n");
     EXPECT_FALSE(Exists(dir.Path("out")));
 }
@@ -102,7 +103,7 @@ TEST(CliTransfer, NamesFromInsideTheFileAreShownSafely)
     InDirectory cwd(dir.Root());
     CliResult r = RunCli({"decode", source + ".zrn"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "zarn-cli: Destination file exists.: " + dir.Path("?]0;x?name") + " (-f overwrites it)\n");
+    EXPECT_EQ(r.err, "zarn-cli: " + dir.Path("?]0;x?name") + ": Destination file exists. Use -f to overwrite it.\n");
 }
 
 TEST(CliTransfer, NeverOverwritesWithoutForce)
@@ -112,7 +113,7 @@ TEST(CliTransfer, NeverOverwritesWithoutForce)
     std::string dest = dir.Write("out.zrn", "old data");
     CliResult refused = RunCli({"encode", "--no-compress", source, dest});
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.err, "zarn-cli: Destination file exists.: " + dest + " (-f overwrites it)\n");
+    EXPECT_EQ(refused.err, "zarn-cli: " + dest + ": Destination file exists. Use -f to overwrite it.\n");
     EXPECT_EQ(ReadBytes(dest), "old data");
     fs::create_symlink(dir.Path("nowhere"), dir.Path("dangling"));
     EXPECT_EQ(RunCli({"encode", "--no-compress", source, dir.Path("dangling")}).status, 1);
@@ -134,7 +135,7 @@ TEST(CliTransfer, SourceAndDestinationMustBeDifferentFiles)
         SCOPED_TRACE(dest);
         CliResult r = RunCli({"encode", "--no-compress", "--no-header", "-f", source, dest});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "zarn-cli: Oops!: Source and destination file names are the same.\n");
+        EXPECT_EQ(r.err, "zarn-cli: Oops! Source and destination file names are the same.\n");
         EXPECT_EQ(ReadBytes(source), "precious");
     }
 }
@@ -183,7 +184,8 @@ TEST(CliTransfer, StandardInputToStandardOutput)
     EXPECT_EQ(encoded.out.substr(HeaderSize), data);
 
     CliResult info = RunCli({"info", "-"}, encoded.out);
-    EXPECT_NE(info.out.find("stored name:  stdin\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("stored name:  \n"), std::string::npos) << info.out;
+    EXPECT_EQ(encoded.out.substr(16, 41), std::string(41, '\0'));
     EXPECT_NE(info.out.find("message:      piped\n"), std::string::npos);
 
     TestDir dir;
@@ -202,7 +204,7 @@ TEST(CliTransfer, FailedWriteOfStandardOutputIsReported)
     console.Out().setstate(std::ios::badbit);
     CliResult r = console.Run({"encode", "--no-compress", "-"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "zarn-cli: Operation failed.: Error while writing to standard output.\n");
+    EXPECT_EQ(r.err, "zarn-cli: Operation failed. Error while writing to standard output.\n");
     EXPECT_TRUE(TempFilesLeft().empty());
 }
 
@@ -215,7 +217,7 @@ TEST(CliTransfer, FailedFinalCopyLeavesNoPartialDestination)
     faults.Fail(FileOp::Write, 2, "out.zrn");
     CliResult r = RunCli({"encode", "--no-compress", source, dir.Path("out.zrn")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "zarn-cli: Operation failed.: Error while writing to " + dir.Path("out.zrn") + ".\n");
+    EXPECT_EQ(r.err, "zarn-cli: Operation failed. Error while writing to " + dir.Path("out.zrn") + ".\n");
     EXPECT_FALSE(Exists(dir.Path("out.zrn")));
     EXPECT_EQ(ReadBytes(source), data);
     EXPECT_TRUE(TempFilesLeft().empty());
