@@ -32,7 +32,7 @@ int RunCli(const std::vector<std::string>& args, Console& console)
         return ExitDone;
     case Command::Encode:
     case Command::Decode:
-        return RunTransfer(o, console);
+        return RunSources(o, console);
     case Command::Info:
         return RunInfo(o, console);
     case Command::Dump:

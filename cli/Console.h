@@ -21,6 +21,8 @@ public:
     std::ostream& err;
     // Progress is drawn only on a terminal.
     bool errIsTerminal;
+    // Encoded data is not written to a terminal unless forced.
+    bool outIsTerminal = false;
 
     // A line typed on the controlling terminal without echo, its line end
     // removed; nothing when there is no terminal or the input ended.

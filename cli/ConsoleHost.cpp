@@ -14,7 +14,12 @@ ConsoleHost::ConsoleHost(Console& console, bool progress)
 {
 }
 
-void ConsoleHost::Say(const std::string& caption, const std::string& text) { Say(caption + ": " + text); }
+void ConsoleHost::Say(const std::string& caption, const std::string& text)
+{
+    // A caption that ends a sentence ("Operation failed.", "Oops!") runs on into the text.
+    const bool sentence = !caption.empty() && (caption.back() == '.' || caption.back() == '!' || caption.back() == '?');
+    Say(caption + (sentence ? " " : ": ") + text);
+}
 
 void ConsoleHost::Say(const std::string& text)
 {
@@ -37,6 +42,17 @@ int ConsoleHost::MessageBox(const std::string& text, const std::string& caption,
     ++boxesShown;
     Say(caption, text);
     return (flags & MB_TYPEMASK) == MB_YESNO ? IDNO : (flags & MB_TYPEMASK) == MB_OKCANCEL ? IDCANCEL : IDOK;
+}
+
+// ZarnOperations: steps
+
+bool ConsoleHost::AddHeader(const std::string& source, const std::string& destination, const ZarnHeader& header)
+{
+    if (!storesNoName)
+        return ZarnOperations::AddHeader(source, destination, header);
+    ZarnHeader unnamed = header;
+    unnamed.SourceFileName.fill(0);
+    return ZarnOperations::AddHeader(source, destination, unnamed);
 }
 
 // ZarnOperations

@@ -26,12 +26,16 @@ public:
     bool compress = true;
     bool uuencode = false;
     bool headerAnswer = true;  // the answer to the header question
+    // The header stores an empty name in place of the source's base name (for
+    // standard input, whose copy's name means nothing to the receiver).
+    bool storesNoName = false;
 
     // The outcome the last pipeline showed, and the boxes shown so far.
     Outcome outcome = Outcome::None;
     int boxesShown = 0;
 
-    // Prints "zarn-cli: <caption>: <text>" on standard error.
+    // Prints "zarn-cli: <caption> <text>" on standard error; a caption that does
+    // not end a sentence is followed by a colon.
     void Say(const std::string& caption, const std::string& text);
     // Prints "zarn-cli: <text>" on standard error.
     void Say(const std::string& text);
@@ -42,6 +46,10 @@ public:
     void SetTotal(std::int64_t amount) override;
     void SetPosition(std::int64_t amount) override;
     int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
+
+    // ZarnOperations: steps
+    [[nodiscard]] bool AddHeader(const std::string& source, const std::string& destination,
+                                 const ZarnHeader& header) override;
 
     // ZarnOperations
     void SetItemTextFromResource(int item, std::uint16_t stringId) override;

@@ -7,8 +7,11 @@
 #include <istream>
 #include <limits>
 #include <ostream>
+#include <sys/stat.h>
 
 #include "cli/ConsoleHost.h"
+#include "cli/Signals.h"
+#include "cli/SourceFile.h"
 #include "engine/Reports.h"
 #include "pipeline/DialogTexts.h"
 #include "pipeline/HexDump.h"
@@ -31,9 +34,14 @@ int RunDump(const Options& o, Console& console)
             return console.in.bad() ? -1 : static_cast<std::int64_t>(console.in.gcount());
         };
     } else {
+        struct stat st {};
+        if (::stat(shown.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            host.Say(o.operands[0] + ": " + DirectorySourceText);
+            return ExitFailed;
+        }
         file = platform::FileHandle::OpenRead(shown);
         if (!file.IsOpen()) {
-            host.Say(host.LoadString(OperationFailedText), host.LoadString(SourceMissingText));
+            host.Say(o.operands[0] + ": " + host.LoadString(SourceMissingText));
             return ExitFailed;
         }
         read = [&](unsigned char* buffer, std::size_t count) { return file.Read(buffer, count); };
@@ -62,12 +70,14 @@ int RunDump(const Options& o, Console& console)
             at += count;
             ++lines;
         }
-        console.out << text;
+        if (!(console.out << text))
+            break;
         have -= at;
         std::copy(buffer + at, buffer + at + have, buffer);
     }
     if (!console.out.flush()) {
-        host.ReportWriteError("standard output");
+        if (!PipeBroken())
+            host.ReportWriteError("standard output");
         return ExitFailed;
     }
     return ExitDone;

@@ -6,6 +6,7 @@
 
 #include "cli/ConsoleHost.h"
 #include "cli/DisplayText.h"
+#include "cli/Signals.h"
 #include "cli/SourceFile.h"
 #include "pipeline/DialogTexts.h"
 #include "pipeline/Names.h"
@@ -29,6 +30,8 @@ int RunInfo(const Options& o, Console& console)
     int status = ExitDone;
     bool first = true;
     for (const std::string& operand : o.operands) {
+        if (PipeBroken())
+            break;
         SourceFile source;
         const int boxesBefore = host.boxesShown;
         ZarnHeader header {};
@@ -62,7 +65,8 @@ int RunInfo(const Options& o, Console& console)
         }
     }
     if (!console.out.flush()) {
-        host.ReportWriteError("standard output");
+        if (!PipeBroken())
+            host.ReportWriteError("standard output");
         return ExitFailed;
     }
     return status;

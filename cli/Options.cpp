@@ -2,35 +2,39 @@
 
 #include <algorithm>
 #include <charconv>
+#include <getopt.h>
 #include <map>
 
 namespace zarn::cli {
 namespace {
 
-enum class Flag {
-    Compress, NoCompress, Uuencode, Header, NoHeader, Message, PassphraseFile, PassphraseFd,
-    AskPassphrase, Force, Quiet, Lines, Help, Version
+// The value getopt_long returns for each option; the short ones are their letters.
+enum Flag : int {
+    Compress = 'c', Uuencode = 'u', Message = 'm', AskPassphrase = 'p', Force = 'f', Quiet = 'q',
+    Lines = 'n', Help = 'h', Version = 'V', Output = 'o', TargetDirectory = 't',
+    NoCompress = 256, Header, NoHeader, PassphraseFile, PassphraseFd,
 };
 
-struct FlagSpec {
-    Flag flag;
-    bool takesValue;
-};
+const char shortFlags[] = ":cum:pfqn:hVo:t:";
 
-const std::map<std::string, FlagSpec> longFlags = {
-    {"compress", {Flag::Compress, false}},          {"no-compress", {Flag::NoCompress, false}},
-    {"uuencode", {Flag::Uuencode, false}},          {"header", {Flag::Header, false}},
-    {"no-header", {Flag::NoHeader, false}},         {"message", {Flag::Message, true}},
-    {"passphrase-file", {Flag::PassphraseFile, true}}, {"passphrase-fd", {Flag::PassphraseFd, true}},
-    {"ask-passphrase", {Flag::AskPassphrase, false}}, {"force", {Flag::Force, false}},
-    {"quiet", {Flag::Quiet, false}},                {"lines", {Flag::Lines, true}},
-    {"help", {Flag::Help, false}},                  {"version", {Flag::Version, false}},
-};
-
-const std::map<char, FlagSpec> shortFlags = {
-    {'c', {Flag::Compress, false}}, {'u', {Flag::Uuencode, false}}, {'m', {Flag::Message, true}},
-    {'p', {Flag::AskPassphrase, false}}, {'f', {Flag::Force, false}}, {'q', {Flag::Quiet, false}},
-    {'n', {Flag::Lines, true}}, {'h', {Flag::Help, false}},
+const option longFlags[] = {
+    {"compress", no_argument, nullptr, Compress},
+    {"no-compress", no_argument, nullptr, NoCompress},
+    {"uuencode", no_argument, nullptr, Uuencode},
+    {"header", no_argument, nullptr, Header},
+    {"no-header", no_argument, nullptr, NoHeader},
+    {"message", required_argument, nullptr, Message},
+    {"passphrase-file", required_argument, nullptr, PassphraseFile},
+    {"passphrase-fd", required_argument, nullptr, PassphraseFd},
+    {"ask-passphrase", no_argument, nullptr, AskPassphrase},
+    {"force", no_argument, nullptr, Force},
+    {"quiet", no_argument, nullptr, Quiet},
+    {"lines", required_argument, nullptr, Lines},
+    {"output", required_argument, nullptr, Output},
+    {"target-directory", required_argument, nullptr, TargetDirectory},
+    {"help", no_argument, nullptr, Help},
+    {"version", no_argument, nullptr, Version},
+    {nullptr, 0, nullptr, 0},
 };
 
 const std::map<std::string, Command> commands = {
@@ -39,20 +43,21 @@ const std::map<std::string, Command> commands = {
 };
 
 // The flags each command accepts; --help and --version go with every one.
-bool Accepts(Command command, Flag flag)
+bool Accepts(Command command, int flag)
 {
-    if (flag == Flag::Help || flag == Flag::Version)
+    if (flag == Help || flag == Version)
         return true;
+    const bool transfer = flag == PassphraseFile || flag == PassphraseFd || flag == AskPassphrase ||
+                          flag == Force || flag == Quiet || flag == Output || flag == TargetDirectory;
     switch (command) {
     case Command::Encode:
-        return flag != Flag::Lines;
+        return flag != Lines;
     case Command::Decode:
-        return flag == Flag::PassphraseFile || flag == Flag::PassphraseFd || flag == Flag::AskPassphrase ||
-               flag == Flag::Force || flag == Flag::Quiet;
+        return transfer;
     case Command::Dump:
-        return flag == Flag::Lines;
+        return flag == Lines;
     case Command::Erase:
-        return flag == Flag::Force;
+        return flag == Force;
     default:
         return false;
     }
@@ -67,42 +72,93 @@ std::optional<long long> Number(const std::string& text)
     return value;
 }
 
+// The long options that `name` (without "--" and "=value") abbreviates, or
+// names exactly.
+std::vector<const option*> LongMatches(const std::string& name)
+{
+    std::vector<const option*> found;
+    for (const option* o = longFlags; o->name; ++o) {
+        if (name == o->name)
+            return {o};
+        if (std::string_view(o->name).starts_with(name))
+            found.push_back(o);
+    }
+    return found;
+}
+
+// Why getopt_long refused the long option `arg` ("--name" or "--name=value").
+std::string LongOptionError(const std::string& arg)
+{
+    std::string name = arg.substr(2);
+    const bool hasValue = name.find('=') != std::string::npos;
+    name.resize(std::min(name.size(), name.find('=')));
+    const auto found = LongMatches(name);
+    if (found.empty())
+        return "unknown option '--" + name + "'";
+    if (found.size() > 1) {
+        std::string error = "option '--" + name + "' is ambiguous; possibilities:";
+        for (const option* o : found)
+            error += std::string(" '--") + o->name + "'";
+        return error;
+    }
+    const std::string full = std::string("--") + found[0]->name;
+    return hasValue ? "option '" + full + "' takes no value" : "option '" + full + "' needs a value";
+}
+
+// The name an option was given by, for messages: "-x" or the long name in full.
+std::string FlagName(int flag, int longIndex)
+{
+    if (longIndex >= 0)
+        return std::string("--") + longFlags[longIndex].name;
+    return std::string("-") + static_cast<char>(flag);
+}
+
 class Parser {
 public:
     explicit Parser(Options& options) : o_(options) {}
 
     // Applies one flag; returns an error text or "".
-    std::string Apply(Flag flag, const std::string& name, const std::string& value)
+    std::string Apply(int flag, const std::string& name, const std::string& value)
     {
         if (!Accepts(o_.command, flag))
             return "option '" + name + "' does not apply to this command";
         switch (flag) {
-        case Flag::Compress: o_.compress = true; break;
-        case Flag::NoCompress: o_.compress = false; break;
-        case Flag::Uuencode: o_.uuencode = true; break;
-        case Flag::Header: o_.header = true; break;
-        case Flag::NoHeader: o_.header = false; break;
-        case Flag::Message: o_.message = value; break;
-        case Flag::Force: o_.force = true; break;
-        case Flag::Quiet: o_.quiet = true; break;
-        case Flag::Help: help_ = true; break;
-        case Flag::Version: version_ = true; break;
-        case Flag::Lines: {
+        case Compress: o_.compress = true; break;
+        case NoCompress: o_.compress = false; break;
+        case Uuencode: o_.uuencode = true; break;
+        case Header: o_.header = true; break;
+        case NoHeader: o_.header = false; break;
+        case Message: o_.message = value; break;
+        case Force: o_.force = true; break;
+        case Quiet: o_.quiet = true; break;
+        case Help: help_ = true; break;
+        case Version: version_ = true; break;
+        case Output:
+            if (o_.output)
+                return "give DEST once only";
+            o_.output = value;
+            break;
+        case TargetDirectory:
+            if (o_.targetDirectory)
+                return "give the target directory once only";
+            o_.targetDirectory = value;
+            break;
+        case Lines: {
             auto n = Number(value);
             if (!n)
                 return "option '" + name + "' needs a number of lines, not '" + value + "'";
             o_.lines = static_cast<std::size_t>(*n);
             break;
         }
-        case Flag::PassphraseFile:
-        case Flag::PassphraseFd:
-        case Flag::AskPassphrase: {
+        case PassphraseFile:
+        case PassphraseFd:
+        case AskPassphrase: {
             if (o_.passphraseFrom != PassphraseFrom::None)
                 return "give the passphrase one way only";
-            if (flag == Flag::PassphraseFile) {
+            if (flag == PassphraseFile) {
                 o_.passphraseFrom = PassphraseFrom::File;
                 o_.passphraseFile = value;
-            } else if (flag == Flag::PassphraseFd) {
+            } else if (flag == PassphraseFd) {
                 auto fd = Number(value);
                 if (!fd || *fd > 1 << 20)
                     return "option '" + name + "' needs a descriptor number, not '" + value + "'";
@@ -113,6 +169,8 @@ public:
             }
             break;
         }
+        default:
+            return "unknown option '" + name + "'";
         }
         return {};
     }
@@ -124,26 +182,46 @@ private:
     Options& o_;
 };
 
+// -o names the DEST of a single SOURCE; it becomes the second operand.
+std::string FoldOutput(Options& o)
+{
+    if (!o.output)
+        return {};
+    if (o.targetDirectory)
+        return "give either -o or -t, not both";
+    if (o.operands.size() != 1)
+        return o.operands.empty() ? "missing SOURCE" : "-o takes a single SOURCE and no DEST operand";
+    o.operands.push_back(*o.output);
+    return {};
+}
+
 std::string CheckOperands(const Options& o)
 {
     const std::size_t n = o.operands.size();
+    const auto standardInputs = std::count(o.operands.begin(), o.operands.end(), "-");
     switch (o.command) {
     case Command::Encode:
-    case Command::Decode:
+    case Command::Decode: {
         if (n == 0)
             return "missing SOURCE";
-        if (n > 2)
-            return "too many operands: give SOURCE and at most one DEST";
-        if (o.passphraseFrom == PassphraseFrom::Descriptor && o.passphraseFd == 0 && o.operands[0] == "-")
+        if (o.targetDirectory && o.targetDirectory->empty())
+            return "the target directory needs a name";
+        // The sources: every operand with -t, all but the last folder of three or more.
+        const auto sources = o.targetDirectory ? n : n > 2 ? n - 1 : 1;
+        const auto sourceInputs = std::count(o.operands.begin(), o.operands.begin() + sources, "-");
+        if (sourceInputs > 1)
+            return "standard input can be read only once";
+        if (o.passphraseFrom == PassphraseFrom::Descriptor && o.passphraseFd == 0 && sourceInputs > 0)
             return "standard input cannot carry both the source and the passphrase";
         return {};
+    }
     case Command::Info:
     case Command::Erase:
         if (n == 0)
             return "missing FILE";
-        if (o.command == Command::Info && std::count(o.operands.begin(), o.operands.end(), "-") > 1)
+        if (o.command == Command::Info && standardInputs > 1)
             return "standard input can be read only once";
-        if (o.command == Command::Erase && std::count(o.operands.begin(), o.operands.end(), "-") > 0)
+        if (o.command == Command::Erase && standardInputs > 0)
             return "erase needs the name of a file, not '-'";
         return {};
     case Command::Dump:
@@ -163,12 +241,11 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args)
         result.error = "missing command";
         return result;
     }
-    std::size_t i = 0;
     if (args[0] == "--help" || args[0] == "-h") {
         o.command = Command::Help;
         return result;
     }
-    if (args[0] == "--version") {
+    if (args[0] == "--version" || args[0] == "-V") {
         o.command = Command::Version;
         return result;
     }
@@ -178,71 +255,44 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args)
         return result;
     }
     o.command = command->second;
+
+    // getopt_long permutes its vector: it works on copies, behind a program name.
+    std::vector<std::string> words(args);
+    words[0] = "zarn-cli";
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(words.size());
+
     Parser parser(o);
-    bool optionsEnd = false;
-    for (i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (optionsEnd || arg == "-" || arg.empty() || arg[0] != '-') {
-            o.operands.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnd = true;
-            continue;
-        }
+    ::opterr = 0;
+    ::optind = 0;  // a fresh scan, also after an earlier parse
+    for (;;) {
+        int longIndex = -1;
+        const int flag = ::getopt_long(argc, argv.data(), shortFlags, longFlags, &longIndex);
+        if (flag == -1)
+            break;
+        const int at = std::min(::optind, argc) - 1;
+        const std::string arg = at > 0 ? argv[at] : "";
         std::string error;
-        if (arg.rfind("--", 0) == 0) {
-            std::string name = arg.substr(2);
-            std::optional<std::string> value;
-            if (auto eq = name.find('='); eq != std::string::npos) {
-                value = name.substr(eq + 1);
-                name.resize(eq);
-            }
-            auto known = longFlags.find(name);
-            if (known == longFlags.end()) {
-                result.error = "unknown option '--" + name + "'";
-                return result;
-            }
-            if (known->second.takesValue && !value) {
-                if (i + 1 >= args.size()) {
-                    result.error = "option '--" + name + "' needs a value";
-                    return result;
-                }
-                value = args[++i];
-            } else if (!known->second.takesValue && value) {
-                result.error = "option '--" + name + "' takes no value";
-                return result;
-            }
-            error = parser.Apply(known->second.flag, "--" + name, value.value_or(""));
+        if (flag == '?' || flag == ':') {
+            if (arg.starts_with("--"))
+                error = LongOptionError(arg);
+            else if (flag == ':')
+                error = std::string("option '-") + static_cast<char>(::optopt) + "' needs a value";
+            else
+                error = std::string("unknown option '-") + static_cast<char>(::optopt) + "'";
         } else {
-            // Bundled short flags; one that takes a value takes the rest or the next argument.
-            for (std::size_t k = 1; k < arg.size() && error.empty(); ++k) {
-                auto known = shortFlags.find(arg[k]);
-                std::string name = std::string("-") + arg[k];
-                if (known == shortFlags.end()) {
-                    result.error = "unknown option '" + name + "'";
-                    return result;
-                }
-                std::string value;
-                if (known->second.takesValue) {
-                    if (k + 1 < arg.size()) {
-                        value = arg.substr(k + 1);
-                    } else if (i + 1 < args.size()) {
-                        value = args[++i];
-                    } else {
-                        result.error = "option '" + name + "' needs a value";
-                        return result;
-                    }
-                    k = arg.size();
-                }
-                error = parser.Apply(known->second.flag, name, value);
-            }
+            error = parser.Apply(flag, FlagName(flag, longIndex), ::optarg ? ::optarg : "");
         }
         if (!error.empty()) {
             result.error = error;
             return result;
         }
     }
+    for (int i = ::optind; i < argc; ++i)
+        o.operands.emplace_back(argv[i]);
     if (parser.help_) {
         o.command = Command::Help;
         return result;
@@ -251,7 +301,9 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args)
         o.command = Command::Version;
         return result;
     }
-    result.error = CheckOperands(o);
+    result.error = FoldOutput(o);
+    if (result.error.empty())
+        result.error = CheckOperands(o);
     return result;
 }
 
@@ -260,8 +312,9 @@ std::string UsageText()
     return "Usage:\n"
            "  zarn-cli encode [-c|--compress | --no-compress] [-u|--uuencode]\n"
            "                  [--header | --no-header] [-m MESSAGE] [PASSPHRASE] [-f] [-q]\n"
-           "                  SOURCE [DEST]\n"
-           "  zarn-cli decode [PASSPHRASE] [-f] [-q] SOURCE [DEST]\n"
+           "                  SOURCE [DEST]   or   SOURCE... DIRECTORY   or   -t DIRECTORY SOURCE...\n"
+           "  zarn-cli decode [PASSPHRASE] [-f] [-q]\n"
+           "                  SOURCE [DEST]   or   SOURCE... DIRECTORY   or   -t DIRECTORY SOURCE...\n"
            "  zarn-cli info SOURCE...\n"
            "  zarn-cli dump [-n LINES] FILE\n"
            "  zarn-cli erase [-f] FILE...\n"
@@ -284,9 +337,16 @@ std::string UsageText()
            "      --header             add a header to an otherwise plain result (default)\n"
            "      --no-header          leave an uncompressed, unscrambled result plain\n"
            "  -m, --message MESSAGE    store MESSAGE (up to 80 bytes) in the header\n"
-           "  -f, --force              overwrite an existing DEST; erase without asking\n"
+           "  -o, --output DEST        write the single SOURCE to DEST\n"
+           "  -t, --target-directory DIRECTORY\n"
+           "                           write every SOURCE into DIRECTORY under its default name\n"
+           "  -f, --force              overwrite an existing DEST; write encoded data to a\n"
+           "                           terminal; erase without asking\n"
            "  -q, --quiet              no progress bars\n"
            "  -n, --lines LINES        dump at most LINES lines\n"
+           "  -h, --help               this text\n"
+           "  -V, --version            the version\n"
+           "Long options may be abbreviated where that is unambiguous.\n"
            "\n"
            "PASSPHRASE (scrambles on encode; never on the command line itself):\n"
            "      --passphrase-file FILE   the first line of FILE\n"

@@ -24,6 +24,8 @@ struct Options {
     bool force = false;
     bool quiet = false;
     std::optional<std::size_t> lines;
+    std::optional<std::string> output;           // -o: the DEST of a single SOURCE
+    std::optional<std::string> targetDirectory;  // -t: the folder every SOURCE goes to
     std::vector<std::string> operands;
 };
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "cli/Signals.h"
 #include "engine/Constants.h"
 #include "engine/CopyErase.h"
 #include "platform/Files.h"
@@ -79,7 +80,8 @@ bool CopyFileToStream(StepHost& host, const std::string& path, std::ostream& out
             break;
     }
     if (!out.flush()) {
-        host.ReportWriteError(outName);
+        if (!PipeBroken())
+            host.ReportWriteError(outName);
         return false;
     }
     return true;

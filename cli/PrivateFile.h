@@ -35,7 +35,7 @@ private:
                                     const std::string& path);
 
 // Copies the file `path` to `out` and flushes it. Failures are reported as a
-// read error of `path` or a write error of `outName`.
+// read error of `path` or a write error of `outName`; a broken pipe is not.
 [[nodiscard]] bool CopyFileToStream(StepHost& host, const std::string& path, std::ostream& out,
                                     const std::string& outName);
 

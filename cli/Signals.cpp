@@ -11,6 +11,8 @@
 namespace zarn::cli {
 namespace {
 
+bool pipeBroken = false;
+
 extern "C" void Note(int signal)
 {
     if (!platform::StopRequested()) {
@@ -31,18 +33,27 @@ void DeferInterrupts()
     action.sa_flags = 0;  // no restart: a prompt waiting for input gives up
     for (int signal : {SIGINT, SIGTERM, SIGHUP})
         ::sigaction(signal, &action, nullptr);
-    // A closed pipe on standard output is a write error, reported and cleaned up.
+    // A closed pipe on standard output is a write error (EPIPE); the command cleans up
+    // and FinishInterrupts ends the process by SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
 }
 
 bool Interrupted() { return platform::StopRequested(); }
 
+void NoteBrokenPipe() { pipeBroken = true; }
+bool PipeBroken() { return pipeBroken; }
+
 int FinishInterrupts(int status)
 {
-    if (const int signal = platform::StopSignal(); signal != 0) {
+    const int signal = platform::StopRequested() ? platform::StopSignal() : pipeBroken ? SIGPIPE : 0;
+    if (signal != 0) {
         // Dying by the signal skips the exit handlers: the private directories go here.
         platform::RemoveTempDirectories();
         std::signal(signal, SIG_DFL);
+        sigset_t only;
+        sigemptyset(&only);
+        sigaddset(&only, signal);
+        ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
         std::raise(signal);
     }
     return status;

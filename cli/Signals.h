@@ -13,7 +13,13 @@ void DeferInterrupts();
 // True once an interrupt was noted; a command then writes no new result.
 bool Interrupted();
 
-// Ends the process by the noted signal, if any; otherwise returns `status`.
+// Notes that standard output is a pipe whose reader has gone: the command
+// stops quietly, cleans up, and the process ends by SIGPIPE, as filters do.
+void NoteBrokenPipe();
+bool PipeBroken();
+
+// Ends the process by the noted signal (SIGPIPE after a broken pipe), if any;
+// otherwise returns `status`.
 int FinishInterrupts(int status);
 
 } // namespace zarn::cli

@@ -28,11 +28,15 @@ bool SourceFile::Open(const std::string& operand, Console& console, ConsoleHost&
     if (!standardInput) {
         qualified_ = path_ = shown_ = QualifyPath(operand);
         struct stat st {};
-        const bool found = ::stat(path_.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+        const bool found = ::stat(path_.c_str(), &st) == 0;
+        if (found && S_ISDIR(st.st_mode)) {
+            host.Say(operand + ": " + DirectorySourceText);
+            return false;
+        }
         const bool regular = found && S_ISREG(st.st_mode);
         // A device may never end (/dev/zero) and is no file to encode or decode.
         if (found && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))) {
-            host.Say(path_ + " is a device; a source is a file, a pipe or standard input");
+            host.Say(operand + ": Source is a device; a source is a file, a pipe or standard input.");
             return false;
         }
         // A pipe or a device is opened once only: a named pipe opened a second
@@ -44,7 +48,7 @@ bool SourceFile::Open(const std::string& operand, Console& console, ConsoleHost&
             if (found)
                 host.ReportOpenReadError(path_);
             else
-                host.Say(host.LoadString(OperationFailedText), host.LoadString(SourceMissingText));
+                host.Say(operand + ": " + host.LoadString(SourceMissingText));
             return false;
         }
         if (regular)

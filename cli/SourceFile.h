@@ -13,10 +13,14 @@
 
 namespace zarn::cli {
 
+// What is said of a directory given as a source, after its name.
+inline constexpr const char* DirectorySourceText = "Source is a directory, not a file.";
+
 class SourceFile {
 public:
-    // False after a failure printed through `host` ("Source file does not
-    // exist." for a name that cannot be opened, a refusal for a device).
+    // False after a failure printed through `host` ("x: Source file does not
+    // exist." for a name that cannot be opened, another text for a directory
+    // or a device).
     [[nodiscard]] bool Open(const std::string& operand, Console& console, ConsoleHost& host);
 
     // The file the steps read.

@@ -88,6 +88,13 @@ private:
                             fallback);
     }
 
+    // DEST as given, or the default name inside DEST when that is a folder.
+    std::string IntoFolder(const std::string& dest) const
+    {
+        std::error_code ec;
+        return std::filesystem::is_directory(dest, ec) ? dest + "/" + DefaultName() : dest;
+    }
+
     // The destination, and the perform command's checks on it.
     int ChooseDestination()
     {
@@ -101,7 +108,7 @@ private:
             destination_ = staged_->Path();
             return GoOn;
         }
-        destination_ = destOperand_ ? QualifyPath(*destOperand_)
+        destination_ = destOperand_ ? QualifyPath(IntoFolder(*destOperand_))
                        : decoding_  ? QualifyPath(DefaultName())
                                     : ProposedDestination(source_.Qualified());
         if (destination_ == source_.Qualified() || SameFile(source_.Path(), destination_)) {
@@ -110,7 +117,7 @@ private:
         }
         existed_ = EntryExists(destination_);
         if (existed_ && !o_.force) {
-            host_.Say(host_.LoadString(OverwriteCaption), destination_ + " (-f overwrites it)");
+            host_.Say(destination_ + ": " + host_.LoadString(OverwriteCaption) + " Use -f to overwrite it.");
             return ExitFailed;
         }
         return GoOn;
@@ -144,6 +151,8 @@ private:
         host_.destination = destination_;
         host_.OverwriteConsent = o_.force;
         if (!decoding_) {
+            if (source_.FromStandardInput())
+                host_.storesNoName = true;
             host_.compress = o_.compress;
             host_.uuencode = o_.uuencode;
             host_.headerAnswer = o_.header;

@@ -5,6 +5,7 @@
 
 #include "cli/Cli.h"
 #include "cli/DescriptorInput.h"
+#include "cli/DescriptorStream.h"
 #include "cli/Signals.h"
 
 int main(int argc, char** argv)
@@ -14,8 +15,11 @@ int main(int argc, char** argv)
     // Standard input stops at an interrupt; std::cin would restart the read.
     zarn::cli::DescriptorInput inputBuffer(STDIN_FILENO);
     std::istream input(&inputBuffer);
-    zarn::cli::Console console(input, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
+    zarn::cli::DescriptorBuffer outBuffer(STDOUT_FILENO);
+    std::ostream out(&outBuffer);
+    zarn::cli::Console console(input, out, std::cerr, ::isatty(STDERR_FILENO) == 1);
+    console.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;
     int status = zarn::cli::RunCli(std::vector<std::string>(argv + 1, argv + argc), console);
-    std::cout.flush();
+    out.flush();
     return zarn::cli::FinishInterrupts(status);
 }

@@ -41,7 +41,7 @@ TEST(CliInfo, ShowsWhatTheDialogShows)
                      "\n" + plain + "\n"
                      "  file type:    no ZARN header\n"
                      "  encodes to:   " + dir.Path("notes.zrn") + "\n");
-    EXPECT_EQ(r.err, "zarn-cli: Operation failed.: Source file does not exist.\n");
+    EXPECT_EQ(r.err, "zarn-cli: missing: Source file does not exist.\n");
 }
 
 TEST(CliInfo, ShowsUuencodedFilesWithTheirBeginLine)
@@ -74,7 +74,7 @@ TEST(CliInfo, FailedWriteOfStandardOutputIsReported)
     console.Out().setstate(std::ios::badbit);
     CliResult r = console.Run({"info", plain});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "zarn-cli: Operation failed.: Error while writing to standard output.\n");
+    EXPECT_EQ(r.err, "zarn-cli: Operation failed. Error while writing to standard output.\n");
 }
 
 TEST(CliInfo, StoredTextsAreMadeSafeForTheTerminal)
@@ -134,7 +134,10 @@ TEST(CliDump, PrintsTheHexDumpLines)
     EXPECT_EQ(none.out, "");
     CliResult missing = RunCli({"dump", dir.Path("missing")});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "zarn-cli: Operation failed.: Source file does not exist.\n");
+    EXPECT_EQ(missing.err, "zarn-cli: " + dir.Path("missing") + ": Source file does not exist.\n");
+    CliResult directory = RunCli({"dump", dir.Root()});
+    EXPECT_EQ(directory.status, 1);
+    EXPECT_EQ(directory.err, "zarn-cli: " + dir.Root() + ": Source is a directory, not a file.\n");
 }
 
 TEST(CliErase, AsksFirstUnlessForced)
@@ -169,7 +172,7 @@ TEST(CliErase, ErasesOnlyRegularFiles)
     std::filesystem::create_symlink(target, dir.Path("link"));
     CliResult r = RunCli({"erase", "-f", dir.Path("missing"), dir.Root(), dir.Path("link")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "zarn-cli: Operation failed.: Error opening file " + dir.Path("missing") + " for erasure.\n" +
+    EXPECT_EQ(r.err, "zarn-cli: Operation failed. Error opening file " + dir.Path("missing") + " for erasure.\n" +
                          "zarn-cli: " + dir.Root() + " is not a regular file; only regular files are erased\n" +
                          "zarn-cli: " + dir.Path("link") + " is not a regular file; only regular files are erased\n");
     EXPECT_EQ(ReadBytes(target), "keep me");
@@ -184,7 +187,7 @@ TEST(CliErase, RefusesAFileWithOtherHardLinks)
     std::string alone = dir.Write("alone", "x");
     CliResult r = RunCli({"erase", "-f", a, alone});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "zarn-cli: Operation failed.: " + a +
+    EXPECT_EQ(r.err, "zarn-cli: Operation failed. " + a +
                          " is not erased: it has 1 other hard link(s), and erasing it would destroy the data under "
                          "those names too.\n");
     EXPECT_EQ(ReadBytes(a), "data\n");

@@ -20,7 +20,16 @@ TEST(CliUsage, BadCommandLinesExitWithTwoAndSayWhy)
         {{}, "missing command"},
         {{"frobnicate", "x"}, "unknown command 'frobnicate'"},
         {{"encode"}, "missing SOURCE"},
-        {{"decode", "a", "b", "c"}, "too many operands"},
+        {{"encode", "-o", "x", "a", "b"}, "-o takes a single SOURCE"},
+        {{"encode", "-o", "x", "-t", "d", "a"}, "either -o or -t"},
+        {{"encode", "a", "b", "--target-directory="}, "needs a name"},
+        {{"encode", "-", "-", "d"}, "standard input can be read only once"},
+        {{"encode", "--passphrase-fd", "0", "-t", "d", "a", "-"}, "both the source and the passphrase"},
+        {{"encode", "--he", "x"}, "option '--he' is ambiguous; possibilities: '--header' '--help'"},
+        {{"encode", "--no", "x"}, "option '--no' is ambiguous; possibilities: '--no-compress' '--no-header'"},
+        {{"encode", "x", "--mess"}, "option '--message' needs a value"},
+        {{"encode", "--uu=1", "x"}, "option '--uuencode' takes no value"},
+        {{"dump", "--lines", "x", "f"}, "option '--lines' needs a number of lines, not 'x'"},
         {{"decode", "-u", "x"}, "option '-u' does not apply"},
         {{"info", "-f", "x"}, "option '-f' does not apply"},
         {{"encode", "--bogus", "x"}, "unknown option '--bogus'"},
@@ -55,9 +64,11 @@ TEST(CliUsage, HelpAndVersionGoToStandardOutput)
         EXPECT_EQ(r.out.rfind("Usage:\n", 0), 0u);
         EXPECT_EQ(r.err, "");
     }
-    CliResult r = RunCli({"--version"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "zarn-cli 2.0.0\n");
+    for (const Args& args : {Args {"--version"}, Args {"-V"}, Args {"info", "--vers"}}) {
+        CliResult r = RunCli(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "zarn-cli 2.0.0\n");
+    }
 }
 
 TEST(CliOptions, ShortFlagsBundleAndValuesFollowOrAttach)
@@ -76,6 +87,21 @@ TEST(CliOptions, ShortFlagsBundleAndValuesFollowOrAttach)
     EXPECT_EQ(o.passphraseFrom, cli::PassphraseFrom::File);
     EXPECT_EQ(o.passphraseFile, "pf");
     EXPECT_EQ(o.operands, (Args {"-src", "dst"}));
+}
+
+TEST(CliOptions, LongOptionsMayBeAbbreviated)
+{
+    auto parsed = cli::ParseArguments({"encode", "--uu", "--no-c", "--mess=hi", "--passphrase-fi", "pf", "--q",
+                                       "--target", "d", "x"});
+    ASSERT_EQ(parsed.error, "");
+    const cli::Options& o = parsed.options;
+    EXPECT_TRUE(o.uuencode);
+    EXPECT_FALSE(o.compress);
+    EXPECT_EQ(o.message, "hi");
+    EXPECT_EQ(o.passphraseFile, "pf");
+    EXPECT_TRUE(o.quiet);
+    EXPECT_EQ(o.targetDirectory, "d");
+    EXPECT_EQ(o.operands, (Args {"x"}));
 }
 
 TEST(CliOptions, DefaultsFollowTheDialogAfterAReset)

@@ -111,7 +111,7 @@ TEST(CliPassphrase, UnusablePassphrasesStopBeforeAnythingIsWritten)
     const std::string empty = dir.Write("empty", "\n");
     const std::string longer = dir.Write("long", std::string(31, 'x'));
     const std::string wrongText =
-        "zarn-cli: Operation failed.: The Passphrase seems to be wrong. Please note that the Passphrase is "
+        "zarn-cli: Operation failed. The Passphrase seems to be wrong. Please note that the Passphrase is "
         "case-sensitive and that all spaces, whether trailing or within the phrase, are significant.\n";
     struct Case {
         Args args;
@@ -127,7 +127,7 @@ TEST(CliPassphrase, UnusablePassphrasesStopBeforeAnythingIsWritten)
         {{"encode", "--passphrase-file", longer, source}, {}, true, 1,
          "zarn-cli: the passphrase is longer than 30 bytes\n"},
         {{"encode", "--passphrase-file", dir.Path("none"), source}, {}, true, 1,
-         "zarn-cli: Operation failed.: Error opening file " + dir.Path("none") + " for reading.\n"},
+         "zarn-cli: Operation failed. Error opening file " + dir.Path("none") + " for reading.\n"},
         {{"decode", "--passphrase-file", wrong, dir.Path("e.zrn")}, {}, true, 1, wrongText},
         {{"decode", dir.Path("e.zrn")}, {}, true, 2,
          "zarn-cli: " + dir.Path("e.zrn") +
@@ -179,7 +179,7 @@ TEST(CliTransfer, FailureBeforeTheFinalCopyWritesNoDestination)
     faults.Fail(FileOp::Read, 4, "in.dat");  // inside the compression step
     CliResult r = RunCli({"encode", source, dir.Path("out.zrn")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "zarn-cli: Operation failed.: Error while reading from " + source + ".\n");
+    EXPECT_EQ(r.err, "zarn-cli: Operation failed. Error while reading from " + source + ".\n");
     EXPECT_FALSE(Exists(dir.Path("out.zrn")));
     EXPECT_EQ(ReadBytes(source), data);
     EXPECT_TRUE(TempFilesLeft().empty());

@@ -69,12 +69,13 @@ TEST(CliTransfer, RefusesWrongKindsOfSource)
                                      " carries a ZARN header already; 'zarn-cli decode' decodes it\n");
     CliResult missing = RunCli({"encode", dir.Path("none"), dir.Path("out")});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "zarn-cli: Operation failed.: Source file does not exist.\n");
+    EXPECT_EQ(missing.err, "zarn-cli: " + dir.Path("none") + ": Source file does not exist.\n");
     CliResult noDestination = RunCli({"encode", plain, ""});
     EXPECT_EQ(noDestination.status, 2);
-    EXPECT_EQ(noDestination.err, "zarn-cli: Oops!: Please specify destination file.\n");
+    EXPECT_EQ(noDestination.err, "zarn-cli: Oops! Please specify destination file.\n");
     CliResult directory = RunCli({"decode", dir.Root(), dir.Path("out")});
-    EXPECT_EQ(directory.err, missing.err);
+    EXPECT_EQ(directory.status, 1);
+    EXPECT_EQ(directory.err, "zarn-cli: " + dir.Root() + ": Source is a directory, not a file.\n");
     EXPECT_FALSE(Exists(dir.Path("out")));
 }
 
@@ -89,14 +90,14 @@ TEST(CliTransfer, RefusesDevicesAsSource)
             CliResult r = std::string(command) == "info" ? RunCli({command, device})
                                                          : RunCli({command, device, dir.Path("out")});
             EXPECT_EQ(r.status, 1);
-            EXPECT_EQ(r.err, "zarn-cli: " + device + " is a device; a source is a file, a pipe or standard input\n");
+            EXPECT_EQ(r.err, "zarn-cli: " + device + ": Source is a device; a source is a file, a pipe or standard input.\n");
             EXPECT_EQ(r.out, "");
             EXPECT_FALSE(Exists(dir.Path("out")));
         }
     }
     CliResult throughLink = RunCli({"encode", dir.Path("zero-link"), dir.Path("out")});
     EXPECT_EQ(throughLink.status, 1);
-    EXPECT_NE(throughLink.err.find("is a device"), std::string::npos);
+    EXPECT_NE(throughLink.err.find("Source is a device"), std::string::npos);
     ::alarm(0);
 }
 
@@ -110,7 +111,7 @@ TEST(CliTransfer, UnknownFormatFailsWithoutAnOutcome)
     WriteBytes(dir.Path("v2.zrn"), bytes);
     CliResult r = RunCli({"decode", dir.Path("v2.zrn"), dir.Path("out")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "zarn-cli: Cannot handle this file.: The file format identifier is unknown to me. Most "
+    EXPECT_EQ(r.err, "zarn-cli: Cannot handle this file. The file format identifier is unknown to me. Most "
                      "likely, it has been created by a newer program version.\n");
     EXPECT_FALSE(Exists(dir.Path("out")));
 }
@@ -124,7 +125,7 @@ TEST(CliTransfer, NamesFromInsideTheFileAreShownSafely)
     InDirectory cwd(dir.Root());
     CliResult r = RunCli({"decode", source + ".zrn"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "zarn-cli: Destination file exists.: " + dir.Path("?]0;x?name") + " (-f overwrites it)\n");
+    EXPECT_EQ(r.err, "zarn-cli: " + dir.Path("?]0;x?name") + ": Destination file exists. Use -f to overwrite it.\n");
 }
 
 TEST(CliTransfer, NeverOverwritesWithoutForce)
@@ -134,7 +135,7 @@ TEST(CliTransfer, NeverOverwritesWithoutForce)
     std::string dest = dir.Write("out.zrn", "old data");
     CliResult refused = RunCli({"encode", "--no-compress", source, dest});
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.err, "zarn-cli: Destination file exists.: " + dest + " (-f overwrites it)\n");
+    EXPECT_EQ(refused.err, "zarn-cli: " + dest + ": Destination file exists. Use -f to overwrite it.\n");
     EXPECT_EQ(ReadBytes(dest), "old data");
     fs::create_symlink(dir.Path("nowhere"), dir.Path("dangling"));
     EXPECT_EQ(RunCli({"encode", "--no-compress", source, dir.Path("dangling")}).status, 1);
@@ -156,7 +157,7 @@ TEST(CliTransfer, SourceAndDestinationMustBeDifferentFiles)
         SCOPED_TRACE(dest);
         CliResult r = RunCli({"encode", "--no-compress", "--no-header", "-f", source, dest});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "zarn-cli: Oops!: Source and destination file names are the same.\n");
+        EXPECT_EQ(r.err, "zarn-cli: Oops! Source and destination file names are the same.\n");
         EXPECT_EQ(ReadBytes(source), "precious");
     }
 }
@@ -205,7 +206,8 @@ TEST(CliTransfer, StandardInputToStandardOutput)
     EXPECT_EQ(encoded.out.substr(HeaderSize), data);
 
     CliResult info = RunCli({"info", "-"}, encoded.out);
-    EXPECT_NE(info.out.find("stored name:  stdin\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("stored name:  \n"), std::string::npos) << info.out;
+    EXPECT_EQ(encoded.out.substr(16, 41), std::string(41, '\0'));
     EXPECT_NE(info.out.find("message:      piped\n"), std::string::npos);
 
     TestDir dir;
@@ -224,7 +226,7 @@ TEST(CliTransfer, FailedWriteOfStandardOutputIsReported)
     console.Out().setstate(std::ios::badbit);
     CliResult r = console.Run({"encode", "--no-compress", "-"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "zarn-cli: Operation failed.: Error while writing to standard output.\n");
+    EXPECT_EQ(r.err, "zarn-cli: Operation failed. Error while writing to standard output.\n");
     EXPECT_TRUE(TempFilesLeft().empty());
 }
 
@@ -237,7 +239,7 @@ TEST(CliTransfer, FailedFinalCopyLeavesNoPartialDestination)
     faults.Fail(FileOp::Write, 2, ".new");  // the new file written beside out.zrn
     CliResult r = RunCli({"encode", "--no-compress", source, dir.Path("out.zrn")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "zarn-cli: Operation failed.: Error while writing to " + dir.Path("out.zrn") + ".\n");
+    EXPECT_EQ(r.err, "zarn-cli: Operation failed. Error while writing to " + dir.Path("out.zrn") + ".\n");
     EXPECT_FALSE(Exists(dir.Path("out.zrn")));
     EXPECT_EQ(ReadBytes(source), data);
     EXPECT_TRUE(TempFilesLeft().empty());
@@ -300,7 +302,7 @@ TEST(CliTransfer, ASourceThatCannotBeReadIsNotAMissingOne)
     faults.Fail(FileOp::OpenRead, 1, "locked.txt");
     CliResult r = RunCli({"encode", source, dir.Path("out.zrn")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "zarn-cli: Operation failed.: Error opening file " + source + " for reading.\n");
+    EXPECT_EQ(r.err, "zarn-cli: Operation failed. Error opening file " + source + " for reading.\n");
     EXPECT_FALSE(Exists(dir.Path("out.zrn")));
 }
 
