@@ -34,6 +34,28 @@ QFont DumpFont(const QWidget& list)
     return font;
 }
 
+// What assistive tools announce for each control; texts shown in labels speak for themselves.
+constexpr std::pair<int, const char*> AccessibleNames[] = {
+    {item::SourceName, "Source file name"},
+    {item::DestinationName, "Destination file name"},
+    {item::Passphrase, "Passphrase"},
+    {item::Message, "Message"},
+    {item::SourceDump, "Source hex dump"},
+    {item::DestinationDump, "Destination hex dump"},
+    {item::SourceBrowse, "Browse for source file"},
+    {item::DestinationBrowse, "Browse for destination file"},
+    {item::SourceClipboard, "Source from clipboard"},
+    {item::DestinationClipboard, "Destination to clipboard"},
+    {item::KillSource, "Kill source file now"},
+    {item::KillDestination, "Kill destination file now"},
+    {item::Uuencode, "Uuencode"},
+    {item::Compress, "Compress"},
+    {item::Perform, "Perform"},
+    {item::About, "About"},
+    {item::Reset, "Reset"},
+    {item::Ok, "Ok"},
+};
+
 } // namespace
 
 ZarnDialog::ZarnDialog()
@@ -75,6 +97,17 @@ void ZarnDialog::SetupWindow() { PrepareDialog(); }
 void ZarnDialog::PrepareDialog()
 {
     ui::Dialog::SetupWindow();
+    // The headings focus their name fields; the other labels name what they stand beside.
+    LinkLabel("&Source", item::SourceName);
+    LinkLabel("&Destination", item::DestinationName);
+    LinkLabel("File :", item::SourceName, 0);
+    LinkLabel("File :", item::DestinationName, 1);
+    LinkLabel("File Size:", item::SourceSize, 0);
+    LinkLabel("File Size:", item::DestinationSize, 1);
+    LinkLabel("Perform", item::Perform);
+    for (auto [id, name] : AccessibleNames)
+        if (QWidget* widget = Item(id))
+            widget->setAccessibleName(QString::fromUtf8(name));
     QIcon icon = ui::LoadIcon("AppIcon");
     QApplication::setWindowIcon(icon);
     Window()->setWindowIcon(icon);
