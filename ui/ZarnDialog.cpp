@@ -8,10 +8,12 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QStyle>
+#include <QTimer>
 #include <QWidget>
 
 #include "pipeline/DialogItems.h"
 #include "pipeline/HexDump.h"
+#include "ui/FileDrops.h"
 #include "ui/Icons.h"
 #include "ui/MessageBoxes.h"
 #include "ui/ProgressDialog.h"
@@ -115,6 +117,12 @@ void ZarnDialog::PrepareDialog()
     SourceDump.Widget()->setFont(fixed);
     DestinationDump.Widget()->setFont(fixed);
     ResetFields();
+    // A file dropped on the left half is the source, on the right half the destination.
+    new ui::FileDrops(*this, [this](const std::string& path, QPoint where) {
+        NameChosen(where.x() < Window()->width() / 2 ? item::SourceName : item::DestinationName, path);
+    });
+    if (!startSource_.empty())
+        QTimer::singleShot(0, Window(), [this, name = startSource_] { NameChosen(item::SourceName, name); });
 }
 
 void ZarnDialog::Command(int id, int code) { EditFocusLost(id, code); }
