@@ -128,6 +128,34 @@ public:
     }
 };
 
+// A label's mnemonic moves the focus to its buddy and presses nothing, even
+// when the buddy is a button.
+class LabelMnemonic : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* target, QEvent* event) override
+    {
+        if (event->type() != QEvent::Shortcut)
+            return false;
+        QWidget* buddy = static_cast<QLabel*>(target)->buddy();
+        if (buddy && buddy->isEnabled() && buddy->isVisible() && buddy->focusPolicy() != Qt::NoFocus)
+            buddy->setFocus(Qt::ShortcutFocusReason);
+        return true;
+    }
+};
+
+bool HasMnemonic(const std::string& text)
+{
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&')
+            continue;
+        if (text[i + 1] != '&')
+            return true;
+        ++i;
+    }
+    return false;
+}
+
 void InstallInputBlocker()
 {
     static QPointer<InputBlocker> blocker;
@@ -199,9 +227,10 @@ void Dialog::BuildWindow()
             QObject::connect(edit, &QLineEdit::textEdited, window, [this, id] { Send(id, EN_CHANGE); });
         } else if (auto* label = qobject_cast<QLabel*>(widget);
                    label && KindOf(control) == ControlKind::Text && !(control.style & SS_NOPREFIX)) {
-            // A label's mnemonic focuses the next control in template order.
-            for (std::size_t j = i + 1; j < items_.size(); ++j) {
-                if (TakesFocus(template_.controls[j])) {
+            // A label's mnemonic focuses the next tab stop in template order.
+            label->installEventFilter(new LabelMnemonic(label));
+            for (std::size_t j = i + 1; j < items_.size() && HasMnemonic(control.text); ++j) {
+                if (TakesFocus(template_.controls[j]) && (template_.controls[j].style & WS_TABSTOP)) {
                     label->setBuddy(items_[j]);
                     break;
                 }
@@ -219,6 +248,19 @@ void Dialog::BuildWindow()
         if ((template_.controls[i].style & WS_TABSTOP) && !items_[i]->isHidden() && items_[i]->isEnabled()) {
             items_[i]->setFocus(Qt::OtherFocusReason);
             break;
+        }
+    }
+}
+
+void Dialog::LinkLabel(const std::string& text, int id, int nth)
+{
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        auto* label = qobject_cast<QLabel*>(items_[i]);
+        if (!label || KindOf(template_.controls[i]) != ControlKind::Text || template_.controls[i].text != text)
+            continue;
+        if (nth-- == 0) {
+            label->setBuddy(Item(id));
+            return;
         }
     }
 }

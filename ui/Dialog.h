@@ -74,6 +74,10 @@ protected:
     // Sees every command first; the default dispatches by id.
     virtual void Command(int id, int code);
     void Dispatch(int id, int code);
+    // Makes the `nth` text label reading `text` (from 0, in template order)
+    // name control `id`: its mnemonic focuses that control, and it labels the
+    // control for assistive tools.
+    void LinkLabel(const std::string& text, int id, int nth = 0);
 
     using Response = std::function<void(int code)>;
     void Respond(int id, Response response);

@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 
+#include "platform/Interrupt.h"
 #include "resources/StringTable.h"
 
 namespace zarn::ui {
@@ -43,6 +44,9 @@ QStringList FileBoxFilters()
 
 std::optional<std::string> ChooseFile(QWidget* owner, FileBoxKind kind, const std::string& title)
 {
+    // Once the program is asked to stop, no file is chosen.
+    if (platform::StopRequested())
+        return std::nullopt;
     FileBoxRoutine& routine = Routine();
     return routine ? routine(owner, kind, title) : QtFileBox(owner, kind, title);
 }

@@ -1,8 +1,11 @@
 #include "ui/MessageBoxes.h"
 
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QPushButton>
 
 #include "engine/MessageBox.h"
+#include "platform/Interrupt.h"
 
 namespace zarn::ui {
 namespace {
@@ -22,15 +25,18 @@ MessageBoxLayout LayoutOf(unsigned flags)
     case MB_OKCANCEL:
         layout.buttons = {QMessageBox::Ok, QMessageBox::Cancel};
         layout.escapeButton = QMessageBox::Cancel;
+        layout.safeButton = QMessageBox::Cancel;
         break;
     case MB_YESNO:
-        // No cancel button: Esc answers No, the safe answer of every question asked.
+        // A question answered only by Yes or No: Esc and the close box do nothing.
         layout.buttons = {QMessageBox::Yes, QMessageBox::No};
-        layout.escapeButton = QMessageBox::No;
+        layout.escapeButton = QMessageBox::NoButton;
+        layout.safeButton = QMessageBox::No;
         break;
     default:
         layout.buttons = {QMessageBox::Ok};
         layout.escapeButton = QMessageBox::Ok;
+        layout.safeButton = QMessageBox::Ok;
         break;
     }
     std::size_t index = (flags & MB_DEFMASK) == MB_DEFBUTTON2 ? 1 : 0;
@@ -55,10 +61,40 @@ int ResultCodeOf(QMessageBox::StandardButton button)
     }
 }
 
+namespace {
+
+// A box without an escape button ignores Esc and the close box; Qt would
+// otherwise pick the No button for them.
+class QuestionBox : public QMessageBox {
+public:
+    QuestionBox(QWidget* owner, bool escapes) : QMessageBox(owner), escapes_(escapes) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (!escapes_ && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
+            return;
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (!escapes_) {
+            event->ignore();
+            return;
+        }
+        QMessageBox::closeEvent(event);
+    }
+
+private:
+    bool escapes_;
+};
+
+} // namespace
+
 int StyledMessageBox(QWidget* owner, const std::string& text, const std::string& caption, unsigned flags)
 {
     MessageBoxLayout layout = LayoutOf(flags);
-    QMessageBox box(owner);
+    QuestionBox box(owner, layout.escapeButton != QMessageBox::NoButton);
     box.setTextFormat(Qt::PlainText);
     box.setText(QString::fromStdString(text));
     box.setWindowTitle(QString::fromStdString(caption));
@@ -66,15 +102,20 @@ int StyledMessageBox(QWidget* owner, const std::string& text, const std::string&
     for (auto button : layout.buttons)
         box.addButton(button);
     box.setDefaultButton(layout.defaultButton);
-    box.setEscapeButton(box.button(layout.escapeButton));
+    if (layout.escapeButton != QMessageBox::NoButton)
+        box.setEscapeButton(box.button(layout.escapeButton));
     box.exec();
-    auto* clicked = box.clickedButton();
-    auto pressed = clicked ? box.standardButton(clicked) : layout.escapeButton;
+    // A box closed by a stop request answers as its safe button.
+    auto* clicked = platform::StopRequested() ? nullptr : box.clickedButton();
+    auto pressed = clicked ? box.standardButton(clicked) : layout.safeButton;
     return ResultCodeOf(pressed);
 }
 
 int ShowMessageBox(QWidget* owner, const std::string& text, const std::string& caption, unsigned flags)
 {
+    // Once the program is asked to stop, no question is put.
+    if (platform::StopRequested())
+        return ResultCodeOf(LayoutOf(flags).safeButton);
     MessageBoxRoutine& routine = Routine();
     return routine ? routine(owner, text, caption, flags) : StyledMessageBox(owner, text, caption, flags);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The program's message box: takes the Windows flags (buttons, icon, default
 // button) and returns the Windows result code of the button pressed. The
-// routine in use is replaceable, so tests can script the answers.
+// routine in use is replaceable, so tests can script the answers. Once a stop
+// is requested every box answers Ok, Cancel or No at once.
 
 #include <functional>
 #include <string>
@@ -26,7 +27,10 @@ MessageBoxRoutine SetMessageBoxRoutine(MessageBoxRoutine routine);
 struct MessageBoxLayout {
     std::vector<QMessageBox::StandardButton> buttons;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    // Esc and the close box press this one; none for a Yes/No question.
     QMessageBox::StandardButton escapeButton = QMessageBox::NoButton;
+    // The answer of a box closed by a stop request: Ok, Cancel or No.
+    QMessageBox::StandardButton safeButton = QMessageBox::Ok;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
 };
 MessageBoxLayout LayoutOf(unsigned flags);

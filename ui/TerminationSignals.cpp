@@ -4,9 +4,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include "platform/Interrupt.h"
 #include "ui/Dialog.h"
 
 namespace zarn::ui {
@@ -16,8 +19,10 @@ constexpr int Signals[] = {SIGTERM, SIGINT, SIGHUP};
 constexpr int RetryMs = 100;
 int wakeUp[2] = {-1, -1};  // the handler writes to [0], the event loop reads [1]
 
-void Handler(int)
+void Handler(int signal)
 {
+    // The running step stops at its next chunk, even before the event loop looks.
+    platform::RequestStop(signal);
     const char byte = 1;
     [[maybe_unused]] ssize_t ignored = ::write(wakeUp[0], &byte, 1);
 }
@@ -32,7 +37,8 @@ TerminationSignals::TerminationSignals(Dialog& dialog) : dialog_(dialog)
     connect(notifier_, &QSocketNotifier::activated, this, [this] { Received(); });
     struct sigaction action {};
     action.sa_handler = Handler;
-    action.sa_flags = SA_RESTART | SA_RESETHAND;  // the second signal takes its default course
+    // A signal that follows finds the same handler: the clean-up is not cut short.
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     for (int signal : Signals)
         ::sigaction(signal, &action, nullptr);
@@ -54,12 +60,25 @@ void TerminationSignals::Received()
 {
     char bytes[16];
     [[maybe_unused]] ssize_t ignored = ::read(wakeUp[1], bytes, sizeof bytes);
+    CloseModalBoxes();
     EndWhenIdle();
+}
+
+void TerminationSignals::CloseModalBoxes()
+{
+    // Message boxes answer No or Cancel, file boxes and child dialogs are cancelled.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QDialog*>(widget);
+        if (box && box != dialog_.Window() && box->isVisible() && box->isModal())
+            box->reject();
+    }
 }
 
 void TerminationSignals::EndWhenIdle()
 {
     if (!dialog_.TakesInput()) {
+        // A box put up since is closed as well.
+        CloseModalBoxes();
         QTimer::singleShot(RetryMs, this, [this] { EndWhenIdle(); });
         return;
     }

@@ -1,8 +1,10 @@
 #pragma once
-// Ends a modal dialog on SIGTERM, SIGINT or SIGHUP as its close box does, once
-// no command runs and no message box is up, so the program's clean-up at its
-// end still happens (a desktop ending its session sends SIGTERM). A second
-// signal ends the program at once.
+// Ends a modal dialog on SIGTERM, SIGINT or SIGHUP as its close box does, so
+// the program's clean-up at its end still happens (a desktop ending its
+// session sends SIGTERM). The signal requests a stop: a running step fails at
+// its next chunk, open message boxes answer No or Cancel, file boxes and
+// child dialogs are cancelled, and once the command has returned the dialog
+// ends. Further signals change nothing.
 
 #include <QObject>
 
@@ -22,6 +24,7 @@ public:
 private:
     void Received();
     void EndWhenIdle();
+    void CloseModalBoxes();
 
     Dialog& dialog_;
     QSocketNotifier* notifier_ = nullptr;

@@ -8,10 +8,12 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QStyle>
+#include <QTimer>
 #include <QWidget>
 
 #include "pipeline/DialogItems.h"
 #include "pipeline/HexDump.h"
+#include "ui/FileDrops.h"
 #include "ui/Icons.h"
 #include "ui/MessageBoxes.h"
 #include "ui/ProgressDialog.h"
@@ -33,6 +35,28 @@ QFont DumpFont(const QWidget& list)
     }
     return font;
 }
+
+// What assistive tools announce for each control; texts shown in labels speak for themselves.
+constexpr std::pair<int, const char*> AccessibleNames[] = {
+    {item::SourceName, "Source file name"},
+    {item::DestinationName, "Destination file name"},
+    {item::Passphrase, "Passphrase"},
+    {item::Message, "Message"},
+    {item::SourceDump, "Source hex dump"},
+    {item::DestinationDump, "Destination hex dump"},
+    {item::SourceBrowse, "Browse for source file"},
+    {item::DestinationBrowse, "Browse for destination file"},
+    {item::SourceClipboard, "Source from clipboard"},
+    {item::DestinationClipboard, "Destination to clipboard"},
+    {item::KillSource, "Kill source file now"},
+    {item::KillDestination, "Kill destination file now"},
+    {item::Uuencode, "Uuencode"},
+    {item::Compress, "Compress"},
+    {item::Perform, "Perform"},
+    {item::About, "About"},
+    {item::Reset, "Reset"},
+    {item::Ok, "Ok"},
+};
 
 } // namespace
 
@@ -75,6 +99,17 @@ void ZarnDialog::SetupWindow() { PrepareDialog(); }
 void ZarnDialog::PrepareDialog()
 {
     ui::Dialog::SetupWindow();
+    // The headings focus their name fields; the other labels name what they stand beside.
+    LinkLabel("&Source", item::SourceName);
+    LinkLabel("&Destination", item::DestinationName);
+    LinkLabel("File :", item::SourceName, 0);
+    LinkLabel("File :", item::DestinationName, 1);
+    LinkLabel("File Size:", item::SourceSize, 0);
+    LinkLabel("File Size:", item::DestinationSize, 1);
+    LinkLabel("Perform", item::Perform);
+    for (auto [id, name] : AccessibleNames)
+        if (QWidget* widget = Item(id))
+            widget->setAccessibleName(QString::fromUtf8(name));
     QIcon icon = ui::LoadIcon("AppIcon");
     QApplication::setWindowIcon(icon);
     Window()->setWindowIcon(icon);
@@ -82,6 +117,12 @@ void ZarnDialog::PrepareDialog()
     SourceDump.Widget()->setFont(fixed);
     DestinationDump.Widget()->setFont(fixed);
     ResetFields();
+    // A file dropped on the left half is the source, on the right half the destination.
+    new ui::FileDrops(*this, [this](const std::string& path, QPoint where) {
+        NameChosen(where.x() < Window()->width() / 2 ? item::SourceName : item::DestinationName, path);
+    });
+    if (!startSource_.empty())
+        QTimer::singleShot(0, Window(), [this, name = startSource_] { NameChosen(item::SourceName, name); });
 }
 
 void ZarnDialog::Command(int id, int code) { EditFocusLost(id, code); }

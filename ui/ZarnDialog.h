@@ -76,6 +76,12 @@ public:
     void ShowQuickInfo();
     void ResetCommand();
 
+    // The source to take once the dialog is up, as if typed and the field left.
+    void StartWithSource(const std::string& name) { startSource_ = name; }
+    // Puts `name` into name field `id` (source or destination) and leaves the
+    // field, as a drop of that file on its half of the dialog does.
+    void NameChosen(int id, const std::string& name);
+
     // Securely erases the files that clipboard imports made; called when the dialog has ended.
     void EraseClipboardFiles();
 
@@ -87,6 +93,7 @@ protected:
 private:
     // The files of this run's clipboard imports: sources while the dialog runs.
     std::vector<std::string> clipboardFiles_;
+    std::string startSource_;
 
     // Binds the controls, sets the icon and the dump font, then ResetFields.
     void PrepareDialog();

@@ -140,6 +140,14 @@ void ZarnDialog::EditFocusLost(int id, int code)
     ui::Dialog::Command(id, code);
 }
 
+void ZarnDialog::NameChosen(int id, const std::string& name)
+{
+    if (!TakesInput())
+        return;
+    (id == item::SourceName ? SourceEdit : DestinationEdit).SetText(name);
+    Send(id, ui::EN_KILLFOCUS);
+}
+
 void ZarnDialog::BrowseSource()
 {
     if (auto chosen = ui::ChooseFile(Window(), ui::FileBoxKind::Open, StringText(SourceBoxTitle)))

@@ -1,22 +1,34 @@
-// ZARN's start-up: the dialog look, the generator, the application object,
-// then the main dialog, run modally; the program ends when it ends, after
-// erasing the files its clipboard imports made.
+// ZARN's start-up: the command line, the dialog look, the generator, the
+// application object, then the main dialog, run modally; the program ends
+// when it ends, after erasing the files its clipboard imports made.
+
+#include <string>
+#include <sys/prctl.h>
+#include <vector>
 
 #include "engine/Generator.h"
 #include "engine/Leftovers.h"
+#include "ui/CommandLine.h"
 #include "ui/DialogLook.h"
 #include "ui/TerminationSignals.h"
 #include "ui/ZarnApp.h"
 #include "ui/ZarnDialog.h"
 
-int main()
+int main(int argc, char** argv)
 {
+    const zarn::ui::StartRequest request =
+        zarn::ui::ParseStartArguments(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    if (const int code = zarn::ui::AnswerStartRequest(request); code >= 0)
+        return code;
+    // No core dump and no other process of the user's may read passphrases from memory.
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     zarn::ui::UseDialogLook();
     zarn::SeedFromClock();
     zarn::ZarnApp app;
     {
         zarn::ZarnDialog dialog;
         zarn::EraseLeftovers(dialog);
+        dialog.StartWithSource(request.file);
         zarn::ui::TerminationSignals termination(dialog);
         dialog.Execute();
         dialog.EraseClipboardFiles();

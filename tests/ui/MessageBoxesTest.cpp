@@ -15,6 +15,9 @@ namespace {
 using namespace zarn::ui;
 using B = QMessageBox::StandardButton;
 
+// Esc and the close box leave a Yes/No question open.
+constexpr int NoAnswer = 0;
+
 struct BoxCase {
     unsigned flags;
     std::vector<B> buttons;
@@ -27,10 +30,10 @@ struct BoxCase {
 const BoxCase BoxCases[] = {
     {MB_OK | MB_ICONHAND, {B::Ok}, B::Ok, QMessageBox::Critical, IDOK, IDOK},
     {MB_OK | MB_ICONEXCLAMATION, {B::Ok}, B::Ok, QMessageBox::Warning, IDOK, IDOK},
-    {MB_YESNO | MB_ICONQUESTION, {B::Yes, B::No}, B::Yes, QMessageBox::Question, IDYES, IDNO},
+    {MB_YESNO | MB_ICONQUESTION, {B::Yes, B::No}, B::Yes, QMessageBox::Question, IDYES, NoAnswer},
     {MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2, {B::Ok, B::Cancel}, B::Cancel, QMessageBox::Question, IDCANCEL,
      IDCANCEL},
-    {MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, {B::Yes, B::No}, B::No, QMessageBox::Question, IDNO, IDNO},
+    {MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, {B::Yes, B::No}, B::No, QMessageBox::Question, IDNO, NoAnswer},
 };
 
 TEST(MessageBoxes, FlagsGiveButtonsDefaultAndIcon)
@@ -44,19 +47,32 @@ TEST(MessageBoxes, FlagsGiveButtonsDefaultAndIcon)
     }
 }
 
-// Shows the real box and presses `key` once it is up; returns its result code.
-int PressOnBox(unsigned flags, Qt::Key key, QString* title = nullptr, QString* text = nullptr)
+// Shows the real box and presses `keys` in turn while it is up (an empty key
+// asks the box to close); returns its result code and counts the keys pressed.
+int PressOnBox(unsigned flags, std::vector<Qt::Key> keys, int* pressed = nullptr, QString* title = nullptr,
+               QString* text = nullptr)
 {
-    WhenRunning([=] {
+    if (pressed)
+        *pressed = 0;
+    std::function<void()> next = [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
+        if (!box || keys.empty())
             return;
         if (title)
             *title = box->windowTitle();
         if (text)
             *text = box->text();
-        QTest::keyClick(box, key);
-    });
+        const Qt::Key key = keys.front();
+        keys.erase(keys.begin());
+        if (pressed)
+            ++*pressed;
+        if (key == Qt::Key_unknown)
+            box->close();
+        else
+            QTest::keyClick(box, key);
+        WhenRunning(next);
+    };
+    WhenRunning(next);
     return StyledMessageBox(nullptr, "<b>a & b</b>", "Caption", flags);
 }
 
@@ -64,11 +80,18 @@ TEST(MessageBoxes, EnterAndEscapeGiveWindowsResultCodes)
 {
     for (const BoxCase& c : BoxCases) {
         SCOPED_TRACE(Hex(c.flags));
-        EXPECT_EQ(PressOnBox(c.flags, Qt::Key_Return), c.onEnter);
-        EXPECT_EQ(PressOnBox(c.flags, Qt::Key_Escape), c.onEscape);
+        EXPECT_EQ(PressOnBox(c.flags, {Qt::Key_Return}), c.onEnter);
+        if (c.onEscape != NoAnswer) {
+            EXPECT_EQ(PressOnBox(c.flags, {Qt::Key_Escape}), c.onEscape);
+            continue;
+        }
+        // Neither Esc nor the close box answers a question; Enter then does.
+        int pressed = 0;
+        EXPECT_EQ(PressOnBox(c.flags, {Qt::Key_Escape, Qt::Key_unknown, Qt::Key_Return}, &pressed), c.onEnter);
+        EXPECT_EQ(pressed, 3);
     }
     QString title, text;
-    PressOnBox(MB_OK, Qt::Key_Return, &title, &text);
+    PressOnBox(MB_OK, {Qt::Key_Return}, nullptr, &title, &text);
     EXPECT_EQ(title, "Caption");
     EXPECT_EQ(text, "<b>a & b</b>");
 }

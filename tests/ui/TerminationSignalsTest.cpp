@@ -3,15 +3,29 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QTimer>
 
+#include "MainDialogFixture.h"
 #include "UiTestSupport.h"
+#include "engine/MessageBox.h"
+#include "platform/Interrupt.h"
 #include "ui/Dialog.h"
+#include "ui/FileBoxes.h"
+#include "ui/MessageBoxes.h"
 
 namespace zarn::test {
 namespace {
 
 using namespace zarn::ui;
+
+// Every test starts and ends without a stop request.
+class Termination : public ::testing::Test {
+protected:
+    void SetUp() override { platform::ClearStop(); }
+    void TearDown() override { platform::ClearStop(); }
+};
 
 class SlowDialog : public Dialog {
 public:
@@ -28,24 +42,115 @@ public:
                 KeepDrawn();
             events.push_back("command done");
         });
+        // A command that puts up a real question, then another.
+        Respond(141, [this](int) {
+            events.push_back("answer " + std::to_string(ShowMessageBox(Window(), "Sure?", "Q", 0x24)));
+            events.push_back("then " + std::to_string(ShowMessageBox(Window(), "Sure?", "Q", 0x121)));
+            events.push_back(ChooseFile(Window(), FileBoxKind::Open, "Source file") ? "chosen" : "no file");
+        });
     }
 };
 
-TEST(TerminationSignals, SigtermEndsTheDialogAsTheCloseBoxDoes)
+TEST_F(Termination, SigtermEndsTheDialogAsTheCloseBoxDoes)
 {
     SlowDialog dialog;
     TerminationSignals termination(dialog);
     QTimer::singleShot(50, [] { ::raise(SIGTERM); });
     EXPECT_EQ(dialog.Execute(), 2);
+    EXPECT_EQ(platform::StopSignal(), SIGTERM);
 }
 
-TEST(TerminationSignals, ARunningCommandFinishesFirst)
+TEST_F(Termination, ARunningCommandStopsFirst)
 {
     SlowDialog dialog;
     TerminationSignals termination(dialog);
     QTimer::singleShot(50, [&] { dialog.Send(120, 0); });
     EXPECT_EQ(dialog.Execute(), 2);
     EXPECT_EQ(dialog.events, std::vector<std::string> {"command done"});
+}
+
+TEST_F(Termination, AnOpenBoxIsAnsweredNoAndLaterSignalsChangeNothing)
+{
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        platform::ClearStop();
+        SlowDialog dialog;
+        TerminationSignals termination(dialog);
+        bool boxWasUp = false;
+        QTimer::singleShot(0, [&] { dialog.Send(141, 0); });
+        QTimer::singleShot(100, [&] {
+            boxWasUp = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;
+            ::raise(signal);
+            ::raise(signal);  // the process would end here if the handler were gone
+        });
+        QElapsedTimer ending;
+        ending.start();
+        EXPECT_EQ(dialog.Execute(), 2);
+        EXPECT_LT(ending.elapsed(), 1000);
+        EXPECT_TRUE(boxWasUp);
+        EXPECT_EQ(dialog.events, (std::vector<std::string> {"answer 7", "then 2", "no file"}));
+        EXPECT_EQ(platform::StopSignal(), signal);
+    }
+}
+
+TEST_F(Termination, AnOpenFileBoxIsCancelled)
+{
+    SlowDialog dialog;
+    TerminationSignals termination(dialog);
+    std::string outcome;
+    dialog.Window();
+    QTimer::singleShot(0, [&] {
+        QFileDialog box(dialog.Window(), "Source file");
+        box.setOption(QFileDialog::DontUseNativeDialog);
+        QTimer::singleShot(100, [] { ::raise(SIGTERM); });
+        outcome = box.exec() == QDialog::Rejected ? "cancelled" : "accepted";
+    });
+    EXPECT_EQ(dialog.Execute(), 2);
+    EXPECT_EQ(outcome, "cancelled");
+}
+
+// The main dialog, sending itself SIGTERM once its first step has begun.
+class InterruptedDialog : public ZarnDialog {
+public:
+    void SetPosition(std::int64_t amount) override
+    {
+        if (amount > 0 && !platform::StopRequested())
+            ::raise(SIGTERM);
+        ZarnDialog::SetPosition(amount);
+    }
+};
+
+class InterruptedStep : public MainDialogFixtureOf<InterruptedDialog> {
+protected:
+    void SetUp() override
+    {
+        platform::ClearStop();
+        MainDialogFixtureOf<InterruptedDialog>::SetUp();
+    }
+    void TearDown() override { platform::ClearStop(); }
+};
+
+TEST_F(InterruptedStep, TheStepFailsSilentlyAndLeavesNoFiles)
+{
+    const std::string original = RandomBytes(400000);
+    dir.Write("big.bin", original);
+    TerminationSignals termination(dialog);
+    Type(item::SourceName, "big.bin");
+    Tab();
+    Type(item::Passphrase, "secret");
+    Click(item::Perform);
+    EXPECT_TRUE(platform::StopRequested());
+    EXPECT_EQ(Text(item::Outcome), "Operation failed.");
+    EXPECT_EQ(boxes.shown, std::vector<std::string> {});
+    EXPECT_FALSE(Exists(dir.Path("big.zrn")));
+    EXPECT_EQ(ReadBytes(dir.Path("big.bin")), original);
+    EXPECT_EQ(TempFilesLeft(), std::vector<std::string> {});
+    // The dialog ends once the command has returned.
+    QElapsedTimer ending;
+    ending.start();
+    while (dialog.Window()->isVisible() && ending.elapsed() < 2000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_FALSE(dialog.Window()->isVisible());
 }
 
 } // namespace

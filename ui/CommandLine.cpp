@@ -1,0 +1,76 @@
+#include "ui/CommandLine.h"
+
+#include <cstdio>
+
+namespace zarn::ui {
+
+StartRequest ParseStartArguments(const std::vector<std::string>& args)
+{
+    StartRequest request;
+    auto fail = [&request](std::string error) {
+        request.action = StartRequest::Action::UsageError;
+        request.error = std::move(error);
+        request.file.clear();
+        return request;
+    };
+    bool options = true;
+    bool named = false;
+    for (const std::string& arg : args) {
+        if (options && arg == "--") {
+            options = false;
+            continue;
+        }
+        if (options && arg.size() > 1 && arg[0] == '-') {
+            if (arg == "--help" || arg == "-h")
+                request.action = StartRequest::Action::Help;
+            else if (arg == "--version")
+                request.action = StartRequest::Action::Version;
+            else
+                return fail("unknown option '" + arg + "'");
+            continue;
+        }
+        if (named)
+            return fail("only one FILE may be given");
+        if (arg.empty())
+            return fail("empty FILE name");
+        request.file = arg;
+        named = true;
+    }
+    return request;
+}
+
+std::string StartUsageText()
+{
+    return "Usage: zarn [FILE]\n"
+           "       zarn --help | --version\n"
+           "\n"
+           "Opens the ZARN dialog, which compresses, scrambles with a passphrase and\n"
+           "uuencodes one file into another in one pass, and decodes what it encoded.\n"
+           "FILE, when given, is the source, as if typed into the source field.\n"
+           "\n"
+           "Options:\n"
+           "  -h, --help     show this text and exit\n"
+           "      --version  show the version and exit\n"
+           "\n"
+           "For scripts and terminals, see zarn-cli(1).\n";
+}
+
+std::string StartVersionText() { return "zarn " ZARN_VERSION "\n"; }
+
+int AnswerStartRequest(const StartRequest& request)
+{
+    switch (request.action) {
+    case StartRequest::Action::Help:
+        return std::fputs(StartUsageText().c_str(), stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
+    case StartRequest::Action::Version:
+        return std::fputs(StartVersionText().c_str(), stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
+    case StartRequest::Action::UsageError:
+        std::fprintf(stderr, "zarn: %s\nTry 'zarn --help'.\n", request.error.c_str());
+        return 2;
+    case StartRequest::Action::Run:
+        break;
+    }
+    return -1;
+}
+
+} // namespace zarn::ui

@@ -1,0 +1,30 @@
+#pragma once
+// The dialog's command line: `zarn [FILE]`, `zarn --help`, `zarn --version`.
+// The dialog takes FILE as its source, as if typed and the field left.
+
+#include <string>
+#include <vector>
+
+namespace zarn::ui {
+
+struct StartRequest {
+    enum class Action { Run, Help, Version, UsageError };
+    Action action = Action::Run;
+    std::string file;   // the source to start with; empty for none
+    std::string error;  // what is wrong, for UsageError
+};
+
+// Reads the arguments after the program name. "--" ends the options; a
+// lone "-" is a file name.
+[[nodiscard]] StartRequest ParseStartArguments(const std::vector<std::string>& args);
+
+// The answer to --help.
+std::string StartUsageText();
+// The answer to --version.
+std::string StartVersionText();
+
+// Answers --help, --version and usage errors on standard output or error;
+// returns the exit code, or -1 when the dialog is to run.
+[[nodiscard]] int AnswerStartRequest(const StartRequest& request);
+
+} // namespace zarn::ui
