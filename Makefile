@@ -1,16 +1,20 @@
 # Quick start: `make run` builds and starts ZARN, `make test` builds and runs every test.
 BUILD ?= build
 JOBS ?= $(shell nproc)
-PACKAGES = cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev \
-           libbenchmark-dev sharutils lz4 gzip gnupg clang libclang-rt-14-dev xvfb xauth fonts-dejavu-core hyperfine time
+# What building and running need; each target adds the tools only it uses.
+RUN_PACKAGES = cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev
+TEST_PACKAGES = libgtest-dev libgmock-dev sharutils gzip fonts-dejavu-core lintian dpkg-dev bash-completion
+BENCH_PACKAGES = libbenchmark-dev hyperfine gnupg lz4 zstd gzip sharutils time python3
+FUZZ_PACKAGES = clang libclang-rt-14-dev
 SUDO = $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps configure build run test bench fuzz install clean
+.PHONY: all deps deps-test deps-bench deps-fuzz configure build run test bench bench-build fuzz install clean
 
 all: build
 
-deps:
-	@missing=$$(for p in $(PACKAGES); do \
+# $(call install-missing,packages): installs those not installed yet.
+define install-missing
+	@missing=$$(for p in $(1); do \
 	    dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; \
 	  done); \
 	if [ -n "$$missing" ]; then \
@@ -18,9 +22,24 @@ deps:
 	  $(SUDO) apt-get update -qq && \
 	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; \
 	fi
+endef
+
+deps:
+	$(call install-missing,$(RUN_PACKAGES))
+deps-test: deps
+	$(call install-missing,$(TEST_PACKAGES))
+deps-bench: deps
+	$(call install-missing,$(BENCH_PACKAGES))
+deps-fuzz:
+	$(call install-missing,cmake ninja-build $(FUZZ_PACKAGES))
+
+# $(call configure-with,tests,bench): (re)configures the build with those parts ON or OFF.
+define configure-with
+	cmake -S . -B $(BUILD) -G Ninja -DZARN_BUILD_TESTS=$(1) -DZARN_BUILD_BENCH=$(2) > /dev/null
+endef
 
 configure: deps
-	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja
+	$(call configure-with,OFF,OFF)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -28,13 +47,19 @@ build: configure
 run: build
 	$(BUILD)/ui/zarn
 
-test: build
+test: deps-test
+	$(call configure-with,ON,OFF)
+	cmake --build $(BUILD) -j $(JOBS)
 	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-bench: build
+bench-build: deps-bench
+	$(call configure-with,ON,ON)
+	cmake --build $(BUILD) -j $(JOBS)
+
+bench: bench-build
 	$(BUILD)/bench/zarn_bench
 
-fuzz: deps
+fuzz: deps-fuzz
 	@[ -f $(BUILD)-fuzz/build.ninja ] || CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja \
 	  -DZARN_BUILD_FUZZ=ON -DZARN_BUILD_UI=OFF -DZARN_BUILD_TESTS=OFF -DZARN_BUILD_BENCH=OFF
 	cmake --build $(BUILD)-fuzz -j $(JOBS)

@@ -40,7 +40,12 @@ int ConsoleHost::MessageBox(const std::string& text, const std::string& caption,
     if (caption == LoadString(HeaderQuestionCaption))
         return headerAnswer ? IDYES : IDNO;
     ++boxesShown;
-    Say(caption, text);
+    // The texts that name a file carry its full path or "standard input/output".
+    const bool namesAFile = text.find('/') != std::string::npos || text.find("standard ") != std::string::npos;
+    if (!subject.empty() && !namesAFile)
+        Say(subject + ": " + caption, text);
+    else
+        Say(caption, text);
     return (flags & MB_TYPEMASK) == MB_YESNO ? IDNO : (flags & MB_TYPEMASK) == MB_OKCANCEL ? IDCANCEL : IDOK;
 }
 

@@ -30,6 +30,9 @@ public:
     // standard input, whose copy's name means nothing to the receiver).
     bool storesNoName = false;
 
+    // The file a run is about: a box whose text names no file names it first.
+    std::string subject;
+
     // The outcome the last pipeline showed, and the boxes shown so far.
     Outcome outcome = Outcome::None;
     int boxesShown = 0;

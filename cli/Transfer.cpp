@@ -34,6 +34,7 @@ public:
     {
         if (o.operands.size() > 1)
             destOperand_ = o.operands[1];
+        host_.subject = o.operands[0] == "-" ? std::string("standard input") : o.operands[0];
     }
 
     int Run()

@@ -1,9 +1,59 @@
 # The Debian package: `cpack -G DEB` in the build directory makes
-# zarn_<version>_<arch>.deb with what `cmake --install` puts under /usr.
+# zarn_<version>_<arch>.deb with what `cmake --install` puts under /usr,
+# together with the copyright file and changelog Debian asks for.
+include(GNUInstallDirs)
+
+set(ZARN_MAINTAINER "ZARN maintainers <maintainers@zarn.example.org>"
+    CACHE STRING "The package's maintainer, as \"Name <address>\"")
+
+# The copyright file, machine-readable, with the licence text of LICENSE.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE ZARN_LICENSE)
+string(FIND "${ZARN_LICENSE}" "Permission is hereby granted" ZARN_LICENSE_START)
+string(SUBSTRING "${ZARN_LICENSE}" ${ZARN_LICENSE_START} -1 ZARN_LICENSE_TEXT)
+string(STRIP "${ZARN_LICENSE_TEXT}" ZARN_LICENSE_TEXT)
+string(REPLACE "\n\n" "\n.\n" ZARN_LICENSE_TEXT "${ZARN_LICENSE_TEXT}")
+string(REPLACE "\n" "\n " ZARN_LICENSE_TEXT " ${ZARN_LICENSE_TEXT}")
+set(ZARN_PACKAGE_DIR ${PROJECT_BINARY_DIR}/package)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/package/copyright.in ${ZARN_PACKAGE_DIR}/copyright @ONLY)
+
+# The changelog, gzip-compressed without a name or time stamp inside.
+string(TIMESTAMP ZARN_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/package/changelog.in ${ZARN_PACKAGE_DIR}/changelog @ONLY)
+find_program(ZARN_GZIP gzip REQUIRED)
+add_custom_command(OUTPUT ${ZARN_PACKAGE_DIR}/changelog.gz
+                   COMMAND ${ZARN_GZIP} -9nc ${ZARN_PACKAGE_DIR}/changelog > ${ZARN_PACKAGE_DIR}/changelog.gz
+                   DEPENDS ${ZARN_PACKAGE_DIR}/changelog VERBATIM)
+add_custom_target(zarn_package_docs ALL DEPENDS ${ZARN_PACKAGE_DIR}/changelog.gz)
+
+install(FILES ${ZARN_PACKAGE_DIR}/copyright ${ZARN_PACKAGE_DIR}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# Every manual page installed so far (by any part of the build) is
+# compressed where it lies, as Debian wants; the manifest follows.
+install(CODE "
+  set(compressed)
+  foreach(file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
+    # The manifest names files without the staging DESTDIR (cpack's, a distribution's).
+    set(staged \"\$ENV{DESTDIR}\${file}\")
+    if(file MATCHES \"/man/man[1-9][^/]*/[^/]+\\\\.[1-9][^/.]*$\" AND EXISTS \"\${staged}\")
+      execute_process(COMMAND \"${ZARN_GZIP}\" -9nf \"\${staged}\" RESULT_VARIABLE failed)
+      if(failed)
+        message(FATAL_ERROR \"Could not compress \${file}\")
+      endif()
+      message(STATUS \"Compressed: \${staged}.gz\")
+      list(APPEND compressed \"\${file}.gz\")
+    else()
+      list(APPEND compressed \"\${file}\")
+    endif()
+  endforeach()
+  set(CMAKE_INSTALL_MANIFEST_FILES \${compressed})
+")
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zarn)
-set(CPACK_PACKAGE_VENDOR "ZARN")
-set(CPACK_PACKAGE_CONTACT "ZARN maintainers <zarn@localhost>")
+set(CPACK_PACKAGE_VENDOR "The ZARN developers")
+set(CPACK_PACKAGE_CONTACT "${ZARN_MAINTAINER}")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "compress, scramble and uuencode files in one pass")
 set(CPACK_PACKAGE_DESCRIPTION
     "ZARN turns one file into another by any mix of compression, scrambling with
@@ -14,6 +64,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ZARN_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

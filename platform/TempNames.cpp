@@ -208,8 +208,10 @@ std::string TempFileName(std::string_view prefix, std::uint16_t number)
 void RecordPendingFile(const std::string& path)
 {
     const std::string& directory = TempDirectory();
-    if (!directory.empty() && !path.empty() && path[0] == '/')
-        (void)::symlink(path.c_str(), PendingRecord(directory, path).c_str());
+    // Without a record only the clean-up after a kill misses the file.
+    if (!directory.empty() && !path.empty() && path[0] == '/' &&
+        ::symlink(path.c_str(), PendingRecord(directory, path).c_str()) != 0)
+        return;
 }
 
 void ForgetPendingFile(const std::string& path)

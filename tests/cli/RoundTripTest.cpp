@@ -111,7 +111,7 @@ TEST(CliPassphrase, UnusablePassphrasesStopBeforeAnythingIsWritten)
     const std::string empty = dir.Write("empty", "\n");
     const std::string longer = dir.Write("long", std::string(31, 'x'));
     const std::string wrongText =
-        "zarn-cli: Operation failed. The Passphrase seems to be wrong. Please note that the Passphrase is "
+        "zarn-cli: " + dir.Path("e.zrn") + ": Operation failed. The Passphrase seems to be wrong. Please note that the Passphrase is "
         "case-sensitive and that all spaces, whether trailing or within the phrase, are significant.\n";
     struct Case {
         Args args;

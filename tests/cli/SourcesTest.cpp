@@ -74,6 +74,22 @@ TEST_F(CliSources, AFailureIsReportedAndTheOthersGoOn)
     EXPECT_TRUE(TempFilesLeft().empty());
 }
 
+TEST_F(CliSources, MessagesWithoutANameNameTheSource)
+{
+    const std::string pass = dir.Write("pass", "right\n");
+    const std::string wrong = dir.Write("wrong", "wrong\n");
+    ASSERT_EQ(RunCli({"encode", "--passphrase-file", pass, sources[0], dir.Path("out")}).status, 0);
+    ASSERT_EQ(RunCli({"encode", "--no-compress", sources[1], dir.Path("out")}).status, 0);
+    CliResult r = RunCli({"decode", "--passphrase-file", wrong, dir.Path("out/a.zrn"), dir.Path("out/b.zrn"),
+                          dir.Path("back")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("zarn-cli: " + dir.Path("out/a.zrn") + ": Operation failed. The Passphrase seems", 0), 0u)
+        << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    EXPECT_FALSE(Exists(dir.Path("back/a.txt")));
+    EXPECT_EQ(ReadBytes(dir.Path("back/b.bin")), ReadBytes(sources[1]));
+}
+
 TEST_F(CliSources, TheTargetMustBeAFolder)
 {
     for (const std::vector<std::string>& args :

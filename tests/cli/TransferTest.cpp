@@ -111,7 +111,7 @@ TEST(CliTransfer, UnknownFormatFailsWithoutAnOutcome)
     WriteBytes(dir.Path("v2.zrn"), bytes);
     CliResult r = RunCli({"decode", dir.Path("v2.zrn"), dir.Path("out")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "zarn-cli: Cannot handle this file. The file format identifier is unknown to me. Most "
+    EXPECT_EQ(r.err, "zarn-cli: " + dir.Path("v2.zrn") + ": Cannot handle this file. The file format identifier is unknown to me. Most "
                      "likely, it has been created by a newer program version.\n");
     EXPECT_FALSE(Exists(dir.Path("out")));
 }

@@ -1,0 +1,51 @@
+# bash completion for zarn-cli
+
+_zarn_cli()
+{
+    local cur prev words cword
+    _init_completion || return
+
+    local commands="encode decode info dump erase"
+    if ((cword == 1)); then
+        COMPREPLY=($(compgen -W "$commands --help --version -h -V" -- "$cur"))
+        return
+    fi
+
+    local command=${words[1]}
+    local passphrase="--passphrase-file --passphrase-fd -p --ask-passphrase"
+    local transfer="-f --force -q --quiet -o --output -t --target-directory $passphrase"
+    local options
+    case $command in
+        encode)
+            options="-c --compress --no-compress -u --uuencode --header --no-header -m --message $transfer" ;;
+        decode) options=$transfer ;;
+        dump) options="-n --lines" ;;
+        erase) options="-f --force" ;;
+        info) options="" ;;
+        *) return ;;
+    esac
+
+    case $prev in
+        -m | --message | -n | --lines | --passphrase-fd)
+            return ;;
+        --passphrase-file | -o | --output)
+            _filedir
+            return ;;
+        -t | --target-directory)
+            _filedir -d
+            return ;;
+    esac
+
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "$options --help --version" -- "$cur"))
+        return
+    fi
+    if [[ $command == decode ]]; then
+        # Encoded and uuencoded files first; any file when none matches.
+        _filedir '@(zrn|ZRN|uue|uu)'
+        ((${#COMPREPLY[@]})) || _filedir
+    else
+        _filedir
+    fi
+}
+complete -F _zarn_cli zarn-cli
