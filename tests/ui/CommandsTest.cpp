@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "MainDialogFixture.h"
+#include "support/FaultyFiles.h"
 
 namespace zarn::test {
 namespace {
@@ -34,6 +35,7 @@ TEST_F(CommandsFixture, PerformChecksInOrderThenRunsThePipeline)
     const std::string dst = dir.Write("dst.bin", "old");
     ASSERT_EQ(::symlink(src.c_str(), dir.Path("link").c_str()), 0);
     ASSERT_EQ(::link(src.c_str(), dir.Path("hard").c_str()), 0);
+    ASSERT_EQ(::symlink(dir.Path("nowhere").c_str(), dir.Path("dangling").c_str()), 0);
     struct Case {
         const char* name;
         std::string source;
@@ -57,6 +59,8 @@ TEST_F(CommandsFixture, PerformChecksInOrderThenRunsThePipeline)
         {"overwrite cancelled", src, dst, false, {IDCANCEL}, {Overwrite}, {}},
         {"overwrite by default", src, dst, false, {}, {Overwrite}, {}},
         {"overwrite confirmed", src, dst, false, {IDOK}, {Overwrite}, {"EncodeSource"}},
+        // A name that is taken is asked about, whatever its entry is.
+        {"dangling link destination", src, dir.Path("dangling"), false, {}, {Overwrite}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,6 +155,64 @@ TEST_F(CommandsFixture, KillAsksThenErasesAndClearsThatSide)
         EXPECT_EQ(Text(item::SourceName), src);
         EXPECT_EQ(Text(item::DestinationName), dst);
         EXPECT_TRUE(dialog.ran.empty());
+        std::remove(dst.c_str());
+    }
+}
+
+TEST_F(CommandsFixture, ASourceThatCannotBeReadIsReportedAsSuch)
+{
+    const std::string src = dir.Write("locked.bin", "source");
+    dialog.SourceEdit.SetText(src);
+    dialog.DestinationEdit.SetText(dir.Path("new"));
+    FaultyFiles faults;
+    faults.Fail(FileOp::OpenRead, 1, "locked.bin");
+    dialog.Perform();
+    EXPECT_EQ(boxes.shown, Texts {"0x10 Operation failed.|Error opening file " + src + " for reading."});
+    EXPECT_TRUE(dialog.ran.empty());
+    EXPECT_EQ(ReadBytes(src), "source");
+}
+
+TEST_F(CommandsFixture, AKillThatLeavesTheFileShowsItAgain)
+{
+    struct Case {
+        const char* name;
+        bool failWrite;     // the erase fails and the file stays
+        bool hardLink;      // the destination is another name of the source
+        std::string shownSize;
+        std::string otherFirstLine;  // the destination dump's first line afterwards; "" for none
+    };
+    const Case cases[] = {
+        {"failed erase", true, false, "3", "30 31 32 33 34 35 36 37 01234567"},
+        {"erased through another name", false, true, "---", "ff ff ff                ...     "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string src = dir.Write("src.bin", "AB\n");
+        const std::string dst = dir.Path("dst.bin");
+        if (c.hardLink)
+            ASSERT_EQ(::link(src.c_str(), dst.c_str()), 0);
+        else
+            dir.Write("dst.bin", "0123456789");
+        dialog.SourceChosen(src);
+        dialog.DestinationChosen(dst);
+        const std::string fileType = Text(item::FileType);
+        boxes.shown.clear();
+        boxes.answers = {IDYES};
+        {
+            FaultyFiles faults;
+            if (c.failWrite)
+                faults.Fail(FileOp::Write, 1, "src.bin");
+            Click(item::KillSource);
+        }
+        EXPECT_EQ(Exists(src), c.failWrite);
+        EXPECT_EQ(Text(item::FileType), c.failWrite ? fileType : "file has been erased");
+        EXPECT_EQ(Text(item::SourceSize), c.shownSize);
+        EXPECT_EQ(dialog.SourceDump.Count(), c.failWrite ? 1 : 0);
+        EXPECT_EQ(Enabled(item::KillSource), c.failWrite);
+        ASSERT_GT(dialog.DestinationDump.Count(), 0);
+        EXPECT_EQ(dialog.DestinationDump.Line(0), c.otherFirstLine);
+        EXPECT_EQ(Text(item::DestinationSize), c.hardLink ? "3" : "10");
+        std::remove(src.c_str());
         std::remove(dst.c_str());
     }
 }
