@@ -24,6 +24,10 @@ QWidget* PushButton(const ControlTemplate& control, QWidget* parent, bool bold)
         QFont font = button->font();
         font.setBold(true);
         button->setFont(font);
+        // Measured in bold: the text keeps a character's margin on either side.
+        const QFontMetrics metrics(font);
+        const QString shown = QString(button->text()).remove(QLatin1Char('&'));
+        button->setMinimumWidth(metrics.horizontalAdvance(shown) + 2 * metrics.averageCharWidth());
     }
     return button;
 }
@@ -98,13 +102,14 @@ QWidget* List(const ControlTemplate& control, QWidget* parent)
 
 } // namespace
 
-void FitLabelText(QLabel& label)
+int FittingPercent(const QLabel& label, int largest)
 {
     QFont font = label.parentWidget() ? label.parentWidget()->font() : label.font();
     const qreal full = font.pointSizeF();
     const QString text = QString(label.text()).remove(label.buddy() ? QStringLiteral("&") : QString());
     const QRect box = label.contentsRect();
-    for (int percent = 100; percent >= 80 && full > 0; percent -= 5) {
+    int percent = largest;
+    for (; percent > 80 && full > 0; percent -= 5) {
         font.setPointSizeF(full * percent / 100);
         const QFontMetrics metrics(font);
         const bool oneLine = box.height() < 2 * metrics.lineSpacing();
@@ -113,8 +118,18 @@ void FitLabelText(QLabel& label)
         if (fits)
             break;
     }
+    return percent;
+}
+
+void SetTextPercent(QLabel& label, int percent)
+{
+    QFont font = label.parentWidget() ? label.parentWidget()->font() : label.font();
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * percent / 100);
     label.setFont(font);
 }
+
+void FitLabelText(QLabel& label, int largest) { SetTextPercent(label, FittingPercent(label, largest)); }
 
 bool TakesFocus(const ControlTemplate& control)
 {

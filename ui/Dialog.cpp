@@ -207,7 +207,9 @@ void Dialog::BuildWindow()
     for (const ControlTemplate& control : template_.controls) {
         QWidget* widget = CreateControlWidget(control, window);
         QRect place = UnitsToPixels(units_, control.x, control.y, control.width, control.height);
-        widget->setGeometry(place.left(), place.top(), std::max(place.width(), widget->minimumWidth()),
+        // A control that needs more room than its template gives grows about its centre.
+        const int width = std::max(place.width(), widget->minimumWidth());
+        widget->setGeometry(place.left() - (width - place.width()) / 2, place.top(), width,
                             std::max(place.height(), widget->minimumHeight()));
         items_.push_back(widget);
     }
@@ -236,9 +238,15 @@ void Dialog::BuildWindow()
                 }
             }
         }
-        if (auto* label = qobject_cast<QLabel*>(widget); label && KindOf(control) == ControlKind::Text)
-            FitLabelText(*label);
     }
+    // One text size for the whole dialog: the largest at which every label fits.
+    textPercent_ = 100;
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        if (auto* label = qobject_cast<QLabel*>(items_[i]); label && KindOf(template_.controls[i]) == ControlKind::Text)
+            textPercent_ = std::min(textPercent_, FittingPercent(*label));
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        if (auto* label = qobject_cast<QLabel*>(items_[i]); label && KindOf(template_.controls[i]) == ControlKind::Text)
+            SetTextPercent(*label, textPercent_);
     QObject::connect(qApp, &QApplication::focusChanged, window,
                      [this](QWidget* old, QWidget* now) { FocusChanged(old, now); });
 
@@ -347,7 +355,7 @@ void Dialog::SetItemText(int id, const std::string& text)
         edit->setText(value);
     else if (auto* label = qobject_cast<QLabel*>(widget)) {
         label->setText(value);
-        FitLabelText(*label);
+        FitLabelText(*label, textPercent_);
     }
     else if (auto* button = qobject_cast<QAbstractButton*>(widget))
         button->setText(value);

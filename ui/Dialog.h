@@ -100,6 +100,7 @@ private:
     std::vector<Control*> controls_;
     std::vector<ChildWindow*> children_;
     std::map<int, Response> responses_;
+    int textPercent_ = 100;  // the labels' text size, in percent of the dialog font
     int busy_ = 0;
     int modalChildren_ = 0;
     bool modeless_ = false;

@@ -1,6 +1,10 @@
 #include "ui/FileBoxes.h"
 
+#include <algorithm>
+
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QScreen>
 
 #include "platform/Interrupt.h"
 #include "resources/StringTable.h"
@@ -12,6 +16,17 @@ FileBoxRoutine& Routine()
 {
     static FileBoxRoutine routine;
     return routine;
+}
+
+// Wide enough for the name, size, type and date columns side by side, within the screen.
+QSize ShowingColumns(const QFileDialog& box)
+{
+    const QFontMetrics metrics(box.font());
+    QSize size(std::max(box.sizeHint().width(), metrics.averageCharWidth() * 120),
+               std::max(box.sizeHint().height(), metrics.lineSpacing() * 30));
+    if (const QScreen* screen = box.screen())
+        size = size.boundedTo(screen->availableSize() * 9 / 10);
+    return size;
 }
 
 std::optional<std::string> QtFileBox(QWidget* owner, FileBoxKind kind, const std::string& title)
@@ -29,6 +44,7 @@ std::optional<std::string> QtFileBox(QWidget* owner, FileBoxKind kind, const std
         box.setFileMode(QFileDialog::AnyFile);
         box.setOption(QFileDialog::DontConfirmOverwrite);
     }
+    box.resize(ShowingColumns(box));
     if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
         return std::nullopt;
     return box.selectedFiles().front().toStdString();

@@ -10,9 +10,12 @@ namespace zarn {
 
 void PaintBar(QPainter& painter, int width, int height, int boundary)
 {
-    painter.setPen(QPen(Qt::black, 0));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(0, 0, width - 1, height - 1);
+    // The frame is filled, not stroked, so that it scales with the device pixel ratio.
+    const QColor black(Qt::black);
+    painter.fillRect(0, 0, width, 1, black);
+    painter.fillRect(0, height - 1, width, 1, black);
+    painter.fillRect(0, 0, 1, height, black);
+    painter.fillRect(width - 1, 0, 1, height, black);
     if (boundary > 1)
         painter.fillRect(1, 1, boundary - 1, height - 2, QColor::fromRgb(BarDoneColour));
     const int redLeft = boundary + 1;

@@ -82,6 +82,9 @@ public:
     // field, as a drop of that file on its half of the dialog does.
     void NameChosen(int id, const std::string& name);
 
+    // Keeps the window drawn while a file is erased, as between steps.
+    void EraseFile(const std::string& name) override;
+
     // Securely erases the files that clipboard imports made; called when the dialog has ended.
     void EraseClipboardFiles();
 
@@ -94,6 +97,13 @@ private:
     // The files of this run's clipboard imports: sources while the dialog runs.
     std::vector<std::string> clipboardFiles_;
     std::string startSource_;
+
+    // Erases one side's file after the question; what is gone shows as erased,
+    // what is still there (a failed erase, another link) is shown again, on
+    // both sides when both name the same file.
+    void Kill(bool sourceSide);
+    // Shows the dump and size of one side's file again, or none when it is gone.
+    void ShowSide(bool sourceSide);
 
     // Binds the controls, sets the icon and the dump font, then ResetFields.
     void PrepareDialog();

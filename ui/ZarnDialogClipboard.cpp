@@ -5,6 +5,7 @@
 #include "ui/ZarnDialog.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <new>
 
 #include <QByteArray>
@@ -30,6 +31,9 @@ constexpr std::uint16_t UnknownFormatText = 8505;
 constexpr std::uint16_t CopyingToClipboardText = 8601;
 constexpr std::uint16_t NoMemoryText = 8602;
 constexpr std::uint16_t TransferFailedText = 8604;
+
+// The proposed destination of a plain text from the clipboard.
+constexpr const char* ClipboardDestination = "clipboard.zrn";
 
 const QString PlainText = QStringLiteral("text/plain");
 const QString Utf8Text = QStringLiteral("text/plain;charset=utf-8");
@@ -129,6 +133,10 @@ void ZarnDialog::SourceFromClipboard()
     if (imported) {
         clipboardFiles_.push_back(temp);
         SourceChosen(temp);
+        // The result goes to the current folder, never beside the private temporary.
+        const std::string destination = ItemText(item::DestinationName);
+        if (std::filesystem::path(destination).parent_path() == std::filesystem::path(temp).parent_path())
+            DestinationChosen(ClipboardDestination);
     }
 }
 

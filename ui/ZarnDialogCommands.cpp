@@ -25,11 +25,14 @@ void ZarnDialog::Perform()
     // A destination that is the source under another name: the final copy would truncate what it reads.
     if (source == destination || SameFile(source, destination))
         return refuse(SameNamesText, OopsCaption);
-    if (!platform::FileExists(source))
+    // A name that is taken counts as existing, whether or not it may be read.
+    if (!platform::EntryExists(source))
         return refuse(SourceMissingText, OperationFailedText);
+    if (!platform::FileExists(source))
+        return ReportOpenReadError(source);
     // Consent covers a destination that exists now; without it the final step never replaces one.
     OverwriteConsent = false;
-    if (platform::FileExists(destination)) {
+    if (platform::EntryExists(destination)) {
         if (MessageBox(LoadString(OverwriteQuestion), LoadString(OverwriteCaption),
                        MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) != IDOK)
             return;
@@ -42,39 +45,26 @@ void ZarnDialog::Perform()
         EncodeSource();
 }
 
-void ZarnDialog::KillSource()
-{
-    const std::string source = ItemText(item::SourceName);
-    const std::string destination = ItemText(item::DestinationName);
-    if (MessageBox(FormatText(LoadString(EraseQuestion), source), LoadString(EraseCaption),
-                   MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
-        return;
-    EraseFile(source);
-    SetItemTextFromResource(item::FileType, ErasedText);
-    if (source == destination) {
-        DestinationDump.Clear();
-        SetItemTextFromResource(item::DestinationSize, NoSizeText);
-    }
-    SetItemTextFromResource(item::SourceSize, NoSizeText);
-    SourceDump.Clear();
-    UpdateButtons();
-}
+void ZarnDialog::KillSource() { Kill(true); }
 
-void ZarnDialog::KillDestination()
+void ZarnDialog::KillDestination() { Kill(false); }
+
+void ZarnDialog::Kill(bool sourceSide)
 {
     const std::string source = ItemText(item::SourceName);
     const std::string destination = ItemText(item::DestinationName);
-    if (MessageBox(FormatText(LoadString(EraseQuestion), destination), LoadString(EraseCaption),
+    const std::string& name = sourceSide ? source : destination;
+    if (MessageBox(FormatText(LoadString(EraseQuestion), name), LoadString(EraseCaption),
                    MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
         return;
-    EraseFile(destination);
-    SetItemTextFromResource(item::FileType, ErasedText);
-    if (source == destination) {
-        SourceDump.Clear();
-        SetItemTextFromResource(item::SourceSize, NoSizeText);
-    }
-    SetItemTextFromResource(item::DestinationSize, NoSizeText);
-    DestinationDump.Clear();
+    // Asked before the erase: afterwards the file is gone.
+    const bool bothSides = source == destination || SameFile(source, destination);
+    EraseFile(name);
+    if (!platform::EntryExists(name))
+        SetItemTextFromResource(item::FileType, ErasedText);
+    ShowSide(sourceSide);
+    if (bothSides)
+        ShowSide(!sourceSide);
     UpdateButtons();
 }
 

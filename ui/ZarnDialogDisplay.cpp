@@ -95,11 +95,25 @@ void ZarnDialog::DestinationChosen(const std::string& name)
 void ZarnDialog::UpdateButtons()
 {
     const std::string source = ItemText(item::SourceName);
-    const bool destinationExists = platform::FileExists(ItemText(item::DestinationName));
+    const bool destinationExists = platform::EntryExists(ItemText(item::DestinationName));
     EnableItem(item::DestinationClipboard, destinationExists);
     EnableItem(item::SourceClipboard, source.empty());
-    EnableItem(item::KillSource, platform::FileExists(source));
+    EnableItem(item::KillSource, platform::EntryExists(source));
     EnableItem(item::KillDestination, destinationExists);
+}
+
+void ZarnDialog::ShowSide(bool sourceSide)
+{
+    const std::string name = ItemText(sourceSide ? item::SourceName : item::DestinationName);
+    ui::ListBox& dump = sourceSide ? SourceDump : DestinationDump;
+    const int size = sourceSide ? item::SourceSize : item::DestinationSize;
+    if (platform::EntryExists(name)) {
+        HexDump(name, dump);
+        SetItemText(size, SizeText(name));
+    } else {
+        dump.Clear();
+        SetItemTextFromResource(size, NoSizeText);
+    }
 }
 
 void ZarnDialog::ResetFields()

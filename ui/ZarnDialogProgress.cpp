@@ -1,4 +1,4 @@
-// The progress box of the running step.
+// The progress box of the running step, and the window drawn between steps.
 
 #include "ui/ZarnDialog.h"
 
@@ -37,6 +37,14 @@ void ZarnDialog::SetPosition(std::int64_t amount)
         return;
     ActiveProgress->Bar().SetPosition(amount);
     ActiveProgress->KeepDrawnNowAndThen();
+}
+
+void ZarnDialog::EraseFile(const std::string& name)
+{
+    // Erasing forces every byte to storage; the window is redrawn around it.
+    KeepDrawn();
+    ZarnOperations::EraseFile(name);
+    KeepDrawn();
 }
 
 } // namespace zarn

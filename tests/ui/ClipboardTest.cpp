@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QTest>
 
+#include "MainDialogFixture.h"
 #include "UiTestSupport.h"
 #include "pipeline/DialogItems.h"
 #include "support/FaultyFiles.h"
@@ -237,6 +238,39 @@ TEST_F(ClipboardFixture, FailedExportLeavesTheClipboardAsItWas)
                   dialog.calls.end());
         EXPECT_EQ(Clipboard().mimeData()->data(PlainText), "before");
     }
+}
+
+} // namespace
+} // namespace zarn::test
+
+namespace zarn::test {
+namespace {
+
+using ClipboardDestination = MainDialogFixtureOf<ZarnDialog>;
+
+TEST_F(ClipboardDestination, IsProposedInTheCurrentFolder)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string proposed;
+    };
+    const Case cases[] = {
+        {"plain text", "just some words\n", "clipboard.zrn"},
+        {"uuencoded text", Uuencoded(dir, "hello", "notes.txt"), "notes.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialog.ResetFields();
+        auto* data = new QMimeData;
+        data->setData(PlainText, QByteArray(c.text.data(), static_cast<qsizetype>(c.text.size())));
+        QGuiApplication::clipboard()->setMimeData(data);
+        Click(item::SourceClipboard);
+        EXPECT_NE(std::filesystem::path(Text(item::SourceName)).parent_path(), dir.Root());
+        EXPECT_EQ(Text(item::DestinationName), dir.Path(c.proposed));
+        EXPECT_EQ(boxes.shown, std::vector<std::string> {});
+    }
+    dialog.EraseClipboardFiles();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "MainDialogFixture.h"
+#include "support/FaultyFiles.h"
 
 namespace zarn::test {
 namespace {
@@ -34,6 +35,7 @@ TEST_F(CommandsFixture, PerformChecksInOrderThenRunsThePipeline)
     const std::string dst = dir.Write("dst.bin", "old");
     ASSERT_EQ(::symlink(src.c_str(), dir.Path("link").c_str()), 0);
     ASSERT_EQ(::link(src.c_str(), dir.Path("hard").c_str()), 0);
+    ASSERT_EQ(::symlink(dir.Path("nowhere").c_str(), dir.Path("dangling").c_str()), 0);
     struct Case {
         const char* name;
         std::string source;
@@ -57,6 +59,8 @@ TEST_F(CommandsFixture, PerformChecksInOrderThenRunsThePipeline)
         {"overwrite cancelled", src, dst, false, {IDCANCEL}, {Overwrite}, {}},
         {"overwrite by default", src, dst, false, {}, {Overwrite}, {}},
         {"overwrite confirmed", src, dst, false, {IDOK}, {Overwrite}, {"EncodeSource"}},
+        // A name that is taken is asked about, whatever its entry is.
+        {"dangling link destination", src, dir.Path("dangling"), false, {}, {Overwrite}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,6 +156,59 @@ TEST_F(CommandsFixture, KillAsksThenErasesAndClearsThatSide)
         EXPECT_EQ(Text(item::DestinationName), dst);
         EXPECT_TRUE(dialog.ran.empty());
         std::remove(dst.c_str());
+    }
+}
+
+TEST_F(CommandsFixture, ASourceThatCannotBeReadIsReportedAsSuch)
+{
+    const std::string src = dir.Write("locked.bin", "source");
+    dialog.SourceEdit.SetText(src);
+    dialog.DestinationEdit.SetText(dir.Path("new"));
+    FaultyFiles faults;
+    faults.Fail(FileOp::OpenRead, 1, "locked.bin");
+    dialog.Perform();
+    EXPECT_EQ(boxes.shown, Texts {"0x10 Operation failed.|Error opening file " + src + " for reading."});
+    EXPECT_TRUE(dialog.ran.empty());
+    EXPECT_EQ(ReadBytes(src), "source");
+}
+
+TEST_F(CommandsFixture, AKillThatLeavesTheFileShowsItAgain)
+{
+    struct Case {
+        const char* name;
+        bool failWrite;  // the erase fails and the file stays
+        bool sameFile;   // the destination is the source reached through a linked folder
+    };
+    const Case cases[] = {
+        {"failed erase", true, false},
+        {"erased under another name", false, true},
+    };
+    ASSERT_EQ(::symlink(dir.Root().c_str(), dir.Path("alias").c_str()), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string src = dir.Write("src.bin", "AB\n");
+        const std::string dst = c.sameFile ? dir.Path("alias/src.bin") : dir.Write("dst.bin", "0123456789");
+        dialog.SourceChosen(src);
+        dialog.DestinationChosen(dst);
+        const std::string fileType = Text(item::FileType);
+        boxes.shown.clear();
+        boxes.answers = {IDYES};
+        {
+            FaultyFiles faults;
+            if (c.failWrite)
+                faults.Fail(FileOp::Write, 1, "src.bin");
+            Click(item::KillSource);
+        }
+        EXPECT_EQ(Exists(src), c.failWrite);
+        EXPECT_EQ(Text(item::FileType), c.failWrite ? fileType : "file has been erased");
+        EXPECT_EQ(Text(item::SourceSize), c.failWrite ? "3" : "---");
+        EXPECT_EQ(dialog.SourceDump.Count(), c.failWrite ? 1 : 0);
+        EXPECT_EQ(Enabled(item::KillSource), c.failWrite);
+        // The other side shows what is left under its name: nothing when it was the same file.
+        EXPECT_EQ(Text(item::DestinationSize), c.sameFile ? "---" : "10");
+        EXPECT_EQ(dialog.DestinationDump.Count(), c.sameFile ? 0 : 2);
+        std::remove(src.c_str());
+        std::remove(dir.Path("dst.bin").c_str());
     }
 }
 

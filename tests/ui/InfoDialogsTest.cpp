@@ -1,5 +1,7 @@
 #include "ui/QuickInfoDialog.h"
 
+#include <set>
+
 #include <gtest/gtest.h>
 #include <QLabel>
 #include <QPushButton>
@@ -7,6 +9,7 @@
 
 #include "UiTestSupport.h"
 #include "pipeline/DialogItems.h"
+#include "ui/Dialog.h"
 #include "ui/ZarnDialog.h"
 
 namespace zarn::test {
@@ -79,6 +82,30 @@ TEST(QuickInfoDialog, ShowsTheControlsOfItsTemplate)
     EXPECT_TRUE(close->isDefault());
     EXPECT_FALSE(who->isDefault());
     EXPECT_EQ(who->focusPolicy(), Qt::StrongFocus);
+}
+
+TEST(QuickInfoDialog, TextsShareOneSizeAndButtonsFitTheirBoldText)
+{
+    for (const char* name : {"QUICK", "ZARN", "ABOUT"}) {
+        SCOPED_TRACE(name);
+        ui::Dialog dialog(nullptr, name);
+        ASSERT_TRUE(dialog.Create());
+        std::set<qreal> sizes;
+        for (auto* label : dialog.Window()->findChildren<QLabel*>())
+            if (!label->text().isEmpty() && label->pixmap().isNull())
+                sizes.insert(label->font().pointSizeF());
+        EXPECT_EQ(sizes.size(), 1u);
+        for (auto* button : dialog.Window()->findChildren<QPushButton*>()) {
+            if (!button->font().bold())
+                continue;
+            SCOPED_TRACE(button->text().toStdString());
+            const QFontMetrics metrics(button->font());
+            const int text = metrics.horizontalAdvance(QString(button->text()).remove('&'));
+            EXPECT_GE(button->width() - text, 2 * metrics.averageCharWidth());
+            EXPECT_GE(button->x(), 0);
+            EXPECT_LE(button->x() + button->width(), dialog.Window()->width());
+        }
+    }
 }
 
 TEST(QuickInfoDialog, WhoOpensAboutOnTopAndEachEndReturnsToTheDialogBelow)

@@ -1,7 +1,10 @@
 #include "ui/MessageBoxes.h"
 
 #include <gtest/gtest.h>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QMessageBox>
+#include <QTreeView>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -148,6 +151,35 @@ TEST(FileBoxes, RoutineIsReplaceable)
     EXPECT_EQ(ChooseFile(nullptr, FileBoxKind::Save, "Destination file"), "/tmp/chosen");
     EXPECT_EQ(asked, "save Destination file");
     SetFileBoxRoutine(previous);
+}
+
+} // namespace
+} // namespace zarn::test
+
+namespace zarn::test {
+namespace {
+
+TEST(FileBoxes, OpenWideEnoughForTheirColumns)
+{
+    int shownWidth = 0, columnsWidth = 0, boxWidth = 0, defaultWidth = 0;
+    for (ui::FileBoxKind kind : {ui::FileBoxKind::Open, ui::FileBoxKind::Save}) {
+        WhenRunning([&] {
+            auto* box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            box->setViewMode(QFileDialog::Detail);
+            QApplication::processEvents();
+            auto* tree = box->findChild<QTreeView*>();
+            ASSERT_NE(tree, nullptr);
+            shownWidth = tree->viewport()->width();
+            columnsWidth = tree->header()->length();
+            boxWidth = box->width();
+            defaultWidth = QFileDialog().sizeHint().width();
+            box->reject();
+        });
+        EXPECT_EQ(ui::ChooseFile(nullptr, kind, "Source file"), std::nullopt);
+        EXPECT_GE(shownWidth, columnsWidth);
+        EXPECT_GT(boxWidth, defaultWidth);
+    }
 }
 
 } // namespace

@@ -48,9 +48,11 @@ const BarCase BarCases[] = {
     {"above total", 3000, 1000, {{0, 0, Black}, {1, 99, Green}}},
 };
 
-QImage PaintedBar(std::int64_t position, std::int64_t total)
+// The bar painted at `scale` device pixels to a pixel.
+QImage PaintedBar(std::int64_t position, std::int64_t total, int scale)
 {
-    QImage image(100, 15, QImage::Format_RGB32);
+    QImage image(100 * scale, 15 * scale, QImage::Format_RGB32);
+    image.setDevicePixelRatio(scale);
     image.fill(Marker);
     QPainter painter(&image);
     PaintBar(painter, 100, 15, BarBoundary(100, position, total));
@@ -59,17 +61,23 @@ QImage PaintedBar(std::int64_t position, std::int64_t total)
 
 TEST(ProgressBar, PaintsFrameDoneAndToGo)
 {
-    for (const BarCase& c : BarCases) {
-        SCOPED_TRACE(c.name);
-        QImage image = PaintedBar(c.position, c.total);
-        for (int x = 0; x < 100; ++x) {
-            EXPECT_EQ(image.pixel(x, 0), Black) << "top, column " << x;
-            EXPECT_EQ(image.pixel(x, 14), Black) << "bottom, column " << x;
+    for (int scale : {1, 2, 3}) {
+        for (const BarCase& c : BarCases) {
+            SCOPED_TRACE(std::string(c.name) + " at scale " + std::to_string(scale));
+            QImage image = PaintedBar(c.position, c.total, scale);
+            // Every device pixel of a logical pixel has its colour.
+            auto colour = [&](int x, int y, int dx, int dy) { return image.pixel(x * scale + dx, y * scale + dy); };
+            for (int d = 0; d < scale; ++d) {
+                for (int x = 0; x < 100; ++x) {
+                    EXPECT_EQ(colour(x, 0, 0, d), Black) << "top, column " << x;
+                    EXPECT_EQ(colour(x, 14, 0, d), Black) << "bottom, column " << x;
+                }
+                for (const Span& span : c.middleRow)
+                    for (int x = span.from; x <= span.to; ++x)
+                        for (int y : {1, 7, 13})
+                            ASSERT_EQ(colour(x, y, d, d), span.colour) << "column " << x << " row " << y;
+            }
         }
-        for (const Span& span : c.middleRow)
-            for (int x = span.from; x <= span.to; ++x)
-                for (int y : {1, 7, 13})
-                    ASSERT_EQ(image.pixel(x, y), span.colour) << "column " << x << " row " << y;
     }
 }
 
