@@ -93,7 +93,10 @@ public:
     {
         if (!frame_.Open(source, destination))
             return -2;
-        std::int64_t size = frame_.SourceSize();
+        // Only the progress needs the length; a probe reads just the start.
+        std::int64_t size = fullMode_ ? frame_.SourceSize() : 0;
+        if (size < 0)
+            return -2;
         TextLineReader reader(frame_.Source());
         TextLine line;
         for (;;) {
@@ -160,6 +163,8 @@ bool UuEncodeFile(StepHost& host, const std::string& source, const std::string& 
     if (!frame.Open(source, destination))
         return false;
     std::int64_t total = frame.SourceSize();
+    if (total < 0)
+        return false;
     host.SetTotal(total);
     BlockWriter out(frame);
     // A line end in the name would end the begin line early and make the rest a data line.

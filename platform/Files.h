@@ -48,6 +48,9 @@ bool FileExists(const std::string& path);
 bool EntryExists(const std::string& path);
 // The number of directory entries (hard links) of the open file, or -1.
 std::int64_t LinkCount(Handle handle);
+// True when the open file has a length to take: a regular file or a block
+// device (a pipe has none, and a character device seeks to 0 whatever it holds).
+bool HasLength(Handle handle);
 
 // An open file, closed when the object goes; move-only.
 class FileHandle {

@@ -185,6 +185,21 @@ TEST_F(PipelineTest, FailingMiddleStepWritesNoDestination)
     EXPECT_TRUE(TempFilesLeft().empty());
 }
 
+TEST_F(PipelineTest, SourceWithoutALengthIsAReadError)
+{
+    for (bool compress : {true, false}) {
+        SCOPED_TRACE(compress);
+        host.calls.clear();
+        Choose(host, "/dev/urandom");
+        Dialog("/dev/urandom", dir.Path("out"), compress, false, "pw");
+        host.EncodeSource();
+        EXPECT_EQ(host.CallsStartingWith("Report"), (Calls {"ReportReadError /dev/urandom"}));
+        EXPECT_EQ(Outcome(), "Operation failed.");
+        EXPECT_FALSE(Exists(dir.Path("out")));
+        EXPECT_TRUE(TempFilesLeft().empty());
+    }
+}
+
 TEST_F(PipelineTest, WrongPassphraseEndsInOneBoxAndNoDestination)
 {
     std::string source = dir.Write("a.txt", "secret data");
