@@ -92,11 +92,11 @@ public:
     int Run(const std::string& source, const std::string& destination, std::string& nameOut)
     {
         if (!frame_.Open(source, destination))
-            return -2;
+            return Reported;
         // Only the progress needs the length; a probe reads just the start.
         std::int64_t size = fullMode_ ? frame_.SourceSize() : 0;
         if (size < 0)
-            return -2;
+            return Reported;
         TextLineReader reader(frame_.Source());
         TextLine line;
         for (;;) {
@@ -128,7 +128,7 @@ public:
             }
             unsigned char* bytes = out_.Reserve(UuDecodeReach);
             if (!bytes)
-                return -2;
+                return Reported;
             DecodeLine(line, count, bytes);
             out_.Commit(count);
             written += static_cast<std::int64_t>(count);
@@ -140,14 +140,16 @@ public:
     }
 
 private:
+    static constexpr int Reported = -3;
+
     // What was decoded before the failed read still reaches the destination.
     int ReadFailed()
     {
         if (out_.Flush())
             host_.ReportReadError(frame_.SourceName());
-        return -2;
+        return Reported;
     }
-    int Finish(int result) { return out_.Flush() && frame_.Finish() ? result : -2; }
+    int Finish(int result) { return out_.Flush() && frame_.Finish() ? result : Reported; }
 
     StepHost& host_;
     bool fullMode_;

@@ -332,7 +332,7 @@ TEST_P(UuFault, ReportsTheFileConcernedOnce)
     if (c.encode)
         EXPECT_FALSE(UuEncodeFile(host, in, out, "abc"));
     else
-        EXPECT_EQ(UuDecodeFile(host, in, out, name, true), -2);
+        EXPECT_EQ(UuDecodeFile(host, in, out, name, true), -3);
     EXPECT_EQ(host.CallsStartingWith("Report"), (Calls {std::string(c.report) + " " + dir.Path(c.file)}));
     EXPECT_EQ(host.calls.back(), "CloseProgress");
     EXPECT_EQ(host.openProgress, 0);
@@ -364,7 +364,7 @@ TEST(UuFault, MissingSourceLeavesNoDestination)
     RecordingHost host;
     std::string name;
     EXPECT_FALSE(UuEncodeFile(host, dir.Path("none"), dir.Path("a"), "n"));
-    EXPECT_EQ(UuDecodeFile(host, dir.Path("none"), dir.Path("b"), name, false), -2);
+    EXPECT_EQ(UuDecodeFile(host, dir.Path("none"), dir.Path("b"), name, false), -3);
     EXPECT_FALSE(Exists(dir.Path("a")));
     EXPECT_FALSE(Exists(dir.Path("b")));
     EXPECT_EQ(host.CallsStartingWith("Report"),
