@@ -69,8 +69,9 @@ void DecodeLine(TextLine& line, std::size_t count, unsigned char* out)
     DecodeUuLine(line.bytes.data() + 1, count, out);
 }
 
-// The name of a begin line: after the mode field and its space, up to the next
-// space. False when no space follows the mode field.
+// The name of a begin line: after the mode field and its space, to the end of
+// the line, trailing blanks dropped ("begin 644 my file.txt" names "my file.txt").
+// False when no space follows the mode field.
 bool BeginLineName(const TextLine& line, std::string& name)
 {
     const unsigned char* p = line.bytes.data() + 6;
@@ -79,8 +80,10 @@ bool BeginLineName(const TextLine& line, std::string& name)
     if (*p == 0)
         return false;
     const unsigned char* first = ++p;
-    while (*p != 0 && *p != ' ')
+    while (*p != 0)
         ++p;
+    while (p > first && (p[-1] == ' ' || p[-1] == '\t'))
+        --p;
     name.assign(first, p);
     return true;
 }

@@ -138,6 +138,17 @@ TEST(UuDecodeFile, RoundTripsAtLineBoundaries)
     }
 }
 
+TEST(UuEncodeFile, NamesWithSpacesReadBackWhole)
+{
+    std::string data = RandomBytes(100);
+    std::string text = EncodeText(data, "my file.txt");
+    EXPECT_EQ(Lines(text).front(), "begin 644 my file.txt");
+    Decoded d = DecodeText(text);
+    EXPECT_EQ(d.result, 0);
+    EXPECT_EQ(d.name, "my file.txt");
+    EXPECT_EQ(d.bytes, data);
+}
+
 TEST(UuEncodeFile, LineEndsInTheNameStayOnTheBeginLine)
 {
     std::string data = RandomBytes(100);
@@ -184,7 +195,9 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, UuDecodeText,
     ::testing::Values(
         DecodeCase {"CapitalsModeAndOneLetterName", "BEGIN 600 x\r\n#86)C\r\n`\r\nEND\r\n", 0, "abc", "x"},
-        DecodeCase {"NameEndsAtSpace", "begin 644 two words\r\n" + Abc, 0, "abc", "two"},
+        DecodeCase {"NameRunsToTheLineEnd", "begin 644 my file.txt\r\n" + Abc, 0, "abc", "my file.txt"},
+        DecodeCase {"TrailingBlanksDropped", "begin 644  two  words \t \r\r\n" + Abc, 0, "abc", " two  words"},
+        DecodeCase {"NameEndsAtNul", "begin 644 a\0b\n"s + Abc, 0, "abc", "a"},
         DecodeCase {"EmptyMode", "begin  n\r\n" + Abc, 0, "abc", "n"},
         DecodeCase {"EmptyName", "begin 644 \r\n" + Abc, 0, "abc", ""},
         DecodeCase {"NoSpaceAfterMode", "begin 644\r\n" + Abc, -1, "", "(none)"},
