@@ -22,6 +22,8 @@ bool CompressFile(StepHost& host, const std::string& source, const std::string& 
     if (!frame.Open(source, destination))
         return false;
     const std::int64_t total = frame.SourceSize();
+    if (total < 0)
+        return false;
     host.SetTotal(total);
     std::vector<std::uint8_t> input(BufferSize);
     std::vector<std::uint8_t> output(BufferSize);
@@ -46,6 +48,8 @@ bool DecompressFile(StepHost& host, const std::string& source, const std::string
     if (!frame.Open(source, destination))
         return false;
     const std::int64_t total = frame.SourceSize();
+    if (total < 0)
+        return false;
     host.SetTotal(total);
     std::vector<std::uint8_t> input(BufferSize);
     std::vector<std::uint8_t> output(BufferSize);

@@ -32,6 +32,8 @@ bool CopyFile(StepHost& host, const std::string& source, const std::string& dest
     if (!frame.Open(source, destination))
         return false;
     std::int64_t size = frame.SourceSize();
+    if (size < 0)
+        return false;
     host.SetTotal(size);
     return CopyChunks(frame, size) && frame.Finish();
 }

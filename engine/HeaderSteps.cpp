@@ -35,6 +35,8 @@ bool AddHeader(StepHost& host, const std::string& source, const std::string& des
     if (!frame.Open(source, destination))
         return false;
     std::int64_t size = frame.SourceSize();
+    if (size < 0)
+        return false;
     host.SetTotal(size);
     return frame.Write(&header, HeaderSize) && CopyChunks(frame, size) && frame.Finish();
 }
@@ -44,7 +46,10 @@ bool StripHeader(StepHost& host, const std::string& source, const std::string& d
     StepFrame frame(host, StripHeaderText);
     if (!frame.Open(source, destination))
         return false;
-    std::int64_t size = std::max<std::int64_t>(frame.SourceSize(HeaderSize) - static_cast<std::int64_t>(HeaderSize), 0);
+    std::int64_t whole = frame.SourceSize(HeaderSize);
+    if (whole < 0)
+        return false;
+    std::int64_t size = std::max<std::int64_t>(whole - static_cast<std::int64_t>(HeaderSize), 0);
     host.SetTotal(size);
     return CopyChunks(frame, size) && frame.Finish();
 }

@@ -62,6 +62,8 @@ bool ScrambleFile(StepHost& host, const std::string& source, const std::string& 
     if (!frame.Open(source, destination))
         return false;
     std::int64_t total = frame.SourceSize();
+    if (total < 0)
+        return false;
     host.SetTotal(total);
 
     saltOut = static_cast<std::uint16_t>(RandomBelow(65530) + 1);
@@ -79,7 +81,10 @@ bool DescrambleFile(StepHost& host, const std::string& source, const std::string
     std::vector<unsigned char> buffer(BufferSize);
     if (!frame.Open(source, destination))
         return false;
-    std::int64_t total = std::max<std::int64_t>(frame.SourceSize() - static_cast<std::int64_t>(CheckSize), 0);
+    std::int64_t whole = frame.SourceSize();
+    if (whole < 0)
+        return false;
+    std::int64_t total = std::max<std::int64_t>(whole - static_cast<std::int64_t>(CheckSize), 0);
     host.SetTotal(total);
 
     SeedFromKey(passphrase, salt);

@@ -53,9 +53,12 @@ bool StepFrame::CreateDestination(const std::string& destination)
 
 std::int64_t StepFrame::SourceSize(std::int64_t from)
 {
-    std::int64_t size = source_.SeekEnd();
-    source_.Seek(from);
-    return std::max<std::int64_t>(size, 0);
+    std::int64_t size = platform::HasLength(source_.Get()) ? source_.SeekEnd() : -1;
+    if (size < 0 || source_.Seek(from) < 0) {
+        host_.ReportReadError(sourceName_);
+        return -1;
+    }
+    return size;
 }
 
 bool StepFrame::ReadChunk(void* buffer, std::size_t count, std::size_t& got)

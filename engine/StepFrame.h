@@ -34,8 +34,10 @@ public:
     [[nodiscard]] bool OpenSource(const std::string& source);
     [[nodiscard]] bool CreateDestination(const std::string& destination);
 
-    // The source's length; the source is left positioned at `from`.
-    std::int64_t SourceSize(std::int64_t from = 0);
+    // The source's length; the source is left positioned at `from`. -1 after a
+    // reported read error when the length cannot be taken (a failed seek, a
+    // pipe, a character device such as /dev/urandom).
+    [[nodiscard]] std::int64_t SourceSize(std::int64_t from = 0);
 
     // Reads, writes and CopyChunks fail without a report once a stop was
     // requested (platform/Interrupt.h), so a step ends at its next chunk.

@@ -69,8 +69,9 @@ void DecodeLine(TextLine& line, std::size_t count, unsigned char* out)
     DecodeUuLine(line.bytes.data() + 1, count, out);
 }
 
-// The name of a begin line: after the mode field and its space, up to the next
-// space. False when no space follows the mode field.
+// The name of a begin line: after the mode field and its space, to the end of
+// the line, trailing blanks dropped ("begin 644 my file.txt" names "my file.txt").
+// False when no space follows the mode field.
 bool BeginLineName(const TextLine& line, std::string& name)
 {
     const unsigned char* p = line.bytes.data() + 6;
@@ -79,8 +80,10 @@ bool BeginLineName(const TextLine& line, std::string& name)
     if (*p == 0)
         return false;
     const unsigned char* first = ++p;
-    while (*p != 0 && *p != ' ')
+    while (*p != 0)
         ++p;
+    while (p > first && (p[-1] == ' ' || p[-1] == '\t'))
+        --p;
     name.assign(first, p);
     return true;
 }
@@ -92,8 +95,11 @@ public:
     int Run(const std::string& source, const std::string& destination, std::string& nameOut)
     {
         if (!frame_.Open(source, destination))
-            return -2;
-        std::int64_t size = frame_.SourceSize();
+            return Reported;
+        // Only the progress needs the length; a probe reads just the start.
+        std::int64_t size = fullMode_ ? frame_.SourceSize() : 0;
+        if (size < 0)
+            return Reported;
         TextLineReader reader(frame_.Source());
         TextLine line;
         for (;;) {
@@ -125,7 +131,7 @@ public:
             }
             unsigned char* bytes = out_.Reserve(UuDecodeReach);
             if (!bytes)
-                return -2;
+                return Reported;
             DecodeLine(line, count, bytes);
             out_.Commit(count);
             written += static_cast<std::int64_t>(count);
@@ -137,14 +143,16 @@ public:
     }
 
 private:
+    static constexpr int Reported = -3;
+
     // What was decoded before the failed read still reaches the destination.
     int ReadFailed()
     {
         if (out_.Flush())
             host_.ReportReadError(frame_.SourceName());
-        return -2;
+        return Reported;
     }
-    int Finish(int result) { return out_.Flush() && frame_.Finish() ? result : -2; }
+    int Finish(int result) { return out_.Flush() && frame_.Finish() ? result : Reported; }
 
     StepHost& host_;
     bool fullMode_;
@@ -160,6 +168,8 @@ bool UuEncodeFile(StepHost& host, const std::string& source, const std::string& 
     if (!frame.Open(source, destination))
         return false;
     std::int64_t total = frame.SourceSize();
+    if (total < 0)
+        return false;
     host.SetTotal(total);
     BlockWriter out(frame);
     // A line end in the name would end the begin line early and make the rest a data line.

@@ -17,8 +17,10 @@ inline constexpr std::int64_t BeginLineReach = 1 << 20;
                                 const std::string& name);
 
 // 0 decoded (in probe mode: at least 144 bytes, or a whole shorter text),
-// -1 not uuencoded (also when no begin line starts within BeginLineReach), -2 damaged or a reported failure. `nameOut` receives the
-// begin line's name once a begin line is found.
+// -1 not uuencoded (also when no begin line starts within BeginLineReach),
+// -2 damaged, -3 stopped by a failure already reported (or a requested stop),
+// so the caller adds no message of its own. `nameOut` receives the begin
+// line's name once a begin line is found.
 [[nodiscard]] int UuDecodeFile(StepHost& host, const std::string& source, const std::string& destination,
                                std::string& nameOut, bool fullMode);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/Utf8.h"
+
 namespace zarn {
 
 std::uint16_t ZarnHeader::GetSalt() const { return static_cast<std::uint16_t>(Salt[0] | Salt[1] << 8); }
@@ -62,9 +64,11 @@ std::string CutAtCharacter(std::string_view text, std::size_t limit)
     if (text.size() <= limit)
         return std::string(text);
     std::size_t end = limit;
-    // Step back over continuation bytes so a multi-byte character is not split.
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
+    // In UTF-8, step back over continuation bytes so a character is not split;
+    // other bytes (Windows-1252) are cut at the limit itself.
+    if (IsUtf8(text))
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            --end;
     return std::string(text.substr(0, end));
 }
 

@@ -67,12 +67,13 @@ void InvertString(char* text, std::size_t size);
 std::uint32_t PackEncodedAt(const platform::LocalTime& time);
 platform::LocalTime UnpackEncodedAt(std::uint32_t packed);
 
-// The header the encode pipeline writes: texts cut to their fields (at a UTF-8
-// character boundary) and inverted, EncodedAt from the clock.
+// The header the encode pipeline writes: texts cut to their fields (see
+// CutAtCharacter) and inverted, EncodedAt from the clock.
 ZarnHeader FillHeader(bool compressed, bool scrambled, std::uint16_t salt,
                       std::string_view sourceBaseName, std::string_view message);
 
-// `text` cut to at most `limit` bytes without splitting a UTF-8 character.
+// `text` cut to at most `limit` bytes; valid UTF-8 without splitting a
+// character, other bytes (Windows-1252) at `limit` exactly.
 std::string CutAtCharacter(std::string_view text, std::size_t limit);
 
 } // namespace zarn

@@ -44,13 +44,31 @@ bool SameFile(const std::string& a, const std::string& b)
     return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
-std::string SafeFileName(std::string_view fromFile, std::string_view fallback)
+namespace {
+
+std::string_view LastComponent(std::string_view name, const char* separators)
 {
-    auto cut = fromFile.find_last_of("/\\");
-    std::string_view last = cut == std::string_view::npos ? fromFile : fromFile.substr(cut + 1);
-    if (last.empty() || last == "." || last == "..")
-        return std::string(fallback);
-    return std::string(last);
+    auto cut = name.find_last_of(separators);
+    return cut == std::string_view::npos ? name : name.substr(cut + 1);
+}
+
+} // namespace
+
+std::string SafeFileName(std::string_view fromFile, std::string_view sourceName)
+{
+    std::string_view last = LastComponent(fromFile, "/\\");
+    if (last.empty() || last == "." || last == "..") {
+        std::string_view base = LastComponent(sourceName, "/");
+        auto dot = base.rfind('.');
+        if (dot != std::string_view::npos && dot > 0)
+            return std::string(base.substr(0, dot));
+        return std::string(base) + ".out";
+    }
+    std::string safe(last);
+    for (char& c : safe)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '_';
+    return safe;
 }
 
 } // namespace zarn

@@ -26,8 +26,11 @@ std::string ProposedDestination(const std::string& qualifiedSource);
 bool SameFile(const std::string& a, const std::string& b);
 
 // A name that came from inside a file (a header's stored name, a begin line),
-// reduced to its last component so it cannot point into another directory.
-// Empty, ".", ".." and names with nothing left give `fallback`.
-std::string SafeFileName(std::string_view fromFile, std::string_view fallback);
+// reduced to its last component so it cannot point into another directory,
+// with control bytes replaced by '_'. A name with nothing left (empty, ".",
+// "..", "/", "dir/") gives the last component of `sourceName` without its
+// extension, or with ".out" appended when it has none, so never the source
+// itself ("sent.uue" -> "sent", "notes" -> "notes.out", ".profile" -> ".profile.out").
+std::string SafeFileName(std::string_view fromFile, std::string_view sourceName);
 
 } // namespace zarn

@@ -16,6 +16,8 @@ bool ZarnOperations::UuDecodeFirst(const std::string& source, const std::string&
     case -2:
         MessageBox(LoadString(DamagedUuencodeText), LoadString(DamagedUuencodeCaption), MB_OK | MB_ICONHAND);
         return false;
+    case -3:  // the failure is shown already
+        return false;
     default:
         return true;
     }

@@ -193,6 +193,12 @@ std::int64_t LinkCount(Handle handle)
     return static_cast<std::int64_t>(st.st_nlink);
 }
 
+bool HasLength(Handle handle)
+{
+    struct stat st {};
+    return handle > 0 && ::fstat(Fd(handle), &st) == 0 && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode));
+}
+
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept
 {
     if (this != &other) {

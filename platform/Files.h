@@ -52,6 +52,9 @@ bool FileExists(const std::string& path);
 bool EntryExists(const std::string& path);
 // The number of directory entries (hard links) of the open file, or -1.
 std::int64_t LinkCount(Handle handle);
+// True when the open file has a length to take: a regular file or a block
+// device (a pipe has none, and a character device seeks to 0 whatever it holds).
+bool HasLength(Handle handle);
 
 // What a destination takes over from its source: permission bits and modification time.
 struct FileAttributes {

@@ -95,6 +95,8 @@ bool ReadWhole(StepFrame& frame, const std::string& name, QByteArray& text)
     if (!frame.OpenSource(name))
         return false;
     const std::int64_t length = frame.SourceSize();
+    if (length < 0)
+        return false;
     try {
         text.resize(static_cast<qsizetype>(length));
     } catch (const std::bad_alloc&) {

@@ -27,7 +27,7 @@ std::string SizeText(const std::string& name)
 }
 
 // A name from inside the source, reduced to its last component and shown as
-// text; the source's own name stands in for one that names nothing.
+// text; one that names nothing gives the source's name without its extension.
 std::string NameFromFile(const std::string& stored, const std::string& qualifiedSource)
 {
     return SafeFileName(StoredText(stored), std::filesystem::path(qualifiedSource).filename().string());

@@ -123,9 +123,19 @@ TEST(CliTransfer, NamesFromInsideTheFileAreShownSafely)
     std::string named = dir.Write("\x1b]0;x\x07name", "data");
     ASSERT_EQ(RunCli({"encode", "--no-compress", named, source + ".zrn"}).status, 0);
     InDirectory cwd(dir.Root());
+    // Control bytes of a stored name become '_' in the file name.
+    dir.Write("_]0;x_name", "old");
     CliResult r = RunCli({"decode", source + ".zrn"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "zarn-cli: " + dir.Path("?]0;x?name") + ": Destination file exists. Use -f to overwrite it.\n");
+    EXPECT_EQ(r.err, "zarn-cli: " + dir.Path("_]0;x_name") + ": Destination file exists. Use -f to overwrite it.\n");
+    // A stored name that names nothing gives the source's name without its extension.
+    ASSERT_EQ(RunCli({"encode", "--no-compress", "-f", named, dir.Path("dots.zrn")}).status, 0);
+    std::string bytes = ReadBytes(dir.Path("dots.zrn"));
+    bytes.replace(16, 3, std::string("\xD1\xD1\0", 3));  // the stored name "..", inverted
+    WriteBytes(dir.Path("dots.zrn"), bytes);
+    CliResult dots = RunCli({"decode", dir.Path("dots.zrn")});
+    EXPECT_EQ(dots.status, 0) << dots.err;
+    EXPECT_EQ(ReadBytes(dir.Path("dots")), "data");
 }
 
 TEST(CliTransfer, NeverOverwritesWithoutForce)

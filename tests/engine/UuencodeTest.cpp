@@ -138,6 +138,17 @@ TEST(UuDecodeFile, RoundTripsAtLineBoundaries)
     }
 }
 
+TEST(UuEncodeFile, NamesWithSpacesReadBackWhole)
+{
+    std::string data = RandomBytes(100);
+    std::string text = EncodeText(data, "my file.txt");
+    EXPECT_EQ(Lines(text).front(), "begin 644 my file.txt");
+    Decoded d = DecodeText(text);
+    EXPECT_EQ(d.result, 0);
+    EXPECT_EQ(d.name, "my file.txt");
+    EXPECT_EQ(d.bytes, data);
+}
+
 TEST(UuEncodeFile, LineEndsInTheNameStayOnTheBeginLine)
 {
     std::string data = RandomBytes(100);
@@ -184,7 +195,9 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, UuDecodeText,
     ::testing::Values(
         DecodeCase {"CapitalsModeAndOneLetterName", "BEGIN 600 x\r\n#86)C\r\n`\r\nEND\r\n", 0, "abc", "x"},
-        DecodeCase {"NameEndsAtSpace", "begin 644 two words\r\n" + Abc, 0, "abc", "two"},
+        DecodeCase {"NameRunsToTheLineEnd", "begin 644 my file.txt\r\n" + Abc, 0, "abc", "my file.txt"},
+        DecodeCase {"TrailingBlanksDropped", "begin 644  two  words \t \r\r\n" + Abc, 0, "abc", " two  words"},
+        DecodeCase {"NameEndsAtNul", "begin 644 a\0b\n"s + Abc, 0, "abc", "a"},
         DecodeCase {"EmptyMode", "begin  n\r\n" + Abc, 0, "abc", "n"},
         DecodeCase {"EmptyName", "begin 644 \r\n" + Abc, 0, "abc", ""},
         DecodeCase {"NoSpaceAfterMode", "begin 644\r\n" + Abc, -1, "", "(none)"},
@@ -332,7 +345,7 @@ TEST_P(UuFault, ReportsTheFileConcernedOnce)
     if (c.encode)
         EXPECT_FALSE(UuEncodeFile(host, in, out, "abc"));
     else
-        EXPECT_EQ(UuDecodeFile(host, in, out, name, true), -2);
+        EXPECT_EQ(UuDecodeFile(host, in, out, name, true), -3);
     EXPECT_EQ(host.CallsStartingWith("Report"), (Calls {std::string(c.report) + " " + dir.Path(c.file)}));
     EXPECT_EQ(host.calls.back(), "CloseProgress");
     EXPECT_EQ(host.openProgress, 0);
@@ -364,7 +377,7 @@ TEST(UuFault, MissingSourceLeavesNoDestination)
     RecordingHost host;
     std::string name;
     EXPECT_FALSE(UuEncodeFile(host, dir.Path("none"), dir.Path("a"), "n"));
-    EXPECT_EQ(UuDecodeFile(host, dir.Path("none"), dir.Path("b"), name, false), -2);
+    EXPECT_EQ(UuDecodeFile(host, dir.Path("none"), dir.Path("b"), name, false), -3);
     EXPECT_FALSE(Exists(dir.Path("a")));
     EXPECT_FALSE(Exists(dir.Path("b")));
     EXPECT_EQ(host.CallsStartingWith("Report"),

@@ -77,6 +77,35 @@ TEST(ZarnHeader, TextsAreCutToTheirFields)
     EXPECT_EQ(u.SourceFileNameText(), std::string(39, 'n'));
 }
 
+TEST(CutAtCharacter, SplitsNoCharacterOfUtf8AndCutsOtherBytesAtTheLimit)
+{
+    const std::string e = "\xC3\xA9", euro = "\xE2\x82\xAC", clef = "\xF0\x9D\x84\x9E";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::size_t limit;
+        std::string cut;
+    } cases[] = {
+        {"short enough", "abc", 3, "abc"},
+        {"ascii", "abcdef", 4, "abcd"},
+        {"two-byte character straddles", "abc" + e, 4, "abc"},
+        {"two-byte character fits", "ab" + e + "x", 4, "ab" + e},
+        {"three-byte character straddles", "ab" + euro, 4, "ab"},
+        {"four-byte character straddles", "a" + clef, 4, "a"},
+        {"only continuation-like bytes", std::string(100, '\xB0'), 80, std::string(80, '\xB0')},
+        {"Windows-1252 letters", "na\xEFve caf\xE9s", 4, "na\xEF" "v"},
+        {"invalid UTF-8 later on", "ab" + e + "\xFF", 3, "ab\xC3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CutAtCharacter(c.text, c.limit), c.cut);
+    }
+    // A message of 100 bytes 0xB0 is stored as its first 80.
+    ZarnHeader h = FillHeader(true, false, 0, "a", std::string(100, '\xB0'));
+    InvertString(h.Message.data(), MessageSize);
+    EXPECT_EQ(h.MessageText(), std::string(80, '\xB0'));
+}
+
 TEST(InvertString, StopsAtTheTerminatorAndAtTheField)
 {
     char text[6] = {'a', 'b', 0, 'c', 'd', 0};

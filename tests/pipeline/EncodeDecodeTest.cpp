@@ -186,6 +186,70 @@ TEST_F(PipelineTest, FailingMiddleStepWritesNoDestination)
     EXPECT_TRUE(TempFilesLeft().empty());
 }
 
+TEST_F(PipelineTest, SourceWithoutALengthIsAReadError)
+{
+    for (bool compress : {true, false}) {
+        SCOPED_TRACE(compress);
+        host.calls.clear();
+        Choose(host, "/dev/urandom");
+        Dialog("/dev/urandom", dir.Path("out"), compress, false, "pw");
+        host.EncodeSource();
+        EXPECT_EQ(host.CallsStartingWith("Report"), (Calls {"ReportReadError /dev/urandom"}));
+        EXPECT_EQ(host.CallsStartingWith("MessageBox"), Calls {});
+        EXPECT_EQ(Outcome(), "Operation failed.");
+        EXPECT_FALSE(Exists(dir.Path("out")));
+        EXPECT_TRUE(TempFilesLeft().empty());
+    }
+}
+
+// A uudecode stopped by a failure it reported shows no damaged-text box after it.
+TEST_F(PipelineTest, FailedUudecodeShowsOneMessage)
+{
+    const std::string data = RandomBytes(100000);
+    Dialog(dir.Write("data.bin", data), dir.Path("plain.uue"), false, true);
+    host.answers = {IDNO};
+    host.EncodeSource();
+    Dialog(dir.Path("data.bin"), dir.Path("sent.uue"), true, true);
+    host.EncodeSource();
+    struct Case {
+        const char* what;
+        bool decode;
+        FileOp op;
+        const char* file;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"encode, read", false, FileOp::Read, "plain.uue", "ReportReadError"},
+        {"encode, write", false, FileOp::Write, ".TMP", "ReportWriteError"},
+        {"decode, read", true, FileOp::Read, "sent.uue", "ReportReadError"},
+        {"decode, write", true, FileOp::Write, ".TMP", "ReportWriteError"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PipelineHost h;
+        const std::string source = dir.Path(c.decode ? "sent.uue" : "plain.uue");
+        Choose(h, source);
+        ASSERT_TRUE(h.SourceUuencoded);
+        h.texts[item::SourceName] = source;
+        h.texts[item::DestinationName] = dir.Path("out");
+        h.texts[item::Message] = "No Message.";
+        h.checks[item::Compress] = 1;
+        FaultyFiles files;
+        files.Fail(c.op, 2, c.file);
+        if (c.decode)
+            h.DecodeSource();
+        else
+            h.EncodeSource();
+        const Calls reports = h.CallsStartingWith("Report");
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].rfind(c.report, 0), 0u) << reports[0];
+        EXPECT_EQ(h.CallsStartingWith("MessageBox"), Calls {});
+        EXPECT_EQ(h.texts[item::Outcome], "Operation failed.");
+        EXPECT_FALSE(Exists(dir.Path("out")));
+        EXPECT_TRUE(TempFilesLeft().empty());
+    }
+}
+
 TEST_F(PipelineTest, WrongPassphraseEndsInOneBoxAndNoDestination)
 {
     std::string source = dir.Write("a.txt", "secret data");

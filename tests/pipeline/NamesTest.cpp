@@ -38,14 +38,40 @@ TEST(Names, BaseNameSplitsAtSlashAndCutsTo40Bytes)
 TEST(Names, NamesFromFilesStayInTheirDirectory)
 {
     struct Case {
-        const char* stored;
+        std::string stored;
         const char* safe;
     } cases[] = {
-        {"report.txt", "report.txt"}, {"../../.bashrc", ".bashrc"}, {"/etc/passwd", "passwd"},
-        {"C:\\DATA\\X.TXT", "X.TXT"}, {"..", "fallback"}, {".", "fallback"}, {"", "fallback"}, {"dir/", "fallback"},
+        {"report.txt", "report.txt"},
+        {"../../.bashrc", ".bashrc"},
+        {"/etc/passwd", "passwd"},
+        {"C:\\DATA\\X.TXT", "X.TXT"},
+        {"my file.txt", "my file.txt"},
+        {"a\x01" "b\x1F\x7F\tc.txt", "a_b___c.txt"},
+        {"dir/\x1B[31mred", "_[31mred"},
+        {"caf\xC3\xA9\x80", "caf\xC3\xA9\x80"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(SafeFileName(c.stored, "fallback"), c.safe) << c.stored;
+        EXPECT_EQ(SafeFileName(c.stored, "/in/sent.uue"), c.safe) << c.stored;
+}
+
+// A name that names nothing falls back to the source's name made different
+// from the source: its extension dropped, or ".out" added without one.
+TEST(Names, EmptyNamesFromFilesFallBackBesideTheSource)
+{
+    struct Case {
+        const char* source;
+        const char* fallback;
+    } sources[] = {
+        {"/in/sent.uue", "sent"},  {"/in/a.tar.gz", "a.tar"}, {"/in/notes", "notes.out"},
+        {"/in/.profile", ".profile.out"}, {"stdin", "stdin.out"}, {"x.zrn", "x"},
+    };
+    for (const char* stored : {"", ".", "..", "/", "dir/", "a\\", "../.."}) {
+        for (const auto& s : sources) {
+            SCOPED_TRACE(std::string(stored) + " from " + s.source);
+            EXPECT_EQ(SafeFileName(stored, s.source), s.fallback);
+            EXPECT_NE(SafeFileName(stored, s.source), s.source);
+        }
+    }
 }
 
 TEST(Names, QualifyIsLexicalAndKeepsCase)

@@ -104,6 +104,8 @@ bool FaultyFiles::Delete(const std::string& path)
 
 std::int64_t FaultyFiles::Seek(platform::Handle handle, std::int64_t offset, platform::SeekOrigin origin)
 {
+    if (const Fault* f = Hit(FileOp::Seek, PathOf(handle)))
+        return f->result;
     return platform::PosixFiles().Seek(handle, offset, origin);
 }
 

@@ -3,7 +3,7 @@
 //     FaultyFiles faults;
 //     faults.Fail(FileOp::Write, 2);            // the second write of any file
 //     faults.Fail(FileOp::Read, 1, "in.bin");   // the first read of a file ending in "in.bin"
-// A failed open yields -1, a failed read -1, a failed write stores nothing (-1);
+// A failed open yields -1, a failed seek or read -1, a failed write stores nothing (-1);
 // with `result` given, that value is returned instead (e.g. 0 for a read at
 // the end of a file that shrank, or a short count for a write).
 
@@ -15,7 +15,7 @@
 
 namespace zarn::test {
 
-enum class FileOp { OpenRead, Create, OpenReadWrite, Read, Write, Sync, Delete, CreateNew, Rename };
+enum class FileOp { OpenRead, Create, OpenReadWrite, Read, Write, Sync, Delete, Seek, CreateNew, Rename };
 
 class FaultyFiles : public platform::FileApi {
 public:

@@ -128,7 +128,9 @@ TEST_F(DisplayFixture, ProposesADestinationForEachSource)
         {"up.zrn", headed("../../etc/passwd"), "passwd"},
         {"root.zrn", headed("/etc/x"), "x"},
         {"dos.zrn", headed("..\\..\\WIN.INI"), "WIN.INI"},
-        {"dots.zrn", headed(".."), "dots.zrn"},
+        {"dots.zrn", headed(".."), "dots"},
+        {"bare.zrn", headed(""), "bare"},
+        {"ctl.zrn", headed("a\x01" "b\tc"), "a_b_c"},
         {"1252.zrn", headed("na\xefve.txt"), "na\xc3\xafve.txt"},
         {"begin.uue", Uuencoded(dir, "data", "../x/y.bin"), "y.bin"},
     };
