@@ -26,6 +26,7 @@ public:
     bool compress = true;
     bool uuencode = false;
     bool headerAnswer = true;  // the answer to the header question
+    bool encrypt = false;      // the dialog's strong encryption box
 
     // The outcome the last pipeline showed, and the boxes shown so far.
     Outcome outcome = Outcome::None;

@@ -9,7 +9,7 @@ namespace {
 
 enum class Flag {
     Compress, NoCompress, Uuencode, Header, NoHeader, Message, PassphraseFile, PassphraseFd,
-    AskPassphrase, Force, Quiet, Lines, Help, Version
+    AskPassphrase, Force, Quiet, Lines, Help, Version, Encrypt
 };
 
 struct FlagSpec {
@@ -25,12 +25,13 @@ const std::map<std::string, FlagSpec> longFlags = {
     {"ask-passphrase", {Flag::AskPassphrase, false}}, {"force", {Flag::Force, false}},
     {"quiet", {Flag::Quiet, false}},                {"lines", {Flag::Lines, true}},
     {"help", {Flag::Help, false}},                  {"version", {Flag::Version, false}},
+    {"encrypt", {Flag::Encrypt, false}},
 };
 
 const std::map<char, FlagSpec> shortFlags = {
     {'c', {Flag::Compress, false}}, {'u', {Flag::Uuencode, false}}, {'m', {Flag::Message, true}},
     {'p', {Flag::AskPassphrase, false}}, {'f', {Flag::Force, false}}, {'q', {Flag::Quiet, false}},
-    {'n', {Flag::Lines, true}}, {'h', {Flag::Help, false}},
+    {'n', {Flag::Lines, true}}, {'h', {Flag::Help, false}}, {'e', {Flag::Encrypt, false}},
 };
 
 const std::map<std::string, Command> commands = {
@@ -85,6 +86,7 @@ public:
         case Flag::Message: o_.message = value; break;
         case Flag::Force: o_.force = true; break;
         case Flag::Quiet: o_.quiet = true; break;
+        case Flag::Encrypt: o_.encrypt = true; break;
         case Flag::Help: help_ = true; break;
         case Flag::Version: version_ = true; break;
         case Flag::Lines: {
@@ -136,6 +138,8 @@ std::string CheckOperands(const Options& o)
             return "too many operands: give SOURCE and at most one DEST";
         if (o.passphraseFrom == PassphraseFrom::Descriptor && o.passphraseFd == 0 && o.operands[0] == "-")
             return "standard input cannot carry both the source and the passphrase";
+        if (o.encrypt && o.passphraseFrom == PassphraseFrom::None)
+            return "option '-e' needs a passphrase: give it with --passphrase-file, --passphrase-fd or -p";
         return {};
     case Command::Info:
     case Command::Erase:
@@ -259,7 +263,7 @@ std::string UsageText()
 {
     return "Usage:\n"
            "  zarn-cli encode [-c|--compress | --no-compress] [-u|--uuencode]\n"
-           "                  [--header | --no-header] [-m MESSAGE] [PASSPHRASE] [-f] [-q]\n"
+           "                  [--header | --no-header] [-m MESSAGE] [PASSPHRASE [-e]] [-f] [-q]\n"
            "                  SOURCE [DEST]\n"
            "  zarn-cli decode [PASSPHRASE] [-f] [-q] SOURCE [DEST]\n"
            "  zarn-cli info SOURCE...\n"
@@ -284,14 +288,18 @@ std::string UsageText()
            "      --header             add a header to an otherwise plain result (default)\n"
            "      --no-header          leave an uncompressed, unscrambled result plain\n"
            "  -m, --message MESSAGE    store MESSAGE (up to 80 bytes) in the header\n"
+           "  -e, --encrypt            encrypt with the passphrase instead of scrambling\n"
            "  -f, --force              overwrite an existing DEST; erase without asking\n"
            "  -q, --quiet              no progress bars\n"
            "  -n, --lines LINES        dump at most LINES lines\n"
            "\n"
-           "PASSPHRASE (scrambles on encode; never on the command line itself):\n"
+           "PASSPHRASE (scrambles on encode, encrypts with -e; never on the command line):\n"
            "      --passphrase-file FILE   the first line of FILE\n"
            "      --passphrase-fd N        the first line read from descriptor N\n"
            "  -p, --ask-passphrase         ask on the terminal without echo\n"
+           "\n"
+           "Scrambling is not encryption: anyone can undo it in seconds.\n"
+           "-e encrypts (Argon2id, XChaCha20-Poly1305), passphrases of 1 to 1024 bytes.\n"
            "\n"
            "'-' as SOURCE reads standard input, as DEST writes standard output; with\n"
            "SOURCE '-' and no DEST the result goes to standard output.\n"

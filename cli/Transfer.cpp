@@ -11,6 +11,7 @@
 #include "cli/PrivateFile.h"
 #include "cli/Signals.h"
 #include "cli/SourceFile.h"
+#include "engine/Encryption.h"
 #include "pipeline/DialogTexts.h"
 #include "pipeline/Names.h"
 
@@ -68,10 +69,11 @@ private:
             host_.Say(source_.Shown() + " has no ZARN header and is not uuencoded: there is nothing to decode");
             return ExitFailed;
         }
-        scrambled_ = host_.SourceHasHeader && host_.SourceHeader.ScramblingMethod == Scrambled;
+        const std::uint8_t method = host_.SourceHasHeader ? host_.SourceHeader.ScramblingMethod : NotScrambled;
+        scrambled_ = method == Scrambled || method == Encrypted;
         if (decoding_ && scrambled_ && o_.passphraseFrom == PassphraseFrom::None) {
-            host_.Say(source_.Shown() +
-                      " is scrambled: give its passphrase with --passphrase-file, --passphrase-fd or -p");
+            host_.Say(source_.Shown() + (method == Encrypted ? " is encrypted" : " is scrambled") +
+                      ": give its passphrase with --passphrase-file, --passphrase-fd or -p");
             return ExitUsage;
         }
         return GoOn;
@@ -129,12 +131,15 @@ private:
                 host_.Say("the passphrase is empty");
                 return ExitFailed;
             }
-            if (passphrase->size() > PassphraseLimit) {
-                host_.Say("the passphrase is longer than " + std::to_string(PassphraseLimit) + " bytes");
+            const std::size_t limit = o_.encrypt ? EncryptionPassphraseLimit : PassphraseLimit;
+            if (passphrase->size() > limit) {
+                WipeText(*passphrase);
+                host_.Say("the passphrase is longer than " + std::to_string(limit) + " bytes");
                 return ExitFailed;
             }
         }
         host_.passphrase = *passphrase;
+        WipeText(*passphrase);
         return GoOn;
     }
 
@@ -147,6 +152,7 @@ private:
             host_.uuencode = o_.uuencode;
             host_.headerAnswer = o_.header;
             host_.message = o_.message;
+            host_.encrypt = o_.encrypt;
             host_.EncodeSource();
         } else if (uuPlain_) {
             // As the dialog does for a uuencoded plain file: only uudecoded.
@@ -158,6 +164,7 @@ private:
         } else {
             host_.DecodeSource();
         }
+        WipeText(host_.passphrase);
         if (host_.outcome != Outcome::Successful || Interrupted()) {
             // Only the final copy writes the destination; what it left of a new one goes.
             if (!toStdout_ && !existed_ && EntryExists(destination_))

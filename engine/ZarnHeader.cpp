@@ -53,6 +53,14 @@ void InvertString(char* text, std::size_t size)
         text[i] = static_cast<char>(~static_cast<unsigned char>(text[i]));
 }
 
+ZarnHeader StoredForm(const ZarnHeader& read)
+{
+    ZarnHeader stored = read;
+    InvertString(stored.SourceFileName.data(), SourceFileNameSize);
+    InvertString(stored.Message.data(), MessageSize);
+    return stored;
+}
+
 std::uint32_t PackEncodedAt(const platform::LocalTime& t)
 {
     auto time = static_cast<std::uint32_t>(t.hour * 2048 + t.minute * 32 + t.second / 2) & 0xFFFF;

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "engine/Crc32.h"
+#include "engine/Encryption.h"
 #include "engine/MessageBox.h"
 #include "engine/Reports.h"
 #include "engine/TempName.h"
@@ -16,6 +17,7 @@ namespace {
 enum DecodeTemp { Cmp, Enc, Hea, Uud };
 
 bool KnownMethod(std::uint8_t method) { return method == 1 || method == 2; }
+bool KnownScrambling(std::uint8_t method) { return KnownMethod(method) || method == Encrypted; }
 
 } // namespace
 
@@ -34,7 +36,7 @@ bool ZarnOperations::MatchesStoredCheck(const std::string& data)
 }
 
 // Checks the analysed header, then uudecodes (when uuencoded), strips the
-// header, descrambles and decompresses as the header says, each into the next
+// header, descrambles or decrypts and decompresses as the header says, each into the next
 // temporary file, compares the result with the header's check when it carries
 // one, and copies the result to the destination.
 void ZarnOperations::DecodeSource()
@@ -47,7 +49,7 @@ void ZarnOperations::DecodeSource()
     const Check checks[] = {
         {SourceHeader.FormatId != CurrentFormatId, UnknownFormatText, UnknownFormatCaption},
         {!KnownMethod(SourceHeader.CompressionMethod), UnknownCompressionText, UnknownCompressionCaption},
-        {!KnownMethod(SourceHeader.ScramblingMethod), UnknownScramblingText, UnknownScramblingCaption},
+        {!KnownScrambling(SourceHeader.ScramblingMethod), UnknownScramblingText, UnknownScramblingCaption},
     };
     for (const Check& check : checks)
         if (check.failed) {
@@ -57,7 +59,7 @@ void ZarnOperations::DecodeSource()
 
     const std::string source = ItemText(item::SourceName);
     const std::string destination = ItemText(item::DestinationName);
-    const std::string passphrase = ItemText(item::Passphrase);
+    std::string passphrase = ItemText(item::Passphrase);
 
     std::array<std::string, 4> temps;
     // Named before the first step, in this order: each name costs one draw.
@@ -78,6 +80,11 @@ void ZarnOperations::DecodeSource()
                 return false;
             current = temps[Enc];
         }
+        if (SourceHeader.ScramblingMethod == Encrypted) {
+            if (!DecryptFile(current, temps[Enc], passphrase, StoredForm(SourceHeader)))
+                return false;
+            current = temps[Enc];
+        }
         if (SourceHeader.CompressionMethod == Compressed) {
             if (!DecompressFile(current, temps[Cmp]))
                 return false;
@@ -88,7 +95,9 @@ void ZarnOperations::DecodeSource()
         return CopyFile(current, destination);
     };
 
-    EndRun(run(), destination, temps);
+    const bool done = run();
+    WipeText(passphrase);
+    EndRun(done, destination, temps);
 }
 
 } // namespace zarn

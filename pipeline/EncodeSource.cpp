@@ -3,6 +3,7 @@
 #include <array>
 
 #include "engine/Crc32.h"
+#include "engine/Encryption.h"
 #include "engine/MessageBox.h"
 #include "engine/TempName.h"
 #include "pipeline/DialogItems.h"
@@ -14,15 +15,15 @@ namespace {
 enum EncodeTemp { Cmp, Enc, Hea, Uue, Uuf };
 }
 
-// Uudecode (when uuencoded), compress, scramble, add a header (with the CRC-32
-// of the data), uuencode, each into the next temporary file, then copy the last
+// Uudecode (when uuencoded), compress, scramble or encrypt, add a header (with
+// the CRC-32 of the data unless encrypted), uuencode, each into the next temporary file, then copy the last
 // one to the destination.
 // The destination is written only by that copy; every temporary is erased.
 void ZarnOperations::EncodeSource()
 {
     const std::string source = ItemText(item::SourceName);
     const std::string destination = ItemText(item::DestinationName);
-    const std::string passphrase = ItemText(item::Passphrase);
+    std::string passphrase = ItemText(item::Passphrase);
     const std::string message = ItemText(item::Message);
     const std::string sourceBase = BaseName(source);
     const std::string destinationBase = BaseName(destination);
@@ -46,22 +47,34 @@ void ZarnOperations::EncodeSource()
                 return false;
             current = temps[Cmp];
         }
-        const bool scrambled = !passphrase.empty();
+        const bool encrypted = !passphrase.empty() && CheckState(item::Encrypt) == 1;
+        const bool scrambled = !passphrase.empty() && !encrypted;
         std::uint16_t salt = 0;
         if (scrambled) {
             if (!ScrambleFile(current, temps[Enc], passphrase, salt))
                 return false;
             current = temps[Enc];
         }
-        bool withHeader = compressed || scrambled ||
+        // Encryption authenticates the header, so it is filled first; it stores no CRC.
+        ZarnHeader header {};
+        if (encrypted) {
+            header = FillHeader(compressed, false, 0, sourceBase, message);
+            header.ScramblingMethod = Encrypted;
+            if (!EncryptFile(current, temps[Enc], passphrase, header))
+                return false;
+            current = temps[Enc];
+        }
+        bool withHeader = compressed || scrambled || encrypted ||
                           MessageBox(LoadString(HeaderQuestionText), LoadString(HeaderQuestionCaption),
                                      MB_YESNO | MB_ICONQUESTION) == IDYES;
         if (withHeader) {
-            ZarnHeader header = FillHeader(compressed, scrambled, salt, sourceBase, message);
-            std::uint32_t crc = 0;
-            if (!FileCrc32(*this, data, crc))
-                return false;
-            header.SetStoredCheck(crc);
+            if (!encrypted) {
+                header = FillHeader(compressed, scrambled, salt, sourceBase, message);
+                std::uint32_t crc = 0;
+                if (!FileCrc32(*this, data, crc))
+                    return false;
+                header.SetStoredCheck(crc);
+            }
             if (!AddHeader(current, temps[Hea], header))
                 return false;
             current = temps[Hea];
@@ -74,7 +87,9 @@ void ZarnOperations::EncodeSource()
         return CopyFile(current, destination);
     };
 
-    EndRun(run(), destination, temps);
+    const bool done = run();
+    WipeText(passphrase);
+    EndRun(done, destination, temps);
 }
 
 } // namespace zarn

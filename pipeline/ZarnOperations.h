@@ -28,7 +28,7 @@ public:
     virtual void UpdateButtons() = 0;
     // The text of an edit item (source 101, destination 111, passphrase 104, message 105).
     virtual std::string ItemText(int item) = 0;
-    // The state of a check box (uuencode 107, compress 122); ticked when exactly 1.
+    // The state of a check box (uuencode 107, compress 122, encrypt 150); ticked when exactly 1.
     virtual int CheckState(int item) = 0;
 
     // StepHost: the reports show a box through MessageBox; texts come from the table.
@@ -60,6 +60,11 @@ public:
     [[nodiscard]] virtual bool DescrambleFile(const std::string& source, const std::string& destination,
                                               const std::string& passphrase, std::uint16_t salt);
     [[nodiscard]] virtual bool DecompressFile(const std::string& source, const std::string& destination);
+    // Method 3; `header` is the header as stored in front of the result.
+    [[nodiscard]] virtual bool EncryptFile(const std::string& source, const std::string& destination,
+                                           const std::string& passphrase, const ZarnHeader& header);
+    [[nodiscard]] virtual bool DecryptFile(const std::string& source, const std::string& destination,
+                                           const std::string& passphrase, const ZarnHeader& header);
 
 protected:
     // The first step of both pipelines: when `source` is uuencoded it is decoded
