@@ -92,6 +92,8 @@ int ConsoleHost::CheckState(int item)
         return compress ? 1 : 0;
     if (item == item::Uuencode)
         return uuencode ? 1 : 0;
+    if (item == item::Encrypt)
+        return encrypt ? 1 : 0;
     return 0;
 }
 

@@ -26,6 +26,7 @@ public:
     bool compress = true;
     bool uuencode = false;
     bool headerAnswer = true;  // the answer to the header question
+    bool encrypt = false;      // the dialog's strong encryption box
     // The header stores an empty name in place of the source's base name (for
     // standard input, whose copy's name means nothing to the receiver).
     bool storesNoName = false;

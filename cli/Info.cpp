@@ -2,6 +2,7 @@
 
 #include "cli/Commands.h"
 
+#include <cstdio>
 #include <ostream>
 
 #include "cli/ConsoleHost.h"
@@ -20,6 +21,27 @@ void Field(std::ostream& out, const char* label, const std::string& value)
     std::string padded = std::string(label) + ":";
     padded.resize(14, ' ');
     out << "  " << padded << value << '\n';
+}
+
+// How the data is protected, by the header's scrambling method.
+std::string MethodText(std::uint8_t method)
+{
+    switch (method) {
+    case NotScrambled: return "none";
+    case Scrambled: return "scrambled (not encryption)";
+    case Encrypted: return "encrypted (Argon2id, XChaCha20-Poly1305)";
+    default: return "unknown (" + std::to_string(method) + ")";
+    }
+}
+
+std::string CheckText(const ZarnHeader& header)
+{
+    if (auto crc = header.StoredCheck()) {
+        char text[32];
+        std::snprintf(text, sizeof text, "CRC-32 %08X", static_cast<unsigned>(*crc));
+        return text;
+    }
+    return header.ScramblingMethod == Encrypted ? "authenticated chunks" : "none stored";
 }
 
 } // namespace
@@ -52,6 +74,8 @@ int RunInfo(const Options& o, Console& console)
             Field(out, "encoded", EncodedAtText(header));
             std::string message = header.MessageText();
             Field(out, "message", message.empty() ? host.LoadString(NoMessageText) : DisplayText(message));
+            Field(out, "protection", MethodText(header.ScramblingMethod));
+            Field(out, "check", CheckText(header));
         }
         if (host.SourceUuencoded)
             Field(out, "begin line", DisplayText(host.BeginLineName));

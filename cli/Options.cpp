@@ -11,11 +11,11 @@ namespace {
 // The value getopt_long returns for each option; the short ones are their letters.
 enum Flag : int {
     Compress = 'c', Uuencode = 'u', Message = 'm', AskPassphrase = 'p', Force = 'f', Quiet = 'q',
-    Lines = 'n', Help = 'h', Version = 'V', Output = 'o', TargetDirectory = 't',
+    Lines = 'n', Help = 'h', Version = 'V', Output = 'o', TargetDirectory = 't', Encrypt = 'e',
     NoCompress = 256, Header, NoHeader, PassphraseFile, PassphraseFd,
 };
 
-const char shortFlags[] = ":cum:pfqn:hVo:t:";
+const char shortFlags[] = ":cum:pfqn:hVo:t:e";
 
 const option longFlags[] = {
     {"compress", no_argument, nullptr, Compress},
@@ -32,6 +32,7 @@ const option longFlags[] = {
     {"lines", required_argument, nullptr, Lines},
     {"output", required_argument, nullptr, Output},
     {"target-directory", required_argument, nullptr, TargetDirectory},
+    {"encrypt", no_argument, nullptr, Encrypt},
     {"help", no_argument, nullptr, Help},
     {"version", no_argument, nullptr, Version},
     {nullptr, 0, nullptr, 0},
@@ -131,6 +132,7 @@ public:
         case Message: o_.message = value; break;
         case Force: o_.force = true; break;
         case Quiet: o_.quiet = true; break;
+        case Encrypt: o_.encrypt = true; break;
         case Help: help_ = true; break;
         case Version: version_ = true; break;
         case Output:
@@ -213,6 +215,8 @@ std::string CheckOperands(const Options& o)
             return "standard input can be read only once";
         if (o.passphraseFrom == PassphraseFrom::Descriptor && o.passphraseFd == 0 && sourceInputs > 0)
             return "standard input cannot carry both the source and the passphrase";
+        if (o.encrypt && o.passphraseFrom == PassphraseFrom::None)
+            return "option '-e' needs a passphrase: give it with --passphrase-file, --passphrase-fd or -p";
         return {};
     }
     case Command::Info:
@@ -311,7 +315,7 @@ std::string UsageText()
 {
     return "Usage:\n"
            "  zarn-cli encode [-c|--compress | --no-compress] [-u|--uuencode]\n"
-           "                  [--header | --no-header] [-m MESSAGE] [PASSPHRASE] [-f] [-q]\n"
+           "                  [--header | --no-header] [-m MESSAGE] [PASSPHRASE [-e]] [-f] [-q]\n"
            "                  SOURCE [DEST]   or   SOURCE... DIRECTORY   or   -t DIRECTORY SOURCE...\n"
            "  zarn-cli decode [PASSPHRASE] [-f] [-q]\n"
            "                  SOURCE [DEST]   or   SOURCE... DIRECTORY   or   -t DIRECTORY SOURCE...\n"
@@ -337,6 +341,7 @@ std::string UsageText()
            "      --header             add a header to an otherwise plain result (default)\n"
            "      --no-header          leave an uncompressed, unscrambled result plain\n"
            "  -m, --message MESSAGE    store MESSAGE (up to 80 bytes) in the header\n"
+           "  -e, --encrypt            encrypt with the passphrase instead of scrambling\n"
            "  -o, --output DEST        write the single SOURCE to DEST\n"
            "  -t, --target-directory DIRECTORY\n"
            "                           write every SOURCE into DIRECTORY under its default name\n"
@@ -348,10 +353,13 @@ std::string UsageText()
            "  -V, --version            the version\n"
            "Long options may be abbreviated where that is unambiguous.\n"
            "\n"
-           "PASSPHRASE (scrambles on encode; never on the command line itself):\n"
+           "PASSPHRASE (scrambles on encode, encrypts with -e; never on the command line):\n"
            "      --passphrase-file FILE   the first line of FILE\n"
            "      --passphrase-fd N        the first line read from descriptor N\n"
            "  -p, --ask-passphrase         ask on the terminal without echo\n"
+           "\n"
+           "Scrambling is not encryption: anyone can undo it in seconds.\n"
+           "-e encrypts (Argon2id, XChaCha20-Poly1305), passphrases of 1 to 1024 bytes.\n"
            "\n"
            "'-' as SOURCE reads standard input, as DEST writes standard output; with\n"
            "SOURCE '-' and no DEST the result goes to standard output.\n"

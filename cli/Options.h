@@ -17,6 +17,7 @@ struct Options {
     bool compress = true;
     bool uuencode = false;
     bool header = true;  // the answer to the header question
+    bool encrypt = false;  // method 3 in place of the scrambler
     std::string message;
     PassphraseFrom passphraseFrom = PassphraseFrom::None;
     std::string passphraseFile;

@@ -11,6 +11,7 @@
 #include "cli/PrivateFile.h"
 #include "cli/Signals.h"
 #include "cli/SourceFile.h"
+#include "engine/Encryption.h"
 #include "pipeline/DialogTexts.h"
 #include "pipeline/Names.h"
 
@@ -69,10 +70,11 @@ private:
             host_.Say(source_.Shown() + " has no ZARN header and is not uuencoded: there is nothing to decode");
             return ExitFailed;
         }
-        scrambled_ = host_.SourceHasHeader && host_.SourceHeader.ScramblingMethod == Scrambled;
+        const std::uint8_t method = host_.SourceHasHeader ? host_.SourceHeader.ScramblingMethod : NotScrambled;
+        scrambled_ = method == Scrambled || method == Encrypted;
         if (decoding_ && scrambled_ && o_.passphraseFrom == PassphraseFrom::None) {
-            host_.Say(source_.Shown() +
-                      " is scrambled: give its passphrase with --passphrase-file, --passphrase-fd or -p");
+            host_.Say(source_.Shown() + (method == Encrypted ? " is encrypted" : " is scrambled") +
+                      ": give its passphrase with --passphrase-file, --passphrase-fd or -p");
             return ExitUsage;
         }
         return GoOn;
@@ -137,12 +139,15 @@ private:
                 host_.Say("the passphrase is empty");
                 return ExitFailed;
             }
-            if (passphrase->size() > PassphraseLimit) {
-                host_.Say("the passphrase is longer than " + std::to_string(PassphraseLimit) + " bytes");
+            const std::size_t limit = o_.encrypt ? EncryptionPassphraseLimit : PassphraseLimit;
+            if (passphrase->size() > limit) {
+                WipeText(*passphrase);
+                host_.Say("the passphrase is longer than " + std::to_string(limit) + " bytes");
                 return ExitFailed;
             }
         }
         host_.passphrase = *passphrase;
+        WipeText(*passphrase);
         return GoOn;
     }
 
@@ -158,6 +163,7 @@ private:
             host_.uuencode = o_.uuencode;
             host_.headerAnswer = o_.header;
             host_.message = o_.message;
+            host_.encrypt = o_.encrypt;
             host_.EncodeSource();
         } else if (uuPlain_) {
             // As the dialog does for a uuencoded plain file: only uudecoded.
@@ -169,6 +175,7 @@ private:
         } else {
             host_.DecodeSource();
         }
+        WipeText(host_.passphrase);
         // The final step replaces the destination only when whole: a failure leaves it as it was.
         if (host_.outcome != Outcome::Successful || Interrupted())
             return ExitFailed;

@@ -1,8 +1,12 @@
 #include "pipeline/ZarnOperations.h"
 
 #include <array>
+#include <optional>
 
+#include "engine/Crc32.h"
+#include "engine/Encryption.h"
 #include "engine/MessageBox.h"
+#include "engine/Reports.h"
 #include "engine/TempName.h"
 #include "pipeline/DialogItems.h"
 #include "pipeline/PipelineTexts.h"
@@ -13,12 +17,28 @@ namespace {
 enum DecodeTemp { Cmp, Enc, Hea, Uud };
 
 bool KnownMethod(std::uint8_t method) { return method == 1 || method == 2; }
+bool KnownScrambling(std::uint8_t method) { return KnownMethod(method) || method == Encrypted; }
 
 } // namespace
 
+bool ZarnOperations::MatchesStoredCheck(const std::string& data)
+{
+    const std::optional<std::uint32_t> stored = SourceHeader.StoredCheck();
+    if (!stored)
+        return true;
+    std::uint32_t crc = 0;
+    if (!FileCrc32(*this, data, crc))
+        return false;
+    if (crc == *stored)
+        return true;
+    ShowDamaged(*this);
+    return false;
+}
+
 // Checks the analysed header, then uudecodes (when uuencoded), strips the
-// header, descrambles and decompresses as the header says, each into the next
-// temporary file, and copies the result to the destination.
+// header, descrambles or decrypts and decompresses as the header says, each into the next
+// temporary file, compares the result with the header's check when it carries
+// one, and copies the result to the destination.
 void ZarnOperations::DecodeSource()
 {
     struct Check {
@@ -29,7 +49,7 @@ void ZarnOperations::DecodeSource()
     const Check checks[] = {
         {SourceHeader.FormatId != CurrentFormatId, UnknownFormatText, UnknownFormatCaption},
         {!KnownMethod(SourceHeader.CompressionMethod), UnknownCompressionText, UnknownCompressionCaption},
-        {!KnownMethod(SourceHeader.ScramblingMethod), UnknownScramblingText, UnknownScramblingCaption},
+        {!KnownScrambling(SourceHeader.ScramblingMethod), UnknownScramblingText, UnknownScramblingCaption},
     };
     for (const Check& check : checks)
         if (check.failed) {
@@ -39,7 +59,7 @@ void ZarnOperations::DecodeSource()
 
     const std::string source = ItemText(item::SourceName);
     const std::string destination = ItemText(item::DestinationName);
-    const std::string passphrase = ItemText(item::Passphrase);
+    std::string passphrase = ItemText(item::Passphrase);
 
     std::array<std::string, 4> temps;
     PlaceTemporariesFor(source);
@@ -61,15 +81,24 @@ void ZarnOperations::DecodeSource()
                 return false;
             current = temps[Enc];
         }
+        if (SourceHeader.ScramblingMethod == Encrypted) {
+            if (!DecryptFile(current, temps[Enc], passphrase, StoredForm(SourceHeader)))
+                return false;
+            current = temps[Enc];
+        }
         if (SourceHeader.CompressionMethod == Compressed) {
             if (!DecompressFile(current, temps[Cmp]))
                 return false;
             current = temps[Cmp];
         }
+        if (!MatchesStoredCheck(current))
+            return false;
         return WriteDestination(current, destination, source);
     };
 
-    EndRun(run(), destination, temps);
+    const bool done = run();
+    WipeText(passphrase);
+    EndRun(done, destination, temps);
 }
 
 } // namespace zarn

@@ -29,5 +29,6 @@ inline constexpr int PassphraseLabel = 130;
 inline constexpr int MessageLabel = 131;
 inline constexpr int Reset = 141;
 inline constexpr int KillDestination = 149;
+inline constexpr int Encrypt = 150;
 
 } // namespace zarn::item

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "engine/Crc32.h"
+#include "engine/Encryption.h"
 #include "engine/MessageBox.h"
 #include "engine/TempName.h"
 #include "pipeline/DialogItems.h"
@@ -13,14 +15,15 @@ namespace {
 enum EncodeTemp { Cmp, Enc, Hea, Uue, Uuf };
 }
 
-// Uudecode (when uuencoded), compress, scramble, add a header, uuencode, each
-// into the next temporary file, then copy the last one to the destination.
+// Uudecode (when uuencoded), compress, scramble or encrypt, add a header (with
+// the CRC-32 of the data unless encrypted), uuencode, each into the next temporary file, then copy the last
+// one to the destination.
 // The destination is written only by that copy; every temporary is erased.
 void ZarnOperations::EncodeSource()
 {
     const std::string source = ItemText(item::SourceName);
     const std::string destination = ItemText(item::DestinationName);
-    const std::string passphrase = ItemText(item::Passphrase);
+    std::string passphrase = ItemText(item::Passphrase);
     const std::string message = ItemText(item::Message);
     const std::string sourceBase = BaseName(source);
     const std::string destinationBase = BaseName(destination);
@@ -38,24 +41,42 @@ void ZarnOperations::EncodeSource()
         std::string current = source;
         if (!UuDecodeFirst(source, temps[Uuf], current))
             return false;
+        const std::string data = current;
         const bool compressed = CheckState(item::Compress) == 1;
         if (compressed) {
             if (!CompressFile(current, temps[Cmp]))
                 return false;
             current = temps[Cmp];
         }
-        const bool scrambled = !passphrase.empty();
+        const bool encrypted = !passphrase.empty() && CheckState(item::Encrypt) == 1;
+        const bool scrambled = !passphrase.empty() && !encrypted;
         std::uint16_t salt = 0;
         if (scrambled) {
             if (!ScrambleFile(current, temps[Enc], passphrase, salt))
                 return false;
             current = temps[Enc];
         }
-        bool withHeader = compressed || scrambled ||
+        // Encryption authenticates the header, so it is filled first; it stores no CRC.
+        ZarnHeader header {};
+        if (encrypted) {
+            header = FillHeader(compressed, false, 0, sourceBase, message);
+            header.ScramblingMethod = Encrypted;
+            if (!EncryptFile(current, temps[Enc], passphrase, header))
+                return false;
+            current = temps[Enc];
+        }
+        bool withHeader = compressed || scrambled || encrypted ||
                           MessageBox(LoadString(HeaderQuestionText), LoadString(HeaderQuestionCaption),
                                      MB_YESNO | MB_ICONQUESTION) == IDYES;
         if (withHeader) {
-            if (!AddHeader(current, temps[Hea], FillHeader(compressed, scrambled, salt, sourceBase, message)))
+            if (!encrypted) {
+                header = FillHeader(compressed, scrambled, salt, sourceBase, message);
+                std::uint32_t crc = 0;
+                if (!FileCrc32(*this, data, crc))
+                    return false;
+                header.SetStoredCheck(crc);
+            }
+            if (!AddHeader(current, temps[Hea], header))
                 return false;
             current = temps[Hea];
         }
@@ -67,7 +88,9 @@ void ZarnOperations::EncodeSource()
         return WriteDestination(current, destination, source);
     };
 
-    EndRun(run(), destination, temps);
+    const bool done = run();
+    WipeText(passphrase);
+    EndRun(done, destination, temps);
 }
 
 } // namespace zarn

@@ -17,6 +17,7 @@ constexpr std::uint16_t NoHeaderWords = 3005;
 constexpr std::uint16_t UnknownCompressionWord = 3012;
 constexpr std::uint16_t UnknownScramblingWord = 3013;
 constexpr std::uint16_t UuencodedWord = 3014;
+constexpr std::uint16_t EncryptedWord = 3015;
 
 } // namespace
 
@@ -29,8 +30,10 @@ std::string FileTypeLine(bool hasHeader, const ZarnHeader& header, bool uuencode
         line = StringText(c == Compressed ? CompressedWord : c == NotCompressed ? UncompressedWord
                                                                                 : UnknownCompressionWord) +
                " " +
-               StringText(s == Scrambled ? ScrambledWord : s == NotScrambled ? UnscrambledWord
-                                                                             : UnknownScramblingWord);
+               StringText(s == Scrambled     ? ScrambledWord
+                          : s == NotScrambled ? UnscrambledWord
+                          : s == Encrypted    ? EncryptedWord
+                                              : UnknownScramblingWord);
     } else {
         line = StringText(NoHeaderWords);
     }

@@ -8,7 +8,7 @@
 
 namespace zarn {
 
-// "compressed scrambled", "uncompressed unscrambled uuencoded", "no ZARN header",
+// "compressed scrambled", "uncompressed unscrambled uuencoded", "compressed encrypted", "no ZARN header",
 // "no ZARN header uuencoded"; "compr?" and "scram?" stand for unknown methods.
 std::string FileTypeLine(bool hasHeader, const ZarnHeader& header, bool uuencoded);
 

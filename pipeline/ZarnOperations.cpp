@@ -2,6 +2,7 @@
 
 #include "engine/CompressedStream.h"
 #include "engine/CopyErase.h"
+#include "engine/EncryptionSteps.h"
 #include "engine/HeaderSteps.h"
 #include "engine/Reports.h"
 #include "engine/Scrambler.h"
@@ -86,6 +87,18 @@ bool ZarnOperations::DescrambleFile(const std::string& source, const std::string
 bool ZarnOperations::DecompressFile(const std::string& source, const std::string& destination)
 {
     return zarn::DecompressFile(*this, source, destination);
+}
+
+bool ZarnOperations::EncryptFile(const std::string& source, const std::string& destination,
+                                 const std::string& passphrase, const ZarnHeader& header)
+{
+    return zarn::EncryptFile(*this, source, destination, passphrase, header);
+}
+
+bool ZarnOperations::DecryptFile(const std::string& source, const std::string& destination,
+                                 const std::string& passphrase, const ZarnHeader& header)
+{
+    return zarn::DecryptFile(*this, source, destination, passphrase, header);
 }
 
 } // namespace zarn

@@ -30,7 +30,7 @@ public:
     virtual void UpdateButtons() = 0;
     // The text of an edit item (source 101, destination 111, passphrase 104, message 105).
     virtual std::string ItemText(int item) = 0;
-    // The state of a check box (uuencode 107, compress 122); ticked when exactly 1.
+    // The state of a check box (uuencode 107, compress 122, encrypt 150); ticked when exactly 1.
     virtual int CheckState(int item) = 0;
 
     // StepHost: the reports show a box through MessageBox; texts come from the table.
@@ -66,6 +66,11 @@ public:
     [[nodiscard]] virtual bool DescrambleFile(const std::string& source, const std::string& destination,
                                               const std::string& passphrase, std::uint16_t salt);
     [[nodiscard]] virtual bool DecompressFile(const std::string& source, const std::string& destination);
+    // Method 3; `header` is the header as stored in front of the result.
+    [[nodiscard]] virtual bool EncryptFile(const std::string& source, const std::string& destination,
+                                           const std::string& passphrase, const ZarnHeader& header);
+    [[nodiscard]] virtual bool DecryptFile(const std::string& source, const std::string& destination,
+                                           const std::string& passphrase, const ZarnHeader& header);
 
 protected:
     // The first step of both pipelines: when `source` is uuencoded it is decoded
@@ -73,6 +78,9 @@ protected:
     [[nodiscard]] bool UuDecodeFirst(const std::string& source, const std::string& temp, std::string& current);
     // The end of every run: on success the destination is shown again; the
     // temporaries are erased in order; the outcome is shown.
+    // True when `data` matches the CRC-32 in SourceHeader, or it stores none;
+    // a mismatch shows the damaged-file message.
+    [[nodiscard]] bool MatchesStoredCheck(const std::string& data);
     void EndRun(bool done, const std::string& destination, std::span<const std::string> temps);
 };
 

@@ -70,6 +70,23 @@ void Edit::Bind(QWidget* widget)
     }
 }
 
+void Edit::SetLimit(int limit)
+{
+    if (limit == limit_)
+        return;
+    limit_ = limit;
+    if (QLineEdit* edit = LineEdit()) {
+        delete edit->validator();
+        auto* validator = new ByteLimit(std::max(limit_ - 1, 0), edit);
+        edit->setValidator(validator);
+        QString text = edit->text();
+        int pos = static_cast<int>(text.size());
+        validator->validate(text, pos);
+        if (text != edit->text())
+            edit->setText(text);
+    }
+}
+
 QLineEdit* Edit::LineEdit() const { return qobject_cast<QLineEdit*>(Widget()); }
 
 std::string Edit::Text() const

@@ -44,6 +44,8 @@ class Edit : public Control {
 public:
     Edit(Dialog& dialog, int id, int limit);
     int Limit() const { return limit_; }
+    // A new limit; a longer text is cut to it at a character boundary.
+    void SetLimit(int limit);
     std::string Text() const;
     void SetText(const std::string& text);
     // Shows what is typed as bullets.

@@ -69,7 +69,8 @@ ZarnDialog::ZarnDialog()
       SourceDump(*this, item::SourceDump),
       DestinationDump(*this, item::DestinationDump),
       CompressCheck(*this, item::Compress),
-      UuencodeCheck(*this, item::Uuencode)
+      UuencodeCheck(*this, item::Uuencode),
+      EncryptCheck(*this, item::Encrypt)
 {
     // The passphrase is a secret: what is typed is not shown.
     PassphraseEdit.SetMasked(true);
@@ -87,6 +88,7 @@ ZarnDialog::ZarnDialog()
     };
     for (auto [id, handler] : handlers)
         Respond(id, [this, handler = handler](int) { (this->*handler)(); });
+    Respond(item::Encrypt, [this](int) { UpdatePassphraseLimit(); });
     // The name fields' own notifications are swallowed.
     Respond(item::SourceName, nullptr);
     Respond(item::DestinationName, nullptr);

@@ -26,6 +26,7 @@ public:
     // Text limits including the terminator: names take the platform's path limit.
     static constexpr int NameLimit = 4096;
     static constexpr int PassphraseLimit = 31;
+    static constexpr int EncryptionPassphraseLimit = 1025;
     static constexpr int MessageLimit = 81;
 
     ZarnDialog();
@@ -39,6 +40,7 @@ public:
     ui::ListBox DestinationDump;
     ui::CheckBox CompressCheck;
     ui::CheckBox UuencodeCheck;
+    ui::CheckBox EncryptCheck;
     // The progress box while a step runs; none otherwise.
     std::unique_ptr<ProgressDialog> ActiveProgress;
 
@@ -48,6 +50,9 @@ public:
     void DestinationChosen(const std::string& name) override;
     void UpdateButtons() override;
     virtual void ResetFields();
+    // The passphrase field takes 1024 bytes while encryption is ticked or the
+    // source is encrypted, 30 otherwise.
+    void UpdatePassphraseLimit();
     // Fills `box` with the hex dump of a file, as far as the box takes lines.
     static void HexDump(const std::string& name, ui::ListBox& box);
 

@@ -6,12 +6,15 @@
 #include "CliRun.h"
 #include "cli/DisplayText.h"
 #include "cli/ProgressBar.h"
+#include "engine/Encryption.h"
 #include "engine/ZarnHeader.h"
 #include "platform/Clock.h"
 #include "support/TestFiles.h"
 
 namespace zarn::test {
 namespace {
+
+using Args = std::vector<std::string>;
 
 std::string HeaderBytes(const ZarnHeader& header)
 {
@@ -37,11 +40,48 @@ TEST(CliInfo, ShowsWhatTheDialogShows)
                      "  stored name:  report.txt\n"
                      "  encoded:      07.03.1996 14:05:08\n"
                      "  message:      Gr\xc3\xbc\xc3\x9f" "e\n"
+                     "  protection:   scrambled (not encryption)\n"
+                     "  check:        none stored\n"
                      "  decodes to:   " + dir.Path("report.txt") + "\n"
                      "\n" + plain + "\n"
                      "  file type:    no ZARN header\n"
                      "  encodes to:   " + dir.Path("notes.zrn") + "\n");
     EXPECT_EQ(r.err, "zarn-cli: missing: Source file does not exist.\n");
+}
+
+TEST(CliInfo, NamesTheProtectionAndTheCheck)
+{
+    TestDir dir;
+    SetWriteKdfCost({1, 8});
+    const std::string source = dir.Write("data.txt", "123456789");
+    const std::string pass = dir.Write("pass", "pw\n");
+    struct Case {
+        const char* name;
+        Args encode;
+        const char* lines;
+    } cases[] = {
+        {"Plain", {"--no-compress", "--header"},
+         "  protection:   none\n"
+         "  check:        CRC-32 CBF43926\n"},
+        {"Scrambled", {"--passphrase-file", pass},
+         "  protection:   scrambled (not encryption)\n"
+         "  check:        CRC-32 CBF43926\n"},
+        {"Encrypted", {"-e", "--passphrase-file", pass},
+         "  protection:   encrypted (Argon2id, XChaCha20-Poly1305)\n"
+         "  check:        authenticated chunks\n"},
+        {"EncryptedFileType", {"--encrypt", "--passphrase-file", pass}, "  file type:    compressed encrypted\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Args encode = {"encode", "-f"};
+        encode.insert(encode.end(), c.encode.begin(), c.encode.end());
+        encode.insert(encode.end(), {source, dir.Path("out.zrn")});
+        ASSERT_EQ(RunCli(encode).status, 0);
+        CliResult r = RunCli({"info", dir.Path("out.zrn")});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.out.find(c.lines), std::string::npos) << r.out;
+    }
+    SetWriteKdfCost(StandardKdfCost);
 }
 
 TEST(CliInfo, ShowsUuencodedFilesWithTheirBeginLine)

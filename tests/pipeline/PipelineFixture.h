@@ -45,6 +45,8 @@ protected:
         host.texts[item::Message] = message;
         host.checks[item::Compress] = compress ? 1 : 0;
         host.checks[item::Uuencode] = uuencode ? 1 : 0;
+        // As after Yes to the overwrite question: cases may reuse a destination.
+        host.OverwriteConsent = true;
     }
     // Analyses a source as choosing it in the dialog does.
     void Choose(PipelineHost& h, const std::string& source)

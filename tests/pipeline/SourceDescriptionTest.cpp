@@ -37,7 +37,9 @@ TEST(SourceDescription, FileTypeLines)
     } cases[] = {
         {true, Compressed, Scrambled, true, "compressed scrambled uuencoded"},
         {true, NotCompressed, NotScrambled, false, "uncompressed unscrambled"},
-        {true, 0, 3, false, "compr? scram?"},
+        {true, 0, 4, false, "compr? scram?"},
+        {true, Compressed, Encrypted, true, "compressed encrypted uuencoded"},
+        {true, NotCompressed, Encrypted, false, "uncompressed encrypted"},
         {false, Compressed, Scrambled, false, "no ZARN header"},
         {false, 0, 0, true, "no ZARN header uuencoded"},
     };

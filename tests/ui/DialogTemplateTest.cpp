@@ -67,6 +67,7 @@ const Row ZarnRows[] = {
     {K::Text, -1, "File Size:", 198, 219, 34, 8, Left},
     {K::BorButton, 141, "&Reset", 157, 5, 32, 20, WS_TABSTOP},
     {K::PushButton, 149, "Kill destination file no&w", 246, 140, 93, 14, WS_TABSTOP},
+    {K::CheckBox, 150, "strong encr&yption", 8, 86, 90, 8, Check},
 };
 
 const Row ProgressRows[] = {

@@ -1,0 +1,132 @@
+// zarn-cli's method 3: encode -e, decode recognising it, and the passphrase rules.
+#include <gtest/gtest.h>
+
+#include "CliRun.h"
+#include "engine/Encryption.h"
+#include "support/TestFiles.h"
+
+namespace zarn::test {
+namespace {
+
+using Args = std::vector<std::string>;
+
+// The line for a wrong passphrase, naming the file decoded.
+std::string WrongPassphraseLine(const std::string& file)
+{
+    return "zarn-cli: " + file + ": Operation failed. The Passphrase seems to be wrong. Please note that the "
+           "Passphrase is case-sensitive and that all spaces, whether trailing or within the phrase, are "
+           "significant.\n";
+}
+
+class CliEncrypt : public ::testing::Test {
+protected:
+    TestDir dir;
+    void SetUp() override { SetWriteKdfCost({1, 8}); }
+    void TearDown() override { SetWriteKdfCost(StandardKdfCost); }
+};
+
+TEST_F(CliEncrypt, RoundTripsAtPieceBoundaries)
+{
+    const std::string pass = dir.Write("pass", "correct horse battery staple\n");
+    for (std::size_t size : {std::size_t {0}, std::size_t {1}, std::size_t {65535}, std::size_t {65536},
+                             std::size_t {65537}, std::size_t {3 * 65536}, std::size_t {5 << 20}}) {
+        const std::string data = TextBytes(size / 2) + RandomBytes(size - size / 2, 11);
+        const std::string source = dir.Write("in.dat", data);
+        for (const Args& methods : {Args {"--no-compress"}, Args {"-c"}, Args {"--no-compress", "-u"}, Args {"-c", "-u"}}) {
+            SCOPED_TRACE(std::to_string(size) + ::testing::PrintToString(methods));
+            Args encode = {"encode", "-f", "-e", "--passphrase-file", pass};
+            encode.insert(encode.end(), methods.begin(), methods.end());
+            encode.insert(encode.end(), {source, dir.Path("in.zrn")});
+            CliResult encoded = RunCli(encode);
+            ASSERT_EQ(encoded.status, 0) << encoded.err;
+            EXPECT_EQ(encoded.err, "");
+            CliResult decoded =
+                RunCli({"decode", "-f", "--passphrase-file", pass, dir.Path("in.zrn"), dir.Path("out.dat")});
+            ASSERT_EQ(decoded.status, 0) << decoded.err;
+            EXPECT_EQ(ReadBytes(dir.Path("out.dat")), data);
+            EXPECT_TRUE(TempFilesLeft().empty());
+        }
+    }
+}
+
+TEST_F(CliEncrypt, WrongPassphraseWritesNothing)
+{
+    const std::string source = dir.Write("in.dat", RandomBytes(70000));
+    ASSERT_EQ(RunCli({"encode", "-e", "--passphrase-file", dir.Write("pass", "right\n"), source}).status, 0);
+    CliResult r = RunCli({"decode", "--passphrase-file", dir.Write("wrong", "Right\n"), dir.Path("in.zrn"),
+                          dir.Path("out.dat")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, WrongPassphraseLine(dir.Path("in.zrn")));
+    EXPECT_FALSE(Exists(dir.Path("out.dat")));
+    EXPECT_TRUE(TempFilesLeft().empty());
+
+    CliResult none = RunCli({"decode", dir.Path("in.zrn"), dir.Path("out.dat")});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.err, "zarn-cli: " + dir.Path("in.zrn") +
+                            " is encrypted: give its passphrase with --passphrase-file, --passphrase-fd or -p\n");
+}
+
+TEST_F(CliEncrypt, PassphraseLengthsFollowTheMethod)
+{
+    const std::string source = dir.Write("in.dat", "data");
+    struct Case {
+        const char* name;
+        bool encrypt;
+        std::size_t length;
+        int status;
+        const char* err;
+    } cases[] = {
+        {"ScrambleThirty", false, 30, 0, ""},
+        {"ScrambleThirtyOne", false, 31, 1, "zarn-cli: the passphrase is longer than 30 bytes\n"},
+        {"EncryptOne", true, 1, 0, ""},
+        {"EncryptThirtyOne", true, 31, 0, ""},
+        {"EncryptFullLength", true, 1024, 0, ""},
+        {"EncryptTooLong", true, 1025, 1, "zarn-cli: the passphrase is longer than 1024 bytes\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string pass = dir.Write("pass", std::string(c.length, 'k') + "\n");
+        Args encode = {"encode", "-f", "--passphrase-file", pass, source, dir.Path("in.zrn")};
+        if (c.encrypt)
+            encode.insert(encode.begin() + 1, "-e");
+        CliResult r = RunCli(encode);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        if (c.status == 0) {
+            CliResult back = RunCli({"decode", "-f", "--passphrase-file", pass, dir.Path("in.zrn"), dir.Path("o")});
+            EXPECT_EQ(back.status, 0) << back.err;
+            EXPECT_EQ(ReadBytes(dir.Path("o")), "data");
+        }
+    }
+}
+
+TEST_F(CliEncrypt, EncryptNeedsAPassphraseAndAppliesToEncodeOnly)
+{
+    const std::string source = dir.Write("in.dat", "data");
+    struct Case {
+        Args args;
+        std::string err;
+    } cases[] = {
+        {{"encode", "-e", source},
+         "option '-e' needs a passphrase: give it with --passphrase-file, --passphrase-fd or -p"},
+        {{"decode", "--encrypt", source}, "option '--encrypt' does not apply to this command"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err);
+        CliResult r = RunCli(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        EXPECT_FALSE(Exists(dir.Path("in.zrn")));
+    }
+}
+
+TEST_F(CliEncrypt, HelpSaysScramblingIsNotEncryption)
+{
+    CliResult r = RunCli({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Scrambling is not encryption"), std::string::npos);
+    EXPECT_NE(r.out.find("-e, --encrypt"), std::string::npos);
+}
+
+} // namespace
+} // namespace zarn::test
