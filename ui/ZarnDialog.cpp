@@ -52,6 +52,7 @@ constexpr std::pair<int, const char*> AccessibleNames[] = {
     {item::KillDestination, "Kill destination file now"},
     {item::Uuencode, "Uuencode"},
     {item::Compress, "Compress"},
+    {item::Encrypt, "Strong encryption"},
     {item::Perform, "Perform"},
     {item::About, "About"},
     {item::Reset, "Reset"},

@@ -85,6 +85,7 @@ TEST_F(MainDialogAccessibility, EveryControlHasASpokenName)
         {item::SourceBrowse, "Browse for source file"},
         {item::DestinationBrowse, "Browse for destination file"},
         {item::Perform, "Perform"},
+        {item::Encrypt, "Strong encryption"},
         {item::Reset, "Reset"},
         {item::Ok, "Ok"},
     };
