@@ -9,7 +9,7 @@ namespace {
 
 enum class Flag {
     Compress, NoCompress, Uuencode, Header, NoHeader, Message, PassphraseFile, PassphraseFd,
-    AskPassphrase, Force, Quiet, Lines, Help, Version
+    AskPassphrase, Force, Quiet, Lines, Threads, Help, Version
 };
 
 struct FlagSpec {
@@ -24,13 +24,14 @@ const std::map<std::string, FlagSpec> longFlags = {
     {"passphrase-file", {Flag::PassphraseFile, true}}, {"passphrase-fd", {Flag::PassphraseFd, true}},
     {"ask-passphrase", {Flag::AskPassphrase, false}}, {"force", {Flag::Force, false}},
     {"quiet", {Flag::Quiet, false}},                {"lines", {Flag::Lines, true}},
+    {"threads", {Flag::Threads, true}},
     {"help", {Flag::Help, false}},                  {"version", {Flag::Version, false}},
 };
 
 const std::map<char, FlagSpec> shortFlags = {
     {'c', {Flag::Compress, false}}, {'u', {Flag::Uuencode, false}}, {'m', {Flag::Message, true}},
     {'p', {Flag::AskPassphrase, false}}, {'f', {Flag::Force, false}}, {'q', {Flag::Quiet, false}},
-    {'n', {Flag::Lines, true}}, {'h', {Flag::Help, false}},
+    {'n', {Flag::Lines, true}}, {'T', {Flag::Threads, true}}, {'h', {Flag::Help, false}},
 };
 
 const std::map<std::string, Command> commands = {
@@ -48,7 +49,7 @@ bool Accepts(Command command, Flag flag)
         return flag != Flag::Lines;
     case Command::Decode:
         return flag == Flag::PassphraseFile || flag == Flag::PassphraseFd || flag == Flag::AskPassphrase ||
-               flag == Flag::Force || flag == Flag::Quiet;
+               flag == Flag::Force || flag == Flag::Quiet || flag == Flag::Threads;
     case Command::Dump:
         return flag == Flag::Lines;
     case Command::Erase:
@@ -92,6 +93,13 @@ public:
             if (!n)
                 return "option '" + name + "' needs a number of lines, not '" + value + "'";
             o_.lines = static_cast<std::size_t>(*n);
+            break;
+        }
+        case Flag::Threads: {
+            auto n = Number(value);
+            if (!n || *n < 1 || *n > 1024)
+                return "option '" + name + "' needs a number of threads from 1 to 1024, not '" + value + "'";
+            o_.threads = static_cast<unsigned>(*n);
             break;
         }
         case Flag::PassphraseFile:
@@ -287,6 +295,7 @@ std::string UsageText()
            "  -f, --force              overwrite an existing DEST; erase without asking\n"
            "  -q, --quiet              no progress bars\n"
            "  -n, --lines LINES        dump at most LINES lines\n"
+           "  -T, --threads N          encode or decode on N threads (default: every core)\n"
            "\n"
            "PASSPHRASE (scrambles on encode; never on the command line itself):\n"
            "      --passphrase-file FILE   the first line of FILE\n"

@@ -24,6 +24,7 @@ struct Options {
     bool force = false;
     bool quiet = false;
     std::optional<std::size_t> lines;
+    unsigned threads = 0;  // 0: every online core
     std::vector<std::string> operands;
 };
 

@@ -23,6 +23,7 @@ namespace {
 constexpr std::size_t JobRecords = 9;
 constexpr std::size_t JobBytes = JobRecords * ChunkSize;
 constexpr std::size_t CheckSize = 4;
+constexpr std::uint16_t WriteText = 2001;  // "Writing destination file"
 
 // The data behind the header, descrambled as it is read.
 class DataReader {
@@ -115,7 +116,7 @@ public:
         compressed_ = header.CompressionMethod == Compressed;
         const bool scrambled = header.ScramblingMethod == Scrambled;
 
-        host_.OpenProgress(compressed_ ? DecompressText : scrambled ? DescrambleText : UuDecodeText);
+        host_.OpenProgress(compressed_ ? DecompressText : scrambled ? DescrambleText : kind_.uuencoded ? UuDecodeText : WriteText);
         host_.SetTotal(std::max<std::int64_t>(input_.Size(), 0));
         Fault fault = Begin(scrambled);
         if (fault == Fault::None) {

@@ -29,6 +29,7 @@ constexpr std::size_t JobBytes = JobBlocks * ChunkSize;
 static_assert(JobBytes >= IoSize);
 constexpr std::size_t CheckSize = 4;
 constexpr std::uint16_t SignatureText = 2013;
+constexpr std::uint16_t WriteText = 2001;  // "Writing destination file"
 
 struct EncodeJob : JobBase {
     std::vector<unsigned char> input;
@@ -78,7 +79,7 @@ public:
             carry_ = preamble_;
         }
 
-        host_.OpenProgress(compress_ ? CompressText : scramble_ ? ScrambleText : UuEncodeText);
+        host_.OpenProgress(compress_ ? CompressText : scramble_ ? ScrambleText : uuencode_ ? UuEncodeText : WriteText);
         host_.SetTotal(std::max<std::int64_t>(input_.Size(), 0));
         Fault fault = source_.Start();
         if (fault == Fault::None) {
