@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PACKAGES = cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev \
-           libbenchmark-dev sharutils lz4 gzip gnupg clang libclang-rt-14-dev xvfb xauth fonts-dejavu-core hyperfine time
+           libbenchmark-dev zlib1g-dev libsodium-dev sharutils lz4 gzip gnupg clang libclang-rt-14-dev xvfb xauth fonts-dejavu-core hyperfine time
 SUDO = $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: all deps configure build run test bench fuzz install clean

@@ -15,11 +15,16 @@ inline constexpr std::uint16_t OpenEraseErrorText = 1012;
 inline constexpr std::uint16_t ReadErrorText = 1007;
 inline constexpr std::uint16_t WriteErrorText = 1008;
 inline constexpr std::uint16_t OperationFailedText = 1006;
+inline constexpr std::uint16_t WrongPassphraseText = 1009;
+inline constexpr std::uint16_t DamagedFileText = 1013;
 
 // `format` with its first "%s" replaced by `argument`, whole, however long.
 std::string FormatText(const std::string& format, const std::string& argument);
 
 // Shows report `formatId` about `name`: caption 1006, flags MB_OK | MB_ICONHAND.
 void ShowReport(StepHost& host, std::uint16_t formatId, const std::string& name);
+
+// Shows the damaged-file message: a check stored in the file failed.
+void ShowDamaged(StepHost& host);
 
 } // namespace zarn

@@ -14,7 +14,6 @@ namespace zarn {
 
 namespace {
 
-constexpr std::uint16_t WrongPassphraseText = 1009;
 constexpr std::size_t CheckSize = 4;
 
 // The key's high word stays; the salt goes into the low word.

@@ -24,6 +24,23 @@ void ZarnHeader::SetEncodedAt(std::uint32_t packed)
         EncodedAt[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(packed >> (8 * i));
 }
 
+std::optional<std::uint32_t> ZarnHeader::StoredCheck() const
+{
+    if (!std::equal(CheckTag.begin(), CheckTag.end(), Reserved2.begin()))
+        return std::nullopt;
+    std::uint32_t crc = 0;
+    for (int i = 0; i < 4; ++i)
+        crc |= static_cast<std::uint32_t>(Reserved2[static_cast<std::size_t>(4 + i)]) << (8 * i);
+    return crc;
+}
+
+void ZarnHeader::SetStoredCheck(std::uint32_t crc)
+{
+    std::copy(CheckTag.begin(), CheckTag.end(), Reserved2.begin());
+    for (int i = 0; i < 4; ++i)
+        Reserved2[static_cast<std::size_t>(4 + i)] = static_cast<std::uint8_t>(crc >> (8 * i));
+}
+
 std::string ZarnHeader::FieldText(const char* field, std::size_t size)
 {
     const char* end = std::find(field, field + size, '\0');

@@ -8,18 +8,23 @@
 // | 4      | 1    | Reserved1         | 0, not examined                                |
 // | 5      | 1    | FormatId          | 1                                              |
 // | 6      | 1    | CompressionMethod | 1 compressed, 2 not compressed                 |
-// | 7      | 1    | ScramblingMethod  | 1 not scrambled, 2 scrambled                   |
-// | 8      | 8    | Reserved2         | zero bytes, not examined                       |
+// | 7      | 1    | ScramblingMethod  | 1 not scrambled, 2 scrambled, 3 encrypted      |
+// | 8      | 8    | Reserved2         | "CRC1" and the data's CRC-32, or zero bytes    |
 // | 16     | 41   | SourceFileName    | base name, <= 40 bytes, zero-filled, inverted  |
 // | 57     | 2    | Salt              | 1-65530 when scrambled, else 0                 |
 // | 59     | 4    | EncodedAt         | MS-DOS time word (59-60), date word (61-62)    |
 // | 63     | 81   | Message           | <= 80 bytes, zero-filled, inverted             |
+//
+// Reserved2 holds the check for methods 1 and 2: "CRC1", then the CRC-32 of
+// the data before compression and scrambling, little-endian. Other readers
+// skip it; files without the tag are not checked. Method 3 leaves it zero.
 //
 // Example: encoded at 14:07:33 on 15 March 1996, EncodedAt holds F0 70 6F 20
 // (time 14*2048 + 7*32 + 33/2 = 0x70F0, date 16*512 + 3*32 + 15 = 0x206F).
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +39,8 @@ inline constexpr std::uint8_t Compressed = 1;
 inline constexpr std::uint8_t NotCompressed = 2;
 inline constexpr std::uint8_t NotScrambled = 1;
 inline constexpr std::uint8_t Scrambled = 2;
+inline constexpr std::uint8_t Encrypted = 3;
+inline constexpr std::array<std::uint8_t, 4> CheckTag = {'C', 'R', 'C', '1'};
 inline constexpr std::size_t SourceFileNameSize = 41;
 inline constexpr std::size_t MessageSize = 81;
 
@@ -53,6 +60,10 @@ struct ZarnHeader {
     void SetSalt(std::uint16_t salt);
     std::uint32_t GetEncodedAt() const;
     void SetEncodedAt(std::uint32_t packed);
+    // The CRC-32 stored after the "CRC1" tag; nothing when the tag is absent.
+    std::optional<std::uint32_t> StoredCheck() const;
+    // Stores the tag and `crc` in Reserved2.
+    void SetStoredCheck(std::uint32_t crc);
     // A text field up to its first zero byte, never beyond the field.
     static std::string FieldText(const char* field, std::size_t size);
     std::string SourceFileNameText() const { return FieldText(SourceFileName.data(), SourceFileNameSize); }

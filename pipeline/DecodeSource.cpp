@@ -1,8 +1,11 @@
 #include "pipeline/ZarnOperations.h"
 
 #include <array>
+#include <optional>
 
+#include "engine/Crc32.h"
 #include "engine/MessageBox.h"
+#include "engine/Reports.h"
 #include "engine/TempName.h"
 #include "pipeline/DialogItems.h"
 #include "pipeline/PipelineTexts.h"
@@ -16,9 +19,24 @@ bool KnownMethod(std::uint8_t method) { return method == 1 || method == 2; }
 
 } // namespace
 
+bool ZarnOperations::MatchesStoredCheck(const std::string& data)
+{
+    const std::optional<std::uint32_t> stored = SourceHeader.StoredCheck();
+    if (!stored)
+        return true;
+    std::uint32_t crc = 0;
+    if (!FileCrc32(*this, data, crc))
+        return false;
+    if (crc == *stored)
+        return true;
+    ShowDamaged(*this);
+    return false;
+}
+
 // Checks the analysed header, then uudecodes (when uuencoded), strips the
 // header, descrambles and decompresses as the header says, each into the next
-// temporary file, and copies the result to the destination.
+// temporary file, compares the result with the header's check when it carries
+// one, and copies the result to the destination.
 void ZarnOperations::DecodeSource()
 {
     struct Check {
@@ -65,6 +83,8 @@ void ZarnOperations::DecodeSource()
                 return false;
             current = temps[Cmp];
         }
+        if (!MatchesStoredCheck(current))
+            return false;
         return CopyFile(current, destination);
     };
 

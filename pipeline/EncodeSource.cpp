@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "engine/Crc32.h"
 #include "engine/MessageBox.h"
 #include "engine/TempName.h"
 #include "pipeline/DialogItems.h"
@@ -13,8 +14,9 @@ namespace {
 enum EncodeTemp { Cmp, Enc, Hea, Uue, Uuf };
 }
 
-// Uudecode (when uuencoded), compress, scramble, add a header, uuencode, each
-// into the next temporary file, then copy the last one to the destination.
+// Uudecode (when uuencoded), compress, scramble, add a header (with the CRC-32
+// of the data), uuencode, each into the next temporary file, then copy the last
+// one to the destination.
 // The destination is written only by that copy; every temporary is erased.
 void ZarnOperations::EncodeSource()
 {
@@ -37,6 +39,7 @@ void ZarnOperations::EncodeSource()
         std::string current = source;
         if (!UuDecodeFirst(source, temps[Uuf], current))
             return false;
+        const std::string data = current;
         const bool compressed = CheckState(item::Compress) == 1;
         if (compressed) {
             if (!CompressFile(current, temps[Cmp]))
@@ -54,7 +57,12 @@ void ZarnOperations::EncodeSource()
                           MessageBox(LoadString(HeaderQuestionText), LoadString(HeaderQuestionCaption),
                                      MB_YESNO | MB_ICONQUESTION) == IDYES;
         if (withHeader) {
-            if (!AddHeader(current, temps[Hea], FillHeader(compressed, scrambled, salt, sourceBase, message)))
+            ZarnHeader header = FillHeader(compressed, scrambled, salt, sourceBase, message);
+            std::uint32_t crc = 0;
+            if (!FileCrc32(*this, data, crc))
+                return false;
+            header.SetStoredCheck(crc);
+            if (!AddHeader(current, temps[Hea], header))
                 return false;
             current = temps[Hea];
         }

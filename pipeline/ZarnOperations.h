@@ -67,6 +67,9 @@ protected:
     [[nodiscard]] bool UuDecodeFirst(const std::string& source, const std::string& temp, std::string& current);
     // The end of every run: on success the destination is shown again; the
     // temporaries are erased in order; the outcome is shown.
+    // True when `data` matches the CRC-32 in SourceHeader, or it stores none;
+    // a mismatch shows the damaged-file message.
+    [[nodiscard]] bool MatchesStoredCheck(const std::string& data);
     void EndRun(bool done, const std::string& destination, std::span<const std::string> temps);
 };
 

@@ -185,6 +185,23 @@ TEST(CliTransfer, FailedReadWritesNoDestination)
     EXPECT_TRUE(TempFilesLeft().empty());
 }
 
+TEST(CliTransfer, DamagedDataFailsTheCheckAndWritesNoDestination)
+{
+    TestDir dir;
+    const std::string source = dir.Write("in.dat", RandomBytes(40000, 5));
+    ASSERT_EQ(RunCli({"encode", source, dir.Path("in.zrn")}).status, 0);
+    // The last bytes are literals of a stored block: the data decompresses, changed.
+    std::string bytes = ReadBytes(dir.Path("in.zrn"));
+    bytes[bytes.size() - 3] ^= 0x40;
+    WriteBytes(dir.Path("in.zrn"), bytes);
+    CliResult r = RunCli({"decode", dir.Path("in.zrn"), dir.Path("out.dat")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "zarn-cli: Operation failed.: The file is damaged: its data does not match the check stored in it.\n");
+    EXPECT_FALSE(Exists(dir.Path("out.dat")));
+    EXPECT_TRUE(TempFilesLeft().empty());
+}
+
 TEST(CliBinary, PipesThroughTheRealProcess)
 {
     TestDir dir;

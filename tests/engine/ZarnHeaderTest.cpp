@@ -56,6 +56,21 @@ TEST(ZarnHeader, UnscrambledHeaderHasSaltZeroAndMethods)
     EXPECT_EQ(std::string(h.Message.data(), MessageSize), std::string(MessageSize, '\0'));
 }
 
+TEST(ZarnHeader, StoredCheckIsTagThenLittleEndianCrc)
+{
+    ZarnHeader h = FillHeader(true, false, 0, "x", "");
+    EXPECT_FALSE(h.StoredCheck().has_value());
+    h.SetStoredCheck(0x12345678);
+    EXPECT_EQ(Bytes(h).substr(8, 8), std::string("CRC1\x78\x56\x34\x12", 8));
+    EXPECT_EQ(h.StoredCheck(), 0x12345678u);
+    // Any other tag, a tag of another case included, stores no check.
+    for (const char* tag : {"CRC2", "crc1", "\0RC1"}) {
+        SCOPED_TRACE(tag);
+        std::memcpy(h.Reserved2.data(), tag, 4);
+        EXPECT_FALSE(h.StoredCheck().has_value());
+    }
+}
+
 TEST(ZarnHeader, EncodedAtPacksAndUnpacks)
 {
     std::uint32_t packed = PackEncodedAt({1996, 3, 15, 14, 7, 33, 0});

@@ -17,9 +17,9 @@ std::string Inverted(const std::string& text, std::size_t field)
 
 // The header as the fixture's clock (22.12.2026 10:30:44) stamps it.
 std::string HandHeader(char compression, char scrambling, std::uint16_t salt, const std::string& name,
-                       const std::string& message)
+                       const std::string& message, const std::string& reserved2 = std::string(8, '\0'))
 {
-    std::string h = std::string("ZARN\0\x01", 6) + compression + scrambling + std::string(8, '\0');
+    std::string h = std::string("ZARN\0\x01", 6) + compression + scrambling + reserved2;
     h += Inverted(name, 41);
     h += static_cast<char>(salt & 0xFF);
     h += static_cast<char>(salt >> 8);
@@ -39,7 +39,9 @@ TEST_F(PipelineTest, CompressedFileHasTheDefinedBytes)
     for (int i = 0; i < 7; ++i)
         block += std::string("\0\x0F\xEF\x41", 4);
     block += std::string("\0\x05\x07\x41", 4);
-    EXPECT_EQ(ReadBytes(dir.Path("aaa.zrn")), HandHeader(1, 1, 0, "aaa.bin", "m") + "\x23" + std::string(1, '\0') + block);
+    // The check: "CRC1" and the CRC-32 of 29968 bytes 'A', 0x37AEC758.
+    const std::string check = "CRC1\x58\xC7\xAE\x37";
+    EXPECT_EQ(ReadBytes(dir.Path("aaa.zrn")), HandHeader(1, 1, 0, "aaa.bin", "m", check) + "\x23" + std::string(1, '\0') + block);
 }
 
 TEST_F(PipelineTest, HandScrambledFileDecodes)
