@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "platform/Interrupt.h"
 #include "platform/TempNames.h"
 
 namespace zarn::cli {
@@ -20,6 +21,8 @@ extern "C" void Note(int signal)
         (void)ignored;
     }
     noted = signal;
+    // A streamed transfer stops at its next block.
+    platform::RequestStop(signal);
 }
 
 } // namespace

@@ -1,11 +1,15 @@
 #include "cli/StreamSource.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/Generator.h"
 #include "engine/Reports.h"
 #include "pipeline/DialogTexts.h"
 #include "pipeline/Names.h"
+#include "platform/Interrupt.h"
 
 namespace zarn::cli {
 
@@ -17,6 +21,17 @@ std::int64_t IstreamInput::Read(void* buffer, std::size_t count)
     if (in_.bad())
         return -1;
     return static_cast<std::int64_t>(in_.gcount());
+}
+
+DescriptorInput::~DescriptorInput() { ::close(fd_); }
+
+std::int64_t DescriptorInput::Read(void* buffer, std::size_t count)
+{
+    ssize_t n;
+    do {
+        n = ::read(fd_, buffer, count);
+    } while (n < 0 && errno == EINTR && !platform::StopRequested());
+    return n;
 }
 
 bool StreamSource::Open(const std::string& operand, Console& console, ConsoleHost& host)
@@ -31,8 +46,19 @@ bool StreamSource::Open(const std::string& operand, Console& console, ConsoleHos
     }
     qualified_ = path_ = shown_ = QualifyPath(operand);
     struct stat st {};
-    const bool regular = ::stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    // A pipe or a device is opened once only and read as it comes.
+    const bool found = ::stat(path_.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    const bool regular = found && S_ISREG(st.st_mode);
+    if (found && !regular) {
+        // A pipe or a device is opened once only (waiting for a pipe's writer) and read as it comes.
+        int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            host.Say(host.LoadString(OperationFailedText), host.LoadString(SourceMissingText));
+            return false;
+        }
+        deviceInput_.emplace(fd, shown_);
+        input_.emplace(*deviceInput_);
+        return true;
+    }
     file_ = platform::FileHandle::OpenRead(path_);
     if (!file_.IsOpen()) {
         host.Say(host.LoadString(OperationFailedText), host.LoadString(SourceMissingText));

@@ -27,6 +27,21 @@ private:
     std::string name_;
 };
 
+// A descriptor of its own, closed with the object.
+class DescriptorInput final : public stream::Input {
+public:
+    DescriptorInput(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+    ~DescriptorInput() override;
+    DescriptorInput(const DescriptorInput&) = delete;
+    DescriptorInput& operator=(const DescriptorInput&) = delete;
+    std::int64_t Read(void* buffer, std::size_t count) override;
+    const std::string& Name() const override { return name_; }
+
+private:
+    int fd_;
+    std::string name_;
+};
+
 class StreamSource {
 public:
     // False after a failure printed through `host` ("Source file does not
@@ -55,6 +70,7 @@ private:
     platform::FileHandle file_;
     std::optional<stream::HandleInput> fileInput_;
     std::optional<IstreamInput> streamInput_;
+    std::optional<DescriptorInput> deviceInput_;
     std::optional<stream::ReplayInput> input_;
     stream::SourceKind kind_;
 };

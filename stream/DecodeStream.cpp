@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <vector>
+#include <zlib.h>
 
 #include "engine/BlockCodec.h"
 #include "engine/CompressedStream.h"
@@ -80,6 +81,7 @@ struct DecodeJob : JobBase {
     std::size_t got = 0;
     std::vector<std::size_t> records;  // the end of each record in `input`
     std::vector<unsigned char> output;
+    std::uint32_t crc = 0;  // of the restored bytes
 };
 
 bool KnownMethod(std::uint8_t method) { return method == 1 || method == 2; }
@@ -124,6 +126,9 @@ public:
             if (jobs.Run(threads, [&] { host_.SetPosition(consumed_.load()); }) != OrderedJobs<DecodeJob>::None)
                 fault = faults_.First() == Fault::None ? Fault::Interrupted : faults_.First();
         }
+        // The restored data must match the check the header stores.
+        if (fault == Fault::None && header.StoredCheck() && *header.StoredCheck() != crc_)
+            fault = Fault::Damaged;
         host_.CloseProgress();
         if (data_ && scrambled)
             RandomSeed = data_->Seed();
@@ -164,13 +169,25 @@ private:
         if (compressed_)
             stages.push_back({false, [this](DecodeJob& job) { return Restore(job); }});
         stages.push_back({true, [this](DecodeJob& job) {
-                              bool ok = out_.Append(compressed_ ? job.output : std::span(job.input.data(), job.got));
+                              std::span<const unsigned char> bytes =
+                                  compressed_ ? std::span<const unsigned char>(job.output)
+                                              : std::span<const unsigned char>(job.input.data(), job.got);
+                              if (!compressed_)
+                                  job.crc = Crc(bytes);
+                              crc_ = static_cast<std::uint32_t>(
+                                  ::crc32_combine(crc_, job.crc, static_cast<z_off_t>(bytes.size())));
+                              bool ok = out_.Append(bytes);
                               ok = ok && (!job.last || out_.Flush());
                               if (!ok)
                                   faults_.Note(job.index, Fault::Write);
                               return ok;
                           }});
         return stages;
+    }
+
+    static std::uint32_t Crc(std::span<const unsigned char> bytes)
+    {
+        return static_cast<std::uint32_t>(::crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
     }
 
     bool Fail(DecodeJob& job, Fault fault)
@@ -235,6 +252,7 @@ private:
             begin = end;
         }
         job.output.resize(used);
+        job.crc = Crc(job.output);
         return true;
     }
 
@@ -248,6 +266,7 @@ private:
     Faults faults_;
     std::atomic<std::int64_t> consumed_ {0};
     bool compressed_ = false;
+    std::uint32_t crc_ = 0;
 };
 
 } // namespace

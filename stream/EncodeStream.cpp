@@ -6,6 +6,7 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include <zlib.h>
 
 #include "engine/BlockCodec.h"
 #include "engine/CompressedStream.h"
@@ -38,6 +39,7 @@ struct EncodeJob : JobBase {
     std::vector<unsigned char> carry;  // the bytes before `data` on its first line
     std::vector<unsigned char> text;
     std::int64_t offset = 0;           // of `data` in the scrambled data
+    std::uint32_t crc = 0;             // of the source bytes in `input`
 };
 
 class Encoder {
@@ -47,7 +49,7 @@ public:
     {
     }
 
-    TransferOutcome Run(unsigned threads)
+    TransferOutcome Run(unsigned threads, Output& output)
     {
         // Each temporary of the step pipeline costs one draw before its first step.
         for (int name = 0; name < 5; ++name)
@@ -65,8 +67,8 @@ public:
             dataSeed_ = RandomSeed;
         }
         if (withHeader) {
-            ZarnHeader header = FillHeader(compress_, scramble_, salt, BaseName(request_.source), request_.message);
-            const auto* bytes = reinterpret_cast<const unsigned char*>(&header);
+            header_ = FillHeader(compress_, scramble_, salt, BaseName(request_.source), request_.message);
+            const auto* bytes = reinterpret_cast<const unsigned char*>(&header_);
             preamble_.assign(bytes, bytes + HeaderSize);
         }
         if (scramble_)
@@ -87,6 +89,8 @@ public:
             if (jobs.Run(threads, [&] { host_.SetPosition(consumed_.load()); }) != OrderedJobs<EncodeJob>::None)
                 fault = faults_.First() == Fault::None ? Fault::Interrupted : faults_.First();
         }
+        if (fault == Fault::None && withHeader)
+            StoreCheck(output);
         host_.CloseProgress();
         if (scramble_)
             RandomSeed = SeedAfter(dataSeed_, static_cast<std::uint64_t>(dataOffset_));
@@ -138,8 +142,26 @@ private:
         return true;
     }
 
+    // The header is written before the data's CRC-32 is known: it goes in
+    // afterwards where the output can go back, and the file stays unchecked
+    // where it cannot.
+    void StoreCheck(Output& output)
+    {
+        header_.SetStoredCheck(crc_);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&header_);
+        if (!uuencode_) {
+            (void)output.Rewrite(8, {bytes + 8, 8});
+            return;
+        }
+        // The header's first 45 bytes are the text's first data line.
+        unsigned char line[UuMaxLineText];
+        const std::size_t n = EncodeUuLine(bytes, UuLineBytes, line);
+        (void)output.Rewrite(static_cast<std::int64_t>(beginLine_.size()), {line, n});
+    }
+
     bool Code(EncodeJob& job)
     {
+        job.crc = static_cast<std::uint32_t>(::crc32(0, job.input.data(), static_cast<uInt>(job.got)));
         if (!compress_) {
             job.data.assign(job.input.begin(), job.input.begin() + static_cast<std::ptrdiff_t>(job.got));
             return true;
@@ -179,6 +201,7 @@ private:
             return std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(s.data()), s.size());
         };
         bool ok = true;
+        crc_ = static_cast<std::uint32_t>(::crc32_combine(crc_, job.crc, static_cast<z_off_t>(job.got)));
         if (job.index == 0)
             ok = uuencode_ ? out_.Append(bytes(beginLine_)) : out_.Append(preamble_);
         ok = ok && out_.Append(uuencode_ ? job.text : job.data);
@@ -204,6 +227,8 @@ private:
     unsigned char check_[CheckSize] {};
     std::uint32_t dataSeed_ = 0;
     std::int64_t dataOffset_ = 0;
+    ZarnHeader header_ {};
+    std::uint32_t crc_ = 0;
     std::vector<unsigned char> preamble_;  // header and check bytes
     std::vector<unsigned char> carry_;
     std::string beginLine_;
@@ -228,7 +253,7 @@ TransferOutcome EncodeStream(StepHost& host, const TransferRequest& request, con
         (void)Report(host, Fault::DamagedUuencode, input.Name(), output.Name());
         return TransferOutcome::Failed;
     }
-    return Encoder(host, request, kind, input, output).Run(ThreadCount(threads));
+    return Encoder(host, request, kind, input, output).Run(ThreadCount(threads), output);
 }
 
 } // namespace zarn::stream

@@ -23,6 +23,7 @@ TransferOutcome Report(StepHost& host, Fault fault, const std::string& inputName
     case Fault::WrongPassphrase:
         host.MessageBox(host.LoadString(1009), host.LoadString(OperationFailedText), MB_OK | MB_ICONHAND);
         break;
+    case Fault::Damaged: ShowDamaged(host); break;
     default: break;
     }
     return TransferOutcome::Failed;

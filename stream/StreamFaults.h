@@ -11,7 +11,7 @@
 
 namespace zarn::stream {
 
-enum class Fault { None, Read, Write, DamagedUuencode, WrongPassphrase, Interrupted };
+enum class Fault { None, Read, Write, DamagedUuencode, WrongPassphrase, Damaged, Interrupted };
 
 class Faults {
 public:

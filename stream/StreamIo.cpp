@@ -16,6 +16,13 @@ bool HandleOutput::Write(std::span<const unsigned char> bytes)
            platform::Files().Write(handle_, bytes.data(), bytes.size()) == static_cast<std::int64_t>(bytes.size());
 }
 
+bool HandleOutput::Rewrite(std::int64_t offset, std::span<const unsigned char> bytes)
+{
+    platform::FileApi& files = platform::Files();
+    return files.Seek(handle_, offset, platform::SeekOrigin::Start) == offset && Write(bytes) &&
+           files.Seek(handle_, 0, platform::SeekOrigin::End) >= 0;
+}
+
 std::int64_t ReplayInput::Read(void* buffer, std::size_t count)
 {
     if (served_ < kept_.size()) {

@@ -33,6 +33,12 @@ public:
     virtual ~Output() = default;
     // Stores all of `bytes`; false when the write failed.
     [[nodiscard]] virtual bool Write(std::span<const unsigned char> bytes) = 0;
+    // Writes `bytes` again at `offset`, over bytes written before; false when
+    // the output cannot go back (a pipe) or the write failed.
+    [[nodiscard]] virtual bool Rewrite(std::int64_t /*offset*/, std::span<const unsigned char> /*bytes*/)
+    {
+        return false;
+    }
     // The name shown in a write error.
     virtual const std::string& Name() const = 0;
 };
@@ -59,6 +65,7 @@ class HandleOutput final : public Output {
 public:
     HandleOutput(platform::Handle handle, std::string name) : handle_(handle), name_(std::move(name)) {}
     bool Write(std::span<const unsigned char> bytes) override;
+    bool Rewrite(std::int64_t offset, std::span<const unsigned char> bytes) override;
     const std::string& Name() const override { return name_; }
 
 private:

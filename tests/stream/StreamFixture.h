@@ -3,6 +3,7 @@
 // bytes with the probe zarn-cli makes.
 
 #include <algorithm>
+#include <unistd.h>
 #include <cstring>
 #include <string>
 
@@ -54,8 +55,16 @@ public:
         bytes.append(reinterpret_cast<const char*>(b.data()), b.size());
         return true;
     }
+    bool Rewrite(std::int64_t offset, std::span<const unsigned char> b) override
+    {
+        if (!seekable || static_cast<std::size_t>(offset) + b.size() > bytes.size())
+            return false;
+        bytes.replace(static_cast<std::size_t>(offset), b.size(), reinterpret_cast<const char*>(b.data()), b.size());
+        return true;
+    }
     const std::string& Name() const override { return name_; }
 
+    bool seekable = true;
     std::string bytes;
     std::size_t failAt = std::string::npos;
 
