@@ -168,12 +168,15 @@ private:
         stages.push_back({true, [this](DecodeJob& job) { return Read(job); }});
         if (compressed_)
             stages.push_back({false, [this](DecodeJob& job) { return Restore(job); }});
+        else
+            stages.push_back({false, [](DecodeJob& job) {
+                                  job.crc = Crc({job.input.data(), job.got});
+                                  return true;
+                              }});
         stages.push_back({true, [this](DecodeJob& job) {
                               std::span<const unsigned char> bytes =
                                   compressed_ ? std::span<const unsigned char>(job.output)
                                               : std::span<const unsigned char>(job.input.data(), job.got);
-                              if (!compressed_)
-                                  job.crc = Crc(bytes);
                               crc_ = static_cast<std::uint32_t>(
                                   ::crc32_combine(crc_, job.crc, static_cast<z_off_t>(bytes.size())));
                               bool ok = out_.Append(bytes);

@@ -15,7 +15,9 @@
 #include "engine/Uuencode.h"
 #include "engine/UuLineCodec.h"
 #include "engine/ZarnHeader.h"
+#include "engine/MessageBox.h"
 #include "pipeline/Names.h"
+#include "pipeline/PipelineTexts.h"
 #include "stream/OrderedJobs.h"
 #include "stream/SourceBytes.h"
 #include "stream/StreamFaults.h"
@@ -249,6 +251,12 @@ unsigned ThreadCount(unsigned requested)
 TransferOutcome EncodeStream(StepHost& host, const TransferRequest& request, const SourceKind& kind, Input& input,
                              Output& output, unsigned threads)
 {
+    // Encryption runs as the step pipeline's method 3 stage; the stream does not carry it yet.
+    if (request.protection == Protection::Encrypt && !request.passphrase.empty()) {
+        host.MessageBox(host.LoadString(UnknownScramblingText), host.LoadString(UnknownScramblingCaption),
+                        MB_OK | MB_ICONEXCLAMATION);
+        return TransferOutcome::Failed;
+    }
     if (kind.damaged) {
         (void)Report(host, Fault::DamagedUuencode, input.Name(), output.Name());
         return TransferOutcome::Failed;
