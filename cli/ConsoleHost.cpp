@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "cli/DisplayText.h"
+#include "cli/Signals.h"
 #include "engine/MessageBox.h"
 #include "pipeline/DialogItems.h"
 #include "pipeline/PipelineTexts.h"
@@ -40,6 +41,9 @@ int ConsoleHost::MessageBox(const std::string& text, const std::string& caption,
     if (caption == LoadString(HeaderQuestionCaption))
         return headerAnswer ? IDYES : IDNO;
     ++boxesShown;
+    // A reader of standard output that went away ends the run silently.
+    if (PipeBroken())
+        return (flags & MB_TYPEMASK) == MB_YESNO ? IDNO : (flags & MB_TYPEMASK) == MB_OKCANCEL ? IDCANCEL : IDOK;
     // The texts that name a file carry its full path or "standard input/output".
     const bool namesAFile = text.find('/') != std::string::npos || text.find("standard ") != std::string::npos;
     if (!subject.empty() && !namesAFile)

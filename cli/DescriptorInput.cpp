@@ -1,6 +1,5 @@
 #include "cli/DescriptorInput.h"
 
-#include <cerrno>
 #include <ios>
 #include <unistd.h>
 
@@ -20,20 +19,14 @@ DescriptorInput::int_type DescriptorInput::underflow()
 {
     if (gptr() < egptr())
         return traits_type::to_int_type(*gptr());
-    for (;;) {
-        if (platform::StopRequested())
-            return traits_type::eof();
-        ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
-        if (n > 0) {
-            setg(buffer_.data(), buffer_.data(), buffer_.data() + n);
-            return traits_type::to_int_type(*gptr());
-        }
-        if (n == 0)
-            return traits_type::eof();
-        // The stream turns this into its bad state: a failed read, not an end.
-        if (errno != EINTR)
-            throw std::ios_base::failure("read");
-    }
+    long n = platform::ReadUnlessStopped(fd_, buffer_.data(), buffer_.size());
+    // The stream turns this into its bad state: a failed read, not an end.
+    if (n < 0)
+        throw std::ios_base::failure("read");
+    if (n == 0)
+        return traits_type::eof();
+    setg(buffer_.data(), buffer_.data(), buffer_.data() + n);
+    return traits_type::to_int_type(*gptr());
 }
 
 } // namespace zarn::cli

@@ -12,10 +12,11 @@ namespace {
 enum Flag : int {
     Compress = 'c', Uuencode = 'u', Message = 'm', AskPassphrase = 'p', Force = 'f', Quiet = 'q',
     Lines = 'n', Help = 'h', Version = 'V', Output = 'o', TargetDirectory = 't', Encrypt = 'e',
+    Threads = 'T',
     NoCompress = 256, Header, NoHeader, PassphraseFile, PassphraseFd,
 };
 
-const char shortFlags[] = ":cum:pfqn:hVo:t:e";
+const char shortFlags[] = ":cum:pfqn:hVo:t:eT:";
 
 const option longFlags[] = {
     {"compress", no_argument, nullptr, Compress},
@@ -33,6 +34,7 @@ const option longFlags[] = {
     {"output", required_argument, nullptr, Output},
     {"target-directory", required_argument, nullptr, TargetDirectory},
     {"encrypt", no_argument, nullptr, Encrypt},
+    {"threads", required_argument, nullptr, Threads},
     {"help", no_argument, nullptr, Help},
     {"version", no_argument, nullptr, Version},
     {nullptr, 0, nullptr, 0},
@@ -54,7 +56,7 @@ bool Accepts(Command command, int flag)
     case Command::Encode:
         return flag != Lines;
     case Command::Decode:
-        return transfer;
+        return transfer || flag == Threads;
     case Command::Dump:
         return flag == Lines;
     case Command::Erase:
@@ -150,6 +152,13 @@ public:
             if (!n)
                 return "option '" + name + "' needs a number of lines, not '" + value + "'";
             o_.lines = static_cast<std::size_t>(*n);
+            break;
+        }
+        case Threads: {
+            auto n = Number(value);
+            if (!n || *n < 1 || *n > 1024)
+                return "option '" + name + "' needs a number of threads from 1 to 1024, not '" + value + "'";
+            o_.threads = static_cast<unsigned>(*n);
             break;
         }
         case PassphraseFile:
@@ -349,6 +358,7 @@ std::string UsageText()
            "                           terminal; erase without asking\n"
            "  -q, --quiet              no progress bars\n"
            "  -n, --lines LINES        dump at most LINES lines\n"
+           "  -T, --threads N          encode or decode on N threads (default: every core)\n"
            "  -h, --help               this text\n"
            "  -V, --version            the version\n"
            "Long options may be abbreviated where that is unambiguous.\n"

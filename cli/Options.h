@@ -27,6 +27,7 @@ struct Options {
     std::optional<std::size_t> lines;
     std::optional<std::string> output;           // -o: the DEST of a single SOURCE
     std::optional<std::string> targetDirectory;  // -t: the folder every SOURCE goes to
+    unsigned threads = 0;  // 0: every online core
     std::vector<std::string> operands;
 };
 

@@ -27,8 +27,12 @@ std::string ProgressLine(const std::string& text, std::int64_t done, std::int64_
     std::string bar = "[" + std::string(static_cast<std::size_t>(filled), '#') +
                       std::string(static_cast<std::size_t>(BarWidth - filled), '-') + "]";
     double rate = seconds > 0 ? static_cast<double>(done) / seconds / 1e6 : 0.0;
-    char tail[48];
-    std::snprintf(tail, sizeof tail, " %3d%% %9.1f MB/s", percent, rate);
+    char tail[80];
+    int n = std::snprintf(tail, sizeof tail, " %3d%% %9.1f MB/s", percent, rate);
+    if (rate > 0 && total > done && n > 0) {
+        auto left = static_cast<long long>(static_cast<double>(total - done) / (rate * 1e6) + 0.5);
+        std::snprintf(tail + n, sizeof tail - static_cast<std::size_t>(n), " %3lld:%02lld left", left / 60, left % 60);
+    }
     std::string label = text.substr(0, LabelWidth - 1);
     label.resize(LabelWidth, ' ');
     return label + bar + tail;
@@ -64,8 +68,10 @@ void ProgressBar::Close()
 {
     if (!open_)
         return;
-    Draw(true);
-    BreakLine();
+    if (drawn_) {
+        err_ << '\r' << std::string(lineLength_, ' ') << '\r' << std::flush;
+        drawn_ = false;
+    }
     open_ = false;
 }
 
@@ -88,7 +94,11 @@ void ProgressBar::Draw(bool force)
     lastPercent_ = percent;
     lastDraw_ = now;
     double seconds = std::chrono::duration<double>(now - start_).count();
-    err_ << '\r' << ProgressLine(text_, done_, total_, seconds) << std::flush;
+    std::string line = ProgressLine(text_, done_, total_, seconds);
+    // Blanks cover what a longer line before left.
+    std::string cover(lineLength_ > line.size() ? lineLength_ - line.size() : 0, ' ');
+    lineLength_ = std::max(lineLength_, line.size());
+    err_ << '\r' << line << cover << std::flush;
     drawn_ = true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// One progress line per step on a terminal: the step's text, a bar, the
-// percentage and the speed, redrawn in place and ended when the step closes.
-//     Compressing                  [##############----------------]  47%   212.4 MB/s
+// One progress line on a terminal: the run's text, a bar, the percentage, the
+// speed and the time left, redrawn in place and cleared when the run ends.
+//     Compressing                  [##############----------------]  47%   212.4 MB/s   0:03 left
 
 #include <chrono>
 #include <cstdint>
@@ -21,7 +21,7 @@ public:
     void Open(const std::string& text);
     void SetTotal(std::int64_t total);
     void SetPosition(std::int64_t done);
-    // Draws the final state and ends the line; nothing when none is open.
+    // Clears the line; nothing when none is open.
     void Close();
     // Ends a half-drawn line so that a message starts on a line of its own.
     void BreakLine();
@@ -40,6 +40,7 @@ private:
     Clock::time_point start_ {};
     Clock::time_point lastDraw_ {};
     int lastPercent_ = -1;
+    std::size_t lineLength_ = 0;
 };
 
 } // namespace zarn::cli

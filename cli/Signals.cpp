@@ -20,6 +20,7 @@ extern "C" void Note(int signal)
         ssize_t ignored = ::write(2, text, sizeof text - 1);
         (void)ignored;
     }
+    // A streamed transfer stops at its next block.
     platform::RequestStop(signal);
 }
 

@@ -12,6 +12,8 @@
 #include "cli/Signals.h"
 #include "cli/SourceFile.h"
 #include "engine/Encryption.h"
+#include "cli/StreamSource.h"
+#include "cli/StreamTransfer.h"
 #include "pipeline/DialogTexts.h"
 #include "pipeline/Names.h"
 
@@ -57,9 +59,7 @@ private:
         }
         if (!source_.Open(o_.operands[0], console_, host_))
             return ExitFailed;
-        const int boxesBefore = host_.boxesShown;
-        host_.SourceHasHeader = host_.ProbeSource(source_.Path(), host_.SourceHeader);
-        if (host_.boxesShown != boxesBefore)
+        if (!source_.Probe(host_))
             return ExitFailed;
         if (!decoding_ && host_.SourceHasHeader) {
             host_.Say(source_.Shown() + " carries a ZARN header already; 'zarn-cli decode' decodes it");
@@ -103,12 +103,7 @@ private:
     {
         toStdout_ = destOperand_ ? *destOperand_ == "-" : source_.FromStandardInput();
         if (toStdout_) {
-            staged_.emplace(host_, DefaultName());
-            if (!staged_->Made()) {
-                host_.ReportCreateError(DefaultName());
-                return ExitFailed;
-            }
-            destination_ = staged_->Path();
+            destination_ = DefaultName();
             return GoOn;
         }
         destination_ = destOperand_ ? QualifyPath(IntoFolder(*destOperand_))
@@ -118,8 +113,7 @@ private:
             host_.Say(host_.LoadString(OopsCaption), host_.LoadString(SameNamesText));
             return ExitFailed;
         }
-        existed_ = EntryExists(destination_);
-        if (existed_ && !o_.force) {
+        if (EntryExists(destination_) && !o_.force) {
             host_.Say(destination_ + ": " + host_.LoadString(OverwriteCaption) + " Use -f to overwrite it.");
             return ExitFailed;
         }
@@ -153,35 +147,29 @@ private:
 
     int Perform()
     {
-        host_.source = source_.Path();
-        host_.destination = destination_;
-        host_.OverwriteConsent = o_.force;
-        if (!decoding_) {
-            if (source_.FromStandardInput())
-                host_.storesNoName = true;
-            host_.compress = o_.compress;
-            host_.uuencode = o_.uuencode;
-            host_.headerAnswer = o_.header;
-            host_.message = o_.message;
-            host_.encrypt = o_.encrypt;
-            host_.EncodeSource();
-        } else if (uuPlain_) {
+        TransferRequest request;
+        request.source = source_.Path();
+        request.destination = destination_;
+        request.passphrase = host_.passphrase;
+        request.message = o_.message;
+        request.compress = o_.compress;
+        request.uuencode = o_.uuencode;
+        request.headerAnswer = o_.header;
+        request.overwrite = o_.force;
+        request.protection = o_.encrypt ? Protection::Encrypt : Protection::Scramble;
+        // Standard input has no name worth storing: decoding falls back to the file's own.
+        request.storesNoName = !decoding_ && source_.FromStandardInput();
+        bool decode = decoding_;
+        if (uuPlain_) {
             // As the dialog does for a uuencoded plain file: only uudecoded.
-            host_.compress = false;
-            host_.uuencode = false;
-            host_.headerAnswer = false;
-            host_.passphrase.clear();
-            host_.EncodeSource();
-        } else {
-            host_.DecodeSource();
+            request.compress = request.uuencode = request.headerAnswer = false;
+            request.passphrase.clear();
+            decode = false;
         }
+        TransferOutcome outcome = StreamTransfer(host_, console_, source_, request, decode, toStdout_, o_.threads);
         WipeText(host_.passphrase);
-        // The final step replaces the destination only when whole: a failure leaves it as it was.
-        if (host_.outcome != Outcome::Successful || Interrupted())
-            return ExitFailed;
-        if (toStdout_ && !CopyFileToStream(host_, destination_, console_.out, "standard output"))
-            return ExitFailed;
-        return GoOn;
+        WipeText(request.passphrase);
+        return outcome == TransferOutcome::Successful && !Interrupted() ? GoOn : ExitFailed;
     }
 
     const Options& o_;
@@ -189,13 +177,11 @@ private:
     ConsoleHost host_;
     const bool decoding_;
     std::optional<std::string> destOperand_;
-    SourceFile source_;
+    StreamSource source_;
     bool uuPlain_ = false;
     bool scrambled_ = false;
     bool toStdout_ = false;
-    bool existed_ = false;
     std::string destination_;
-    std::optional<PrivateFile> staged_;
 };
 
 } // namespace

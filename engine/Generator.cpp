@@ -146,18 +146,19 @@ std::uint16_t RandomBelow(std::uint16_t n)
     return static_cast<std::uint16_t>((static_cast<std::uint64_t>(RandomSeed) * n) >> 32);
 }
 
-void XorWithDraws(std::span<unsigned char> bytes)
+void XorWithDraws(std::span<unsigned char> bytes) { RandomSeed = XorWithDrawsFrom(RandomSeed, bytes); }
+
+std::uint32_t XorWithDrawsFrom(std::uint32_t seed, std::span<unsigned char> bytes)
 {
     unsigned char* p = bytes.data();
     std::size_t n = bytes.size();
-    std::uint32_t seed = RandomSeed;
     std::size_t done = KernelInUse()(p, n, seed);
     seed = SeedAfter(seed, done);
     for (; done < n; ++done) {
         seed = NextSeed(seed);
         p[done] ^= static_cast<unsigned char>(seed >> 24);
     }
-    RandomSeed = seed;
+    return seed;
 }
 
 bool SelectKeystream(Keystream kind)

@@ -25,6 +25,9 @@ std::uint16_t RandomBelow(std::uint16_t n);
 // of the next state. The same bytes and the same final RandomSeed as one draw
 // per byte, computed many lanes at a time.
 void XorWithDraws(std::span<unsigned char> bytes);
+// The same from `seed` instead of RandomSeed, which stays untouched; returns
+// the state after the last byte. Safe to call from several threads at once.
+[[nodiscard]] std::uint32_t XorWithDrawsFrom(std::uint32_t seed, std::span<unsigned char> bytes);
 
 // The vector code behind XorWithDraws; all give the same bytes. Best, the
 // fastest one the processor runs, is in use from the start.

@@ -2,13 +2,22 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "engine/Constants.h"
 #include "platform/Interrupt.h"
 
 namespace zarn {
 
-TextLineReader::TextLineReader(platform::FileHandle& file) : file_(file), buffer_(BufferSize) {}
+TextLineReader::TextLineReader(platform::FileHandle& file)
+    : TextLineReader([&file](void* buffer, std::size_t count) { return file.Read(buffer, count); }, BufferSize)
+{
+}
+
+TextLineReader::TextLineReader(ReadFunction read, std::size_t blockSize)
+    : read_(std::move(read)), buffer_(std::max(blockSize, BufferSize))
+{
+}
 
 bool TextLineReader::Fill()
 {
@@ -20,7 +29,7 @@ bool TextLineReader::Fill()
     while (end_ < LineWindow && !atEnd_) {
         if (platform::StopRequested())
             return false;
-        std::int64_t n = file_.Read(buffer_.data() + end_, buffer_.size() - end_);
+        std::int64_t n = read_(buffer_.data() + end_, buffer_.size() - end_);
         if (n < 0)
             return false;
         atEnd_ = n == 0;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/Files.h"
@@ -28,6 +29,10 @@ class TextLineReader {
 public:
     // Reads `file` from its current position, which must be its start.
     explicit TextLineReader(platform::FileHandle& file);
+    // Reads through `read` (the count read, 0 at the end, -1 on failure) in
+    // blocks of `blockSize` bytes (at least BufferSize).
+    using ReadFunction = std::function<std::int64_t(void* buffer, std::size_t count)>;
+    TextLineReader(ReadFunction read, std::size_t blockSize);
 
     // -1 when a read fails; 0 for an empty line or the end of the text; the
     // count of bytes in `line` when an LF ended it; 254 when the window of 255
@@ -42,7 +47,7 @@ private:
     // Makes at least a window's worth of bytes available, unless the file ends first.
     bool Fill();
 
-    platform::FileHandle& file_;
+    ReadFunction read_;
     std::vector<unsigned char> buffer_;
     std::size_t begin_ = 0;  // the byte at position_
     std::size_t end_ = 0;

@@ -20,6 +20,7 @@ struct TransferRequest {
     Protection protection = Protection::Scramble;  // used when a passphrase is given
     bool headerAnswer = true;      // the answer to the header question when one is asked
     bool overwrite = false;        // consent to replace an existing destination
+    bool storesNoName = false;     // the header stores an empty name (a source without one)
 };
 
 enum class TransferOutcome { Successful, Failed, Interrupted };

@@ -1,6 +1,9 @@
 #include "platform/Interrupt.h"
 
 #include <atomic>
+#include <cerrno>
+#include <poll.h>
+#include <unistd.h>
 
 namespace zarn::platform {
 namespace {
@@ -19,5 +22,21 @@ void RequestStop(int signal)
 bool StopRequested() { return stopSignal.load(std::memory_order_relaxed) != 0; }
 int StopSignal() { return stopSignal.load(); }
 void ClearStop() { stopSignal.store(0); }
+
+long ReadUnlessStopped(int fd, void* buffer, unsigned long count)
+{
+    for (;;) {
+        if (StopRequested())
+            return 0;
+        pollfd ready {fd, POLLIN, 0};
+        int n = ::poll(&ready, 1, 100);
+        if (n == 0 || (n < 0 && errno == EINTR))
+            continue;
+        // A descriptor poll cannot watch (a regular file) is read as it is.
+        ssize_t got = ::read(fd, buffer, count);
+        if (got >= 0 || errno != EINTR)
+            return got;
+    }
+}
 
 } // namespace zarn::platform

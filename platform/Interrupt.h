@@ -14,4 +14,9 @@ int StopSignal();
 // Forgets the request (tests).
 void ClearStop();
 
+// Reads up to `count` bytes from descriptor `fd`, waiting for them in short
+// spells so that a stop requested from any thread ends the wait: the count
+// read, 0 at the end of the input or once a stop was requested, -1 on failure.
+long ReadUnlessStopped(int fd, void* buffer, unsigned long count);
+
 } // namespace zarn::platform

@@ -235,10 +235,12 @@ TEST(CliErase, RefusesAFileWithOtherHardLinks)
     EXPECT_FALSE(Exists(alone));
 }
 
-TEST(ProgressLine, ShowsTextBarPercentAndSpeed)
+TEST(ProgressLine, ShowsTextBarPercentSpeedAndTimeLeft)
 {
     EXPECT_EQ(cli::ProgressLine("Compressing", 50'000'000, 100'000'000, 0.5),
-              "Compressing                  [###############---------------]  50%     100.0 MB/s");
+              "Compressing                  [###############---------------]  50%     100.0 MB/s   0:01 left");
+    EXPECT_EQ(cli::ProgressLine("Compressing", 1'000'000, 1'000'000'000, 1),
+              "Compressing                  [------------------------------]   0%       1.0 MB/s  16:39 left");
     EXPECT_EQ(cli::ProgressLine("Stripping header information and more", 0, 0, 0),
               "Stripping header information [##############################] 100%       0.0 MB/s");
 }

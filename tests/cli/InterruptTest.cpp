@@ -43,8 +43,14 @@ TEST_P(CliInterrupt, StopsCleanlyWithTheSignalsStatus)
         ::_exit(127);
     }
     ::close(input[0]);
-    // Once a megabyte has gone into the pipe, zarn-cli is busy reading its source.
-    const std::string chunk(65536, 'z');
+    // Once a megabyte has gone into the pipe, zarn-cli is busy reading its source:
+    // plain bytes to encode, or the lines of a uuencoded body to decode.
+    const bool decode = std::string(c.command) == "decode";
+    const std::string begin = decode ? "begin 644 x\n" : "";
+    ASSERT_EQ(::write(input[1], begin.data(), begin.size()), static_cast<ssize_t>(begin.size()));
+    std::string chunk;
+    for (int line = 0; line < 1024; ++line)
+        chunk += decode ? "M" + std::string(60, '!') + "\n" : std::string(62, 'z');
     for (int i = 0; i < 16; ++i)
         ASSERT_EQ(::write(input[1], chunk.data(), chunk.size()), static_cast<ssize_t>(chunk.size()));
     ::kill(child, c.signal);

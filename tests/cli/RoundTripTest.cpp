@@ -170,13 +170,13 @@ TEST(CliDecode, UuencodedPlainFileIsUudecodedUnderItsBeginLineName)
     EXPECT_FALSE(Exists(dir.Path("../evil.bin")));
 }
 
-TEST(CliTransfer, FailureBeforeTheFinalCopyWritesNoDestination)
+TEST(CliTransfer, FailedReadWritesNoDestination)
 {
     TestDir dir;
     const std::string data = MixedBytes();
     const std::string source = dir.Write("in.dat", data);
     FaultyFiles faults;
-    faults.Fail(FileOp::Read, 4, "in.dat");  // inside the compression step
+    faults.Fail(FileOp::Read, 3, "in.dat");  // the first read after the probe
     CliResult r = RunCli({"encode", source, dir.Path("out.zrn")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "zarn-cli: Operation failed. Error while reading from " + source + ".\n");

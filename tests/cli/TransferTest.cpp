@@ -246,7 +246,7 @@ TEST(CliTransfer, FailedFinalCopyLeavesNoPartialDestination)
     std::string data = RandomBytes(70000);
     std::string source = dir.Write("in.bin", data);
     FaultyFiles faults;
-    faults.Fail(FileOp::Write, 2, ".new");  // the new file written beside out.zrn
+    faults.Fail(FileOp::Write, 1, ".new");  // the new file written beside out.zrn
     CliResult r = RunCli({"encode", "--no-compress", source, dir.Path("out.zrn")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "zarn-cli: Operation failed. Error while writing to " + dir.Path("out.zrn") + ".\n");
@@ -262,11 +262,12 @@ TEST(CliTransfer, ProgressBarsOnlyOnATerminalAndNotWithQuiet)
     ScriptedConsole terminal("", true);
     CliResult drawn = terminal.Run({"encode", "--no-compress", source, dir.Path("a")});
     EXPECT_EQ(drawn.status, 0);
-    EXPECT_NE(drawn.err.find("\rAdding header information    [##############################] 100%"),
+    // One line for the whole run, cleared at its end.
+    EXPECT_NE(drawn.err.find("\rWriting destination file     [------------------------------]   0%"),
               std::string::npos)
         << drawn.err;
-    EXPECT_NE(drawn.err.find("\rWriting destination file"), std::string::npos);
-    EXPECT_EQ(drawn.err.back(), '\n');
+    EXPECT_EQ(drawn.err.find('\n'), std::string::npos) << drawn.err;
+    EXPECT_EQ(drawn.err.back(), '\r');
 
     ScriptedConsole quiet("", true);
     EXPECT_EQ(quiet.Run({"encode", "--no-compress", "-q", source, dir.Path("b")}).err, "");

@@ -1,0 +1,98 @@
+#include "cli/StreamSource.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "cli/SourceFile.h"
+#include "engine/Generator.h"
+#include "engine/Reports.h"
+#include "pipeline/DialogTexts.h"
+#include "pipeline/Names.h"
+#include "platform/Interrupt.h"
+
+namespace zarn::cli {
+
+std::int64_t IstreamInput::Read(void* buffer, std::size_t count)
+{
+    if (in_.bad())
+        return -1;
+    in_.read(static_cast<char*>(buffer), static_cast<std::streamsize>(count));
+    if (in_.bad())
+        return -1;
+    return static_cast<std::int64_t>(in_.gcount());
+}
+
+PipeInput::~PipeInput() { ::close(fd_); }
+
+std::int64_t PipeInput::Read(void* buffer, std::size_t count)
+{
+    return platform::ReadUnlessStopped(fd_, buffer, count);
+}
+
+bool StreamSource::Open(const std::string& operand, Console& console, ConsoleHost& host)
+{
+    fromStandardInput_ = operand == "-";
+    if (fromStandardInput_) {
+        path_ = "stdin";
+        shown_ = "standard input";
+        streamInput_.emplace(console.in, shown_);
+        input_.emplace(*streamInput_);
+        return true;
+    }
+    qualified_ = path_ = shown_ = QualifyPath(operand);
+    struct stat st {};
+    const bool found = ::stat(path_.c_str(), &st) == 0;
+    if (found && S_ISDIR(st.st_mode)) {
+        host.Say(operand + ": " + DirectorySourceText);
+        return false;
+    }
+    // A device may never end (/dev/zero) and is no file to encode or decode.
+    if (found && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))) {
+        host.Say(operand + ": Source is a device; a source is a file, a pipe or standard input.");
+        return false;
+    }
+    const bool regular = found && S_ISREG(st.st_mode);
+    // A file that is there but cannot be opened is not a missing one.
+    auto cannotOpen = [&] {
+        if (found)
+            host.ReportOpenReadError(path_);
+        else
+            host.Say(operand + ": " + host.LoadString(SourceMissingText));
+        return false;
+    };
+    if (found && !regular) {
+        // A pipe is opened once only (waiting for its writer) and read as it comes.
+        int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return cannotOpen();
+        deviceInput_.emplace(fd, shown_);
+        input_.emplace(*deviceInput_);
+        return true;
+    }
+    file_ = platform::FileHandle::OpenRead(path_);
+    if (!file_.IsOpen())
+        return cannotOpen();
+    fileInput_.emplace(file_.Get(), shown_, regular ? static_cast<std::int64_t>(st.st_size) : -1);
+    input_.emplace(*fileInput_);
+    return true;
+}
+
+bool StreamSource::Probe(ConsoleHost& host)
+{
+    if (!stream::ProbeStream(*input_, kind_)) {
+        host.ReportReadError(shown_);
+        return false;
+    }
+    // The dialog's probe names a temporary, one draw, unless a header opens the file.
+    if (kind_.uuencoded || !kind_.hasHeader)
+        (void)RandomBelow(30000);
+    host.SourceHasHeader = kind_.hasHeader;
+    host.SourceUuencoded = kind_.uuencoded;
+    host.BeginLineName = kind_.beginLineName;
+    host.SourceHeader = kind_.header;
+    return true;
+}
+
+} // namespace zarn::cli

@@ -1,0 +1,78 @@
+#pragma once
+// A source operand opened once for a streamed transfer: a file where it lies,
+// standard input ("-"), a pipe or a device read as it comes. Its first bytes
+// are probed and kept in memory, then read again by the transfer.
+
+#include <istream>
+#include <optional>
+#include <string>
+
+#include "cli/Console.h"
+#include "cli/ConsoleHost.h"
+#include "platform/Files.h"
+#include "stream/StreamIo.h"
+#include "stream/StreamProbe.h"
+
+namespace zarn::cli {
+
+// Standard input, or any std::istream.
+class IstreamInput final : public stream::Input {
+public:
+    IstreamInput(std::istream& in, std::string name) : in_(in), name_(std::move(name)) {}
+    std::int64_t Read(void* buffer, std::size_t count) override;
+    const std::string& Name() const override { return name_; }
+
+private:
+    std::istream& in_;
+    std::string name_;
+};
+
+// A descriptor of its own, closed with the object.
+class PipeInput final : public stream::Input {
+public:
+    PipeInput(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+    ~PipeInput() override;
+    PipeInput(const PipeInput&) = delete;
+    PipeInput& operator=(const PipeInput&) = delete;
+    std::int64_t Read(void* buffer, std::size_t count) override;
+    const std::string& Name() const override { return name_; }
+
+private:
+    int fd_;
+    std::string name_;
+};
+
+class StreamSource {
+public:
+    // False after a failure printed through `host` ("Source file does not
+    // exist." for a name that cannot be opened).
+    [[nodiscard]] bool Open(const std::string& operand, Console& console, ConsoleHost& host);
+    // Probes the source and sets the host's analysis fields; false after a
+    // reported read error.
+    [[nodiscard]] bool Probe(ConsoleHost& host);
+
+    // The name the header stores: the path, or "stdin".
+    const std::string& Path() const { return path_; }
+    // The name shown in messages: the qualified path, or "standard input".
+    const std::string& Shown() const { return shown_; }
+    bool FromStandardInput() const { return fromStandardInput_; }
+    // The qualified path of the operand; "" for standard input.
+    const std::string& Qualified() const { return qualified_; }
+
+    stream::ReplayInput& Input() { return *input_; }
+    const stream::SourceKind& Kind() const { return kind_; }
+
+private:
+    std::string path_;
+    std::string shown_;
+    std::string qualified_;
+    bool fromStandardInput_ = false;
+    platform::FileHandle file_;
+    std::optional<stream::HandleInput> fileInput_;
+    std::optional<IstreamInput> streamInput_;
+    std::optional<PipeInput> deviceInput_;
+    std::optional<stream::ReplayInput> input_;
+    stream::SourceKind kind_;
+};
+
+} // namespace zarn::cli

@@ -1,0 +1,22 @@
+#pragma once
+// zarn-cli's perform stage: the request streamed from the source to the
+// destination in one pass.
+
+#include <string>
+
+#include "cli/Console.h"
+#include "cli/ConsoleHost.h"
+#include "cli/StreamSource.h"
+#include "pipeline/TransferRequest.h"
+
+namespace zarn::cli {
+
+// Encodes (or decodes) `source` as `request` says into request.destination,
+// or onto `console.out` when `toStdout`. A file destination is written as a
+// new file in its folder that replaces it only when the run succeeded; after
+// a failure the new file is erased and the old destination stays as it was.
+[[nodiscard]] TransferOutcome StreamTransfer(ConsoleHost& host, Console& console, StreamSource& source,
+                                             const TransferRequest& request, bool decode, bool toStdout,
+                                             unsigned threads);
+
+} // namespace zarn::cli

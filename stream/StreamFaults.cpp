@@ -1,0 +1,33 @@
+#include "stream/StreamFaults.h"
+
+#include "engine/MessageBox.h"
+#include "engine/Reports.h"
+#include "pipeline/PipelineTexts.h"
+#include "platform/Interrupt.h"
+
+namespace zarn::stream {
+
+TransferOutcome Report(StepHost& host, Fault fault, const std::string& inputName, const std::string& outputName)
+{
+    // A stop may have ended the input early: what was written is not the whole result.
+    if (fault == Fault::Interrupted || platform::StopRequested())
+        return TransferOutcome::Interrupted;
+    if (fault == Fault::None)
+        return TransferOutcome::Successful;
+    switch (fault) {
+    case Fault::Read: host.ReportReadError(inputName); break;
+    case Fault::Write: host.ReportWriteError(outputName); break;
+    case Fault::DamagedUuencode:
+        host.MessageBox(host.LoadString(DamagedUuencodeText), host.LoadString(DamagedUuencodeCaption),
+                        MB_OK | MB_ICONHAND);
+        break;
+    case Fault::WrongPassphrase:
+        host.MessageBox(host.LoadString(1009), host.LoadString(OperationFailedText), MB_OK | MB_ICONHAND);
+        break;
+    case Fault::Damaged: ShowDamaged(host); break;
+    default: break;
+    }
+    return TransferOutcome::Failed;
+}
+
+} // namespace zarn::stream

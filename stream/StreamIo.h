@@ -1,0 +1,117 @@
+#pragma once
+// Where a streamed transfer reads from and writes to. The engine reads an
+// Input in large pieces and writes an Output in large pieces; neither knows
+// what stands behind them (a file, a pipe, a terminal, memory, or a new file
+// that replaces the destination at the end).
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/Files.h"
+
+namespace zarn::stream {
+
+// The smallest piece asked of a read or given to a write.
+inline constexpr std::size_t IoSize = 256 * 1024;
+
+class Input {
+public:
+    virtual ~Input() = default;
+    // Reads 1 to `count` bytes; 0 at the end, -1 after a failed read.
+    [[nodiscard]] virtual std::int64_t Read(void* buffer, std::size_t count) = 0;
+    // The bytes the input holds in all, or -1 when unknown (a pipe).
+    virtual std::int64_t Size() const { return -1; }
+    // The name shown in a read error.
+    virtual const std::string& Name() const = 0;
+};
+
+class Output {
+public:
+    virtual ~Output() = default;
+    // Stores all of `bytes`; false when the write failed.
+    [[nodiscard]] virtual bool Write(std::span<const unsigned char> bytes) = 0;
+    // Writes `bytes` again at `offset`, over bytes written before; false when
+    // the output cannot go back (a pipe) or the write failed.
+    [[nodiscard]] virtual bool Rewrite(std::int64_t /*offset*/, std::span<const unsigned char> /*bytes*/)
+    {
+        return false;
+    }
+    // The name shown in a write error.
+    virtual const std::string& Name() const = 0;
+};
+
+// An open file or descriptor of the platform layer (not owned), read from
+// its current position.
+class HandleInput final : public Input {
+public:
+    HandleInput(platform::Handle handle, std::string name, std::int64_t size = -1)
+        : handle_(handle), name_(std::move(name)), size_(size)
+    {
+    }
+    std::int64_t Read(void* buffer, std::size_t count) override;
+    std::int64_t Size() const override { return size_; }
+    const std::string& Name() const override { return name_; }
+
+private:
+    platform::Handle handle_;
+    std::string name_;
+    std::int64_t size_;
+};
+
+class HandleOutput final : public Output {
+public:
+    HandleOutput(platform::Handle handle, std::string name) : handle_(handle), name_(std::move(name)) {}
+    bool Write(std::span<const unsigned char> bytes) override;
+    bool Rewrite(std::int64_t offset, std::span<const unsigned char> bytes) override;
+    const std::string& Name() const override { return name_; }
+
+private:
+    platform::Handle handle_;
+    std::string name_;
+};
+
+// An input probed before it is streamed: while recording, every byte read is
+// kept in memory; Rewind() serves them again from the start, Replay() too but
+// records no more (and lets them go once served). A pipe is thus looked at
+// and then streamed, read once, without a copy on disk.
+class ReplayInput final : public Input {
+public:
+    explicit ReplayInput(Input& inner) : inner_(inner) {}
+    std::int64_t Read(void* buffer, std::size_t count) override;
+    std::int64_t Size() const override { return inner_.Size(); }
+    const std::string& Name() const override { return inner_.Name(); }
+
+    void Rewind() { served_ = 0; }
+    void Replay()
+    {
+        served_ = 0;
+        recording_ = false;
+    }
+    // The bytes recorded so far.
+    std::size_t Recorded() const { return kept_.size(); }
+
+private:
+    Input& inner_;
+    std::vector<unsigned char> kept_;
+    std::size_t served_ = 0;
+    bool recording_ = true;
+};
+
+// Gathers the engine's output and writes it in pieces of at least IoSize.
+class OutputGather {
+public:
+    explicit OutputGather(Output& output) : output_(output) { block_.reserve(2 * IoSize); }
+    // False once a write failed.
+    [[nodiscard]] bool Append(std::span<const unsigned char> bytes);
+    [[nodiscard]] bool Flush();
+    const std::string& Name() const { return output_.Name(); }
+
+private:
+    Output& output_;
+    std::vector<unsigned char> block_;
+};
+
+} // namespace zarn::stream

@@ -1,0 +1,30 @@
+#pragma once
+// What a source is, told from its first bytes: a header at byte 0, a
+// uuencoded text, a header inside the uuencoded body. The bytes looked at stay
+// in memory and are read again by the transfer.
+
+#include <cstdint>
+#include <string>
+
+#include "engine/ZarnHeader.h"
+#include "stream/StreamIo.h"
+
+namespace zarn::stream {
+
+struct SourceKind {
+    bool hasHeader = false;   // at byte 0, or at the start of the uuencoded body
+    bool uuencoded = false;   // a begin line opens the text
+    bool damaged = false;     // a begin line, but the text is damaged before 144 bytes
+    std::string beginLineName;
+    ZarnHeader header {};     // texts in plain form, when hasHeader
+};
+
+// The most read while looking for a begin line; a source with none by then is
+// taken as not uuencoded.
+inline constexpr std::int64_t ProbeLimit = 16 * 1024 * 1024;
+
+// Probes `input` and rewinds it for the transfer (Replay). False after a
+// failed read (not reported).
+[[nodiscard]] bool ProbeStream(ReplayInput& input, SourceKind& kind);
+
+} // namespace zarn::stream

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include "engine/Generator.h"
+#include "engine/Uuencode.h"
+#include "pipeline/Names.h"
+#include "pipeline/PipelineFixture.h"
+#include "stream/StreamFixture.h"
+
+namespace zarn::test {
+namespace {
+
+struct Combo {
+    bool compress;
+    bool scramble;
+    bool uuencode;
+    bool answerYes;
+    bool uuencodedSource;
+};
+
+std::string Name(const Combo& c)
+{
+    return std::string(c.compress ? "Compress" : "Plain") + (c.scramble ? "Pass" : "NoPass") +
+           (c.uuencode ? "Uu" : "") + (c.answerYes ? "Yes" : "No") + (c.uuencodedSource ? "FromUu" : "");
+}
+
+std::vector<Combo> AllCombos()
+{
+    std::vector<Combo> combos;
+    for (bool compress : {false, true})
+        for (bool scramble : {false, true})
+            for (bool uu : {false, true})
+                for (bool yes : {false, true})
+                    for (bool uuSource : {false, true})
+                        combos.push_back({compress, scramble, uu, yes, uuSource});
+    return combos;
+}
+
+// Sizes where the blocks, the jobs and the uuencoded lines change.
+const std::size_t Sizes[] = {0, 1, 29967, 29968, 29969, 59936, 65536, 2 * 1024 * 1024 + 7};
+
+std::string Data(std::size_t n)
+{
+    // Compressible text with stretches of noise, so both block forms occur.
+    std::string text = TextBytes(n);
+    std::string noise = RandomBytes(n, 7);
+    for (std::size_t at = 0; at < n; at += 100000)
+        for (std::size_t i = at; i < std::min(n, at + 20000); ++i)
+            text[i] = noise[i];
+    return text;
+}
+
+class StreamIdentity : public PipelineTest, public ::testing::WithParamInterface<Combo> {};
+
+TEST_P(StreamIdentity, WritesTheStepPipelinesBytesAndDecodesBothWays)
+{
+    const Combo& c = GetParam();
+    const std::string passphrase = c.scramble ? "secret" : "";
+    for (std::size_t size : Sizes) {
+        SCOPED_TRACE(size);
+        const std::string data = Data(size);
+        std::string source = dir.Write("report.txt", data);
+        if (c.uuencodedSource) {
+            RecordingHost encoder;
+            ASSERT_TRUE(UuEncodeFile(encoder, source, dir.Path("mail.uue"), "report.txt"));
+            source = dir.Path("mail.uue");
+        }
+        const std::string sourceBytes = ReadBytes(source);
+        const std::string encoded = dir.Path("out.zrn");
+
+        RandomSeed = 4242;
+        Dialog(source, encoded, c.compress, c.uuencode, passphrase, "a message");
+        host.answers = {c.answerYes ? IDYES : IDNO};
+        host.EncodeSource();
+        ASSERT_EQ(Outcome(), "Operation successful.");
+        const std::string stepBytes = ReadBytes(encoded);
+        const std::uint32_t stepSeed = RandomSeed;
+
+        TransferRequest request;
+        request.source = source;
+        request.destination = encoded;
+        request.passphrase = passphrase;
+        request.message = "a message";
+        request.compress = c.compress;
+        request.uuencode = c.uuencode;
+        request.headerAnswer = c.answerYes;
+        for (unsigned threads : {1u, 2u, 7u}) {
+            SCOPED_TRACE(threads);
+            RandomSeed = 4242;
+            RecordingHost streamHost;
+            StreamRun run = RunStream(streamHost, request, sourceBytes, false, threads, size % 3 ? 4096 : 1 << 20);
+            ASSERT_EQ(run.outcome, TransferOutcome::Successful);
+            EXPECT_EQ(run.kind.uuencoded, c.uuencodedSource);
+            ASSERT_TRUE(run.bytes == stepBytes)
+                << "stream " << run.bytes.size() << " step " << stepBytes.size() << " first difference at "
+                << std::mismatch(run.bytes.begin(), run.bytes.end(), stepBytes.begin(), stepBytes.end()).first -
+                       run.bytes.begin() << " " << run.bytes.substr(0, 8) << "/" << stepBytes.substr(0, 8);
+            EXPECT_EQ(RandomSeed, stepSeed);
+            EXPECT_TRUE(streamHost.CallsStartingWith("Report").empty());
+            EXPECT_EQ(streamHost.openProgress, 0);
+        }
+
+        // Back again: the stream and the steps restore the same bytes.
+        const bool headed = c.compress || c.scramble || c.answerYes;
+        TransferRequest back;
+        back.passphrase = passphrase;
+        RecordingHost streamHost;
+        StreamRun decoded = RunStream(streamHost, back, stepBytes, headed, 3, 65536);
+        if (!headed) {
+            // A uuencoded result without a header decodes as a plain uuencoded text.
+            back.compress = false;
+            back.headerAnswer = false;
+            RandomSeed = 1;
+            decoded = RunStream(streamHost, back, stepBytes, false, 3, 65536);
+        }
+        ASSERT_EQ(decoded.outcome, TransferOutcome::Successful);
+        EXPECT_EQ(decoded.kind.hasHeader, headed);
+        EXPECT_EQ(decoded.kind.uuencoded, c.uuencode);
+        EXPECT_TRUE(decoded.bytes == data);
+        if (headed) {
+            PipelineHost decoder;
+            Choose(decoder, encoded);
+            decoder.texts[item::SourceName] = encoded;
+            decoder.texts[item::DestinationName] = dir.Path("back");
+            decoder.texts[item::Passphrase] = passphrase;
+            decoder.OverwriteConsent = true;
+            decoder.DecodeSource();
+            ASSERT_EQ(decoder.texts[item::Outcome], "Operation successful.");
+            EXPECT_TRUE(ReadBytes(dir.Path("back")) == data);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, StreamIdentity, ::testing::ValuesIn(AllCombos()),
+                         [](const auto& info) { return Name(info.param); });
+
+} // namespace
+} // namespace zarn::test
