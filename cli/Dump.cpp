@@ -53,7 +53,8 @@ int RunDump(const Options& o, Console& console)
     std::size_t have = 0;
     std::string text;
     bool atEnd = false;
-    while (lines < limit && !atEnd) {
+    // An endless source (/dev/zero) is dumped until the lines asked for, or an interrupt.
+    while (lines < limit && !atEnd && !Interrupted()) {
         std::int64_t n = read(buffer + have, sizeof buffer - have);
         if (n < 0) {
             host.ReportReadError(shown);

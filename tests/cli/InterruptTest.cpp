@@ -78,5 +78,28 @@ const InterruptCase interruptCases[] = {
 INSTANTIATE_TEST_SUITE_P(Signals, CliInterrupt, ::testing::ValuesIn(interruptCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(CliInterrupt, EndsAnEndlessDump)
+{
+    const std::string cli = std::string(ZARN_BINARY_DIR) + "/cli/zarn-cli";
+    if (!Exists(cli))
+        GTEST_SKIP() << "zarn-cli is not built";
+    ::alarm(20);
+    pid_t child = ::fork();
+    if (child == 0) {
+        int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execl(cli.c_str(), "zarn-cli", "dump", "/dev/zero", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::usleep(100000);
+    ::kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::alarm(0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+}
+
 } // namespace
 } // namespace zarn::test

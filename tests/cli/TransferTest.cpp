@@ -319,3 +319,25 @@ TEST(CliTransfer, ASourceThatCannotBeReadIsNotAMissingOne)
 
 } // namespace
 } // namespace zarn::test
+
+namespace zarn::test {
+namespace {
+
+TEST(CliTransfer, AFileFromStandardInputDecodesUnderItsOwnName)
+{
+    TestDir dir;
+    const std::string data = TextBytes(5000);
+    CliResult encoded = RunCli({"encode", "-", "-f"}, data);
+    ASSERT_EQ(encoded.status, 0) << encoded.err;
+    // The header stores no name: nothing called "stdin" comes back.
+    const std::string archive = dir.Write("d.tar.zrn", encoded.out);
+    EXPECT_EQ(encoded.out.substr(16, 1), std::string(1, '\0'));
+    InDirectory cwd(dir.Root());
+    CliResult decoded = RunCli({"decode", archive});
+    ASSERT_EQ(decoded.status, 0) << decoded.err;
+    EXPECT_EQ(ReadBytes(dir.Path("d.tar")), data);
+    EXPECT_FALSE(Exists(dir.Path("stdin")));
+}
+
+} // namespace
+} // namespace zarn::test
