@@ -5,8 +5,6 @@
 #include "cli/DisplayText.h"
 #include "cli/Signals.h"
 #include "engine/MessageBox.h"
-#include "pipeline/DialogItems.h"
-#include "pipeline/PipelineTexts.h"
 
 namespace zarn::cli {
 
@@ -38,9 +36,6 @@ void ConsoleHost::SetPosition(std::int64_t amount) { bar_.SetPosition(amount); }
 
 int ConsoleHost::MessageBox(const std::string& text, const std::string& caption, unsigned flags)
 {
-    if (caption == LoadString(HeaderQuestionCaption))
-        return headerAnswer ? IDYES : IDNO;
-    ++boxesShown;
     // A reader of standard output that went away ends the run silently.
     if (PipeBroken())
         return (flags & MB_TYPEMASK) == MB_YESNO ? IDNO : (flags & MB_TYPEMASK) == MB_OKCANCEL ? IDCANCEL : IDOK;
@@ -51,54 +46,6 @@ int ConsoleHost::MessageBox(const std::string& text, const std::string& caption,
     else
         Say(caption, text);
     return (flags & MB_TYPEMASK) == MB_YESNO ? IDNO : (flags & MB_TYPEMASK) == MB_OKCANCEL ? IDCANCEL : IDOK;
-}
-
-// ZarnOperations: steps
-
-bool ConsoleHost::AddHeader(const std::string& source, const std::string& destination, const ZarnHeader& header)
-{
-    if (!storesNoName)
-        return ZarnOperations::AddHeader(source, destination, header);
-    ZarnHeader unnamed = header;
-    unnamed.SourceFileName.fill(0);
-    return ZarnOperations::AddHeader(source, destination, unnamed);
-}
-
-// ZarnOperations
-
-void ConsoleHost::SetItemTextFromResource(int item, std::uint16_t stringId)
-{
-    if (item != item::Outcome)
-        return;
-    if (stringId == SuccessfulOutcome)
-        outcome = Outcome::Successful;
-    else if (stringId == FailedOutcome)
-        outcome = Outcome::Failed;
-}
-
-void ConsoleHost::DestinationChosen(const std::string&) {}
-void ConsoleHost::UpdateButtons() {}
-
-std::string ConsoleHost::ItemText(int item)
-{
-    switch (item) {
-    case item::SourceName: return source;
-    case item::DestinationName: return destination;
-    case item::Passphrase: return passphrase;
-    case item::Message: return message;
-    default: return {};
-    }
-}
-
-int ConsoleHost::CheckState(int item)
-{
-    if (item == item::Compress)
-        return compress ? 1 : 0;
-    if (item == item::Uuencode)
-        return uuencode ? 1 : 0;
-    if (item == item::Encrypt)
-        return encrypt ? 1 : 0;
-    return 0;
 }
 
 } // namespace zarn::cli

@@ -1,7 +1,7 @@
 #pragma once
-// The steps and pipelines hosted on a console: dialog items answered from the
-// command line, message boxes printed on standard error, progress bars drawn
-// there when it is a terminal.
+// The services of the engine on a console: message boxes printed on standard
+// error, progress bars drawn there when it is a terminal, the source analysis.
+// A console has no dialog items: runs take a TransferRequest instead.
 
 #include <cstdint>
 #include <string>
@@ -12,31 +12,12 @@
 
 namespace zarn::cli {
 
-enum class Outcome { None, Successful, Failed };
-
 class ConsoleHost final : public ZarnOperations {
 public:
     ConsoleHost(Console& console, bool progress);
 
-    // What the dialog's items would hold.
-    std::string source;
-    std::string destination;
-    std::string passphrase;
-    std::string message;
-    bool compress = true;
-    bool uuencode = false;
-    bool headerAnswer = true;  // the answer to the header question
-    bool encrypt = false;      // the dialog's strong encryption box
-    // The header stores an empty name in place of the source's base name (for
-    // standard input, whose copy's name means nothing to the receiver).
-    bool storesNoName = false;
-
     // The file a run is about: a box whose text names no file names it first.
     std::string subject;
-
-    // The outcome the last pipeline showed, and the boxes shown so far.
-    Outcome outcome = Outcome::None;
-    int boxesShown = 0;
 
     // Prints "zarn-cli: <caption> <text>" on standard error; a caption that does
     // not end a sentence is followed by a colon.
@@ -50,17 +31,6 @@ public:
     void SetTotal(std::int64_t amount) override;
     void SetPosition(std::int64_t amount) override;
     int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
-
-    // ZarnOperations: steps
-    [[nodiscard]] bool AddHeader(const std::string& source, const std::string& destination,
-                                 const ZarnHeader& header) override;
-
-    // ZarnOperations
-    void SetItemTextFromResource(int item, std::uint16_t stringId) override;
-    void DestinationChosen(const std::string& name) override;
-    void UpdateButtons() override;
-    std::string ItemText(int item) override;
-    int CheckState(int item) override;
 
 private:
     Console& console_;

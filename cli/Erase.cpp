@@ -51,11 +51,10 @@ int RunErase(const Options& o, Console& console)
             if (!IsYes(console.ReadAnswer()))
                 continue;
         }
-        const int boxesBefore = host.boxesShown;
-        host.EraseFile(path);
-        if (host.boxesShown != boxesBefore) {
+        // A refusal or a failed overwrite is reported by the erase; a failed delete is not.
+        if (!host.EraseFile(path)) {
             status = ExitFailed;
-        } else if (platform::FileExists(path)) {
+        } else if (platform::EntryExists(path)) {
             host.Say(path + " is overwritten but could not be deleted");
             status = ExitFailed;
         }

@@ -55,11 +55,10 @@ int RunInfo(const Options& o, Console& console)
         if (PipeBroken())
             break;
         SourceFile source;
-        const int boxesBefore = host.boxesShown;
         ZarnHeader header {};
         const bool opened = source.Open(operand, console, host);
         const bool hasHeader = opened && host.ProbeSource(source.Path(), header);
-        if (!opened || host.boxesShown != boxesBefore) {
+        if (!opened || host.SourceUnreadable) {
             status = ExitFailed;
             continue;
         }

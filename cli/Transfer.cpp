@@ -39,6 +39,9 @@ public:
             destOperand_ = o.operands[1];
         host_.subject = o.operands[0] == "-" ? std::string("standard input") : o.operands[0];
     }
+    ~Transfer() { WipeText(passphrase_); }
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
 
     int Run()
     {
@@ -140,7 +143,7 @@ private:
                 return ExitFailed;
             }
         }
-        host_.passphrase = *passphrase;
+        passphrase_ = std::move(*passphrase);
         WipeText(*passphrase);
         return GoOn;
     }
@@ -150,7 +153,7 @@ private:
         TransferRequest request;
         request.source = source_.Path();
         request.destination = destination_;
-        request.passphrase = host_.passphrase;
+        request.passphrase = passphrase_;
         request.message = o_.message;
         request.compress = o_.compress;
         request.uuencode = o_.uuencode;
@@ -167,7 +170,6 @@ private:
             decode = false;
         }
         TransferOutcome outcome = StreamTransfer(host_, console_, source_, request, decode, toStdout_, o_.threads);
-        WipeText(host_.passphrase);
         WipeText(request.passphrase);
         return outcome == TransferOutcome::Successful && !Interrupted() ? GoOn : ExitFailed;
     }
@@ -182,6 +184,7 @@ private:
     bool scrambled_ = false;
     bool toStdout_ = false;
     std::string destination_;
+    std::string passphrase_;
 };
 
 } // namespace

@@ -61,19 +61,24 @@ bool WriteDestination(StepHost& host, const std::string& source, const std::stri
     return frame.Finish() && out.Commit(attributes);
 }
 
-void EraseFile(StepHost& host, const std::string& name)
+bool EraseFile(StepHost& host, const std::string& name)
 {
     using platform::FileHandle;
-    if (!FileHandle::OpenRead(name).IsOpen())
-        return;
+    if (!FileHandle::OpenRead(name).IsOpen()) {
+        // Nothing there is nothing to erase; a file nobody may read is reported.
+        if (!platform::EntryExists(name))
+            return true;
+        host.ReportOpenEraseError(name);
+        return false;
+    }
     FileHandle file = FileHandle::OpenReadWrite(name);
     if (!file.IsOpen()) {
         host.ReportOpenEraseError(name);
-        return;
+        return false;
     }
     if (std::int64_t links = platform::LinkCount(file.Get()); links > 1) {
         ReportOtherLinks(host, name, links - 1);
-        return;
+        return false;
     }
     std::int64_t size = std::max<std::int64_t>(file.SeekEnd(), 0);
     file.Seek(0);
@@ -82,15 +87,16 @@ void EraseFile(StepHost& host, const std::string& name)
         auto n = static_cast<std::size_t>(std::min<std::int64_t>(BufferSize, size - done));
         if (!file.Write(ones.data(), n)) {
             host.ReportWriteError(name);
-            return;
+            return false;
         }
         done += static_cast<std::int64_t>(n);
     }
     if ((size > 0 && !file.Sync()) || !file.Close()) {
         host.ReportWriteError(name);
-        return;
+        return false;
     }
     platform::Files().Delete(name);
+    return true;
 }
 
 } // namespace zarn

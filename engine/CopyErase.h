@@ -22,11 +22,12 @@ inline constexpr std::uint16_t OtherLinksText = 1020;
                                     bool overwrite, const platform::FileAttributes& attributes);
 
 // Overwrites every byte of `name` with 0xFF, forces that to storage, then deletes
-// the file. A file that does not exist is passed over silently; a file that opens
-// for reading but not for writing is reported and left as it was; after a failed
+// the file. A file that does not exist is passed over silently; a file that does
+// not open for reading and writing is reported and left as it was; after a failed
 // write the file is reported and not deleted. A file with other hard links is
 // refused with a box naming it and the count, and left as it was: its data is
-// theirs too.
-void EraseFile(StepHost& host, const std::string& name);
+// theirs too. False after a report; true once nothing is left to overwrite
+// (a file whose delete failed is still there).
+bool EraseFile(StepHost& host, const std::string& name);
 
 } // namespace zarn

@@ -39,7 +39,7 @@ bool ZarnOperations::MatchesStoredCheck(const std::string& data)
 // header, descrambles or decrypts and decompresses as the header says, each into the next
 // temporary file, compares the result with the header's check when it carries
 // one, and copies the result to the destination.
-void ZarnOperations::DecodeSource()
+TransferOutcome ZarnOperations::Decode(const TransferRequest& request)
 {
     struct Check {
         bool failed;
@@ -54,12 +54,12 @@ void ZarnOperations::DecodeSource()
     for (const Check& check : checks)
         if (check.failed) {
             MessageBox(LoadString(check.text), LoadString(check.caption), MB_OK | MB_ICONEXCLAMATION);
-            return;
+            return TransferOutcome::Failed;
         }
 
-    const std::string source = ItemText(item::SourceName);
-    const std::string destination = ItemText(item::DestinationName);
-    std::string passphrase = ItemText(item::Passphrase);
+    const std::string& source = request.source;
+    const std::string& destination = request.destination;
+    std::string passphrase = request.passphrase;
 
     std::array<std::string, 4> temps;
     PlaceTemporariesFor(source);
@@ -93,12 +93,12 @@ void ZarnOperations::DecodeSource()
         }
         if (!MatchesStoredCheck(current))
             return false;
-        return WriteDestination(current, destination, source);
+        return WriteDestination(current, destination, source, request.overwrite);
     };
 
     const bool done = run();
     WipeText(passphrase);
-    EndRun(done, destination, temps);
+    return EndRun(done, destination, temps);
 }
 
 } // namespace zarn

@@ -19,12 +19,12 @@ enum EncodeTemp { Cmp, Enc, Hea, Uue, Uuf };
 // the CRC-32 of the data unless encrypted), uuencode, each into the next temporary file, then copy the last
 // one to the destination.
 // The destination is written only by that copy; every temporary is erased.
-void ZarnOperations::EncodeSource()
+TransferOutcome ZarnOperations::Encode(const TransferRequest& request)
 {
-    const std::string source = ItemText(item::SourceName);
-    const std::string destination = ItemText(item::DestinationName);
-    std::string passphrase = ItemText(item::Passphrase);
-    const std::string message = ItemText(item::Message);
+    const std::string& source = request.source;
+    const std::string& destination = request.destination;
+    std::string passphrase = request.passphrase;
+    const std::string& message = request.message;
     const std::string sourceBase = BaseName(source);
     const std::string destinationBase = BaseName(destination);
 
@@ -42,13 +42,13 @@ void ZarnOperations::EncodeSource()
         if (!UuDecodeFirst(source, temps[Uuf], current))
             return false;
         const std::string data = current;
-        const bool compressed = CheckState(item::Compress) == 1;
+        const bool compressed = request.compress;
         if (compressed) {
             if (!CompressFile(current, temps[Cmp]))
                 return false;
             current = temps[Cmp];
         }
-        const bool encrypted = !passphrase.empty() && CheckState(item::Encrypt) == 1;
+        const bool encrypted = !passphrase.empty() && request.protection == Protection::Encrypt;
         const bool scrambled = !passphrase.empty() && !encrypted;
         std::uint16_t salt = 0;
         if (scrambled) {
@@ -59,18 +59,19 @@ void ZarnOperations::EncodeSource()
         // Encryption authenticates the header, so it is filled first; it stores no CRC.
         ZarnHeader header {};
         if (encrypted) {
-            header = FillHeader(compressed, false, 0, sourceBase, message);
+            header = FillHeader(compressed, false, 0, request.storesNoName ? "" : sourceBase, message);
             header.ScramblingMethod = Encrypted;
             if (!EncryptFile(current, temps[Enc], passphrase, header))
                 return false;
             current = temps[Enc];
         }
         bool withHeader = compressed || scrambled || encrypted ||
-                          MessageBox(LoadString(HeaderQuestionText), LoadString(HeaderQuestionCaption),
-                                     MB_YESNO | MB_ICONQUESTION) == IDYES;
+                          (request.askHeader ? MessageBox(LoadString(HeaderQuestionText), LoadString(HeaderQuestionCaption),
+                                                          MB_YESNO | MB_ICONQUESTION) == IDYES
+                                             : request.headerAnswer);
         if (withHeader) {
             if (!encrypted) {
-                header = FillHeader(compressed, scrambled, salt, sourceBase, message);
+                header = FillHeader(compressed, scrambled, salt, request.storesNoName ? "" : sourceBase, message);
                 std::uint32_t crc = 0;
                 if (!FileCrc32(*this, data, crc))
                     return false;
@@ -80,17 +81,17 @@ void ZarnOperations::EncodeSource()
                 return false;
             current = temps[Hea];
         }
-        if (CheckState(item::Uuencode) == 1) {
+        if (request.uuencode) {
             if (!UuEncodeFile(current, temps[Uue], withHeader ? destinationBase : sourceBase))
                 return false;
             current = temps[Uue];
         }
-        return WriteDestination(current, destination, source);
+        return WriteDestination(current, destination, source, request.overwrite);
     };
 
     const bool done = run();
     WipeText(passphrase);
-    EndRun(done, destination, temps);
+    return EndRun(done, destination, temps);
 }
 
 } // namespace zarn

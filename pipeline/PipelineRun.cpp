@@ -3,6 +3,7 @@
 #include "engine/MessageBox.h"
 #include "pipeline/DialogItems.h"
 #include "pipeline/PipelineTexts.h"
+#include "platform/Interrupt.h"
 
 namespace zarn {
 
@@ -23,7 +24,8 @@ bool ZarnOperations::UuDecodeFirst(const std::string& source, const std::string&
     }
 }
 
-void ZarnOperations::EndRun(bool done, const std::string& destination, std::span<const std::string> temps)
+TransferOutcome ZarnOperations::EndRun(bool done, const std::string& destination,
+                                       std::span<const std::string> temps)
 {
     if (done)
         DestinationChosen(destination);
@@ -32,6 +34,8 @@ void ZarnOperations::EndRun(bool done, const std::string& destination, std::span
     SetItemTextFromResource(item::Outcome, done ? SuccessfulOutcome : FailedOutcome);
     if (done)
         UpdateButtons();
+    return done ? TransferOutcome::Successful
+                : platform::StopRequested() ? TransferOutcome::Interrupted : TransferOutcome::Failed;
 }
 
 } // namespace zarn

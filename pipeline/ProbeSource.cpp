@@ -10,19 +10,28 @@ namespace zarn {
 bool ZarnOperations::ProbeSource(const std::string& source, ZarnHeader& header)
 {
     SourceUuencoded = false;
+    SourceUnreadable = false;
     switch (ReadHeader(source, header)) {
     case 0:
         return true;
     case -2:
+        SourceUnreadable = true;
         return false;
     default:
         break;
     }
     std::string decoded = MakeTempName("UUE");
     bool found = false;
-    if (UuDecodeFile(source, decoded, BeginLineName, false) == 0) {
+    switch (UuDecodeFile(source, decoded, BeginLineName, false)) {
+    case 0:
         SourceUuencoded = true;
         found = ReadHeader(decoded, header) == 0;
+        break;
+    case -3:
+        SourceUnreadable = true;
+        break;
+    default:
+        break;
     }
     EraseFile(decoded);
     return found;

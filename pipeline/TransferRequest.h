@@ -18,7 +18,8 @@ struct TransferRequest {
     bool compress = true;
     bool uuencode = false;
     Protection protection = Protection::Scramble;  // used when a passphrase is given
-    bool headerAnswer = true;      // the answer to the header question when one is asked
+    bool askHeader = false;        // ask the header question through a message box
+    bool headerAnswer = true;      // otherwise the answer to it
     bool overwrite = false;        // consent to replace an existing destination
     bool storesNoName = false;     // the header stores an empty name (a source without one)
 };

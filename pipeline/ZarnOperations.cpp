@@ -7,6 +7,7 @@
 #include "engine/Reports.h"
 #include "engine/Scrambler.h"
 #include "engine/Uuencode.h"
+#include "pipeline/DialogItems.h"
 #include "platform/TempNames.h"
 #include "resources/StringTable.h"
 
@@ -20,6 +21,32 @@ void ZarnOperations::ReportOpenEraseError(const std::string& name) { ShowReport(
 void ZarnOperations::ReportReadError(const std::string& name) { ShowReport(*this, ReadErrorText, name); }
 void ZarnOperations::ReportWriteError(const std::string& name) { ShowReport(*this, WriteErrorText, name); }
 std::string ZarnOperations::LoadString(std::uint16_t id) { return StringText(id); }
+
+// Dialog operations: nothing without a dialog.
+
+void ZarnOperations::SetItemTextFromResource(int, std::uint16_t) {}
+void ZarnOperations::DestinationChosen(const std::string&) {}
+void ZarnOperations::UpdateButtons() {}
+std::string ZarnOperations::ItemText(int) { return {}; }
+int ZarnOperations::CheckState(int) { return 0; }
+
+TransferRequest ZarnOperations::ReadRequest()
+{
+    TransferRequest request;
+    request.source = ItemText(item::SourceName);
+    request.destination = ItemText(item::DestinationName);
+    request.passphrase = ItemText(item::Passphrase);
+    request.message = ItemText(item::Message);
+    request.compress = CheckState(item::Compress) == 1;
+    request.uuencode = CheckState(item::Uuencode) == 1;
+    request.protection = CheckState(item::Encrypt) == 1 ? Protection::Encrypt : Protection::Scramble;
+    request.askHeader = true;
+    request.overwrite = OverwriteConsent;
+    return request;
+}
+
+void ZarnOperations::EncodeSource() { (void)Encode(ReadRequest()); }
+void ZarnOperations::DecodeSource() { (void)Decode(ReadRequest()); }
 
 // Steps
 
@@ -57,7 +84,7 @@ bool ZarnOperations::UuEncodeFile(const std::string& source, const std::string& 
     return zarn::UuEncodeFile(*this, source, destination, name);
 }
 
-void ZarnOperations::EraseFile(const std::string& name) { zarn::EraseFile(*this, name); }
+bool ZarnOperations::EraseFile(const std::string& name) { return zarn::EraseFile(*this, name); }
 
 bool ZarnOperations::CopyFile(const std::string& source, const std::string& destination)
 {
@@ -65,12 +92,12 @@ bool ZarnOperations::CopyFile(const std::string& source, const std::string& dest
 }
 
 bool ZarnOperations::WriteDestination(const std::string& source, const std::string& destination,
-                                      const std::string& original)
+                                      const std::string& original, bool overwrite)
 {
     // A source of ZARN's own (the clipboard, a pipe) gives a private mode and the current time.
     platform::FileAttributes attributes =
         platform::IsTemporary(original) ? platform::FileAttributes {} : platform::AttributesOf(original);
-    return zarn::WriteDestination(*this, source, destination, OverwriteConsent, attributes);
+    return zarn::WriteDestination(*this, source, destination, overwrite, attributes);
 }
 
 bool ZarnOperations::StripHeader(const std::string& source, const std::string& destination)

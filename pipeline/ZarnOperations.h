@@ -1,9 +1,11 @@
 #pragma once
 // The transfer steps and the pipelines as operations of one object, the host of
 // them all. The dialog, the console front end and the test fakes derive from it
-// and supply the services: the StepHost operations and the few dialog
-// operations the pipelines use. Steps and pipelines call each other only
-// through these virtual operations, so a host may observe or replace any of them.
+// and supply the services: the StepHost operations and, for the dialog, the few
+// display operations the pipelines use. A run takes a TransferRequest and
+// returns its outcome; the dialog reads its request from its items. Steps and
+// pipelines call each other only through these virtual operations, so a host
+// may observe or replace any of them.
 
 #include <cstdint>
 #include <span>
@@ -11,6 +13,7 @@
 
 #include "engine/StepHost.h"
 #include "engine/ZarnHeader.h"
+#include "pipeline/TransferRequest.h"
 
 namespace zarn {
 
@@ -21,17 +24,24 @@ public:
     bool SourceUuencoded = false;
     std::string BeginLineName;
     ZarnHeader SourceHeader {};
-    // The user agreed to replace the destination (the overwrite question, -f).
+    // The last analysis stopped on a failure it reported (the source cannot be read).
+    bool SourceUnreadable = false;
+    // The user agreed to replace the destination (the overwrite question).
     bool OverwriteConsent = false;
 
-    // Dialog operations the pipelines use.
-    virtual void SetItemTextFromResource(int item, std::uint16_t stringId) = 0;
-    virtual void DestinationChosen(const std::string& name) = 0;
-    virtual void UpdateButtons() = 0;
+    // Dialog operations the pipelines use; a front end without a dialog has
+    // no items (empty texts, nothing ticked) and no display.
+    virtual void SetItemTextFromResource(int item, std::uint16_t stringId);
+    virtual void DestinationChosen(const std::string& name);
+    virtual void UpdateButtons();
     // The text of an edit item (source 101, destination 111, passphrase 104, message 105).
-    virtual std::string ItemText(int item) = 0;
+    virtual std::string ItemText(int item);
     // The state of a check box (uuencode 107, compress 122, encrypt 150); ticked when exactly 1.
-    virtual int CheckState(int item) = 0;
+    virtual int CheckState(int item);
+
+    // The run the items ask for now: names, passphrase, message and ticks, the
+    // overwrite consent, and the header question asked through a box.
+    virtual TransferRequest ReadRequest();
 
     // StepHost: the reports show a box through MessageBox; texts come from the table.
     void ReportOpenReadError(const std::string& name) override;
@@ -54,14 +64,20 @@ public:
                                          const ZarnHeader& header);
     [[nodiscard]] virtual bool UuEncodeFile(const std::string& source, const std::string& destination,
                                             const std::string& name);
+    // The two sequences on the run the items ask for.
     virtual void DecodeSource();
     virtual void EncodeSource();
-    virtual void EraseFile(const std::string& name);
+    // The sequences on a request; the dialog's display follows them as before.
+    [[nodiscard]] TransferOutcome Decode(const TransferRequest& request);
+    [[nodiscard]] TransferOutcome Encode(const TransferRequest& request);
+    // False after a report (see engine/CopyErase.h).
+    virtual bool EraseFile(const std::string& name);
     [[nodiscard]] virtual bool CopyFile(const std::string& source, const std::string& destination);
     // The last step of both pipelines: `source` becomes `destination`, with the
-    // mode and time of the run's source `original`.
+    // mode and time of the run's source `original`; an existing destination is
+    // replaced only with `overwrite`.
     [[nodiscard]] virtual bool WriteDestination(const std::string& source, const std::string& destination,
-                                                const std::string& original);
+                                                const std::string& original, bool overwrite);
     [[nodiscard]] virtual bool StripHeader(const std::string& source, const std::string& destination);
     [[nodiscard]] virtual bool DescrambleFile(const std::string& source, const std::string& destination,
                                               const std::string& passphrase, std::uint16_t salt);
@@ -81,7 +97,8 @@ protected:
     // True when `data` matches the CRC-32 in SourceHeader, or it stores none;
     // a mismatch shows the damaged-file message.
     [[nodiscard]] bool MatchesStoredCheck(const std::string& data);
-    void EndRun(bool done, const std::string& destination, std::span<const std::string> temps);
+    // The outcome is returned: Interrupted when a stop was requested.
+    TransferOutcome EndRun(bool done, const std::string& destination, std::span<const std::string> temps);
 };
 
 } // namespace zarn

@@ -88,7 +88,7 @@ public:
     void NameChosen(int id, const std::string& name);
 
     // Keeps the window drawn while a file is erased, as between steps.
-    void EraseFile(const std::string& name) override;
+    bool EraseFile(const std::string& name) override;
 
     // Securely erases the files that clipboard imports made; called when the dialog has ended.
     void EraseClipboardFiles();

@@ -39,12 +39,13 @@ void ZarnDialog::SetPosition(std::int64_t amount)
     ActiveProgress->KeepDrawnNowAndThen();
 }
 
-void ZarnDialog::EraseFile(const std::string& name)
+bool ZarnDialog::EraseFile(const std::string& name)
 {
     // Erasing forces every byte to storage; the window is redrawn around it.
     KeepDrawn();
-    ZarnOperations::EraseFile(name);
+    const bool erased = ZarnOperations::EraseFile(name);
     KeepDrawn();
+    return erased;
 }
 
 } // namespace zarn

@@ -3,6 +3,7 @@
 #include "engine/Uuencode.h"
 #include "pipeline/Names.h"
 #include "pipeline/PipelineFixture.h"
+#include "platform/Interrupt.h"
 #include "support/FaultyFiles.h"
 
 namespace zarn::test {
@@ -298,6 +299,60 @@ TEST_F(PipelineTest, UnknownHeadersAreRefusedInOrderWithoutTemporaries)
         EXPECT_EQ(decoder.texts[item::Outcome], "keep");
         EXPECT_EQ(RandomSeed, seed);  // no temporary name was drawn
     }
+}
+
+} // namespace
+} // namespace zarn::test
+
+namespace zarn::test {
+namespace {
+
+TEST_F(PipelineTest, RequestsRunWithoutDialogItemsAndReturnTheirOutcome)
+{
+    const std::string data = TextBytes(40000);
+    TransferRequest request;
+    request.source = dir.Write("in.txt", data);
+    request.destination = dir.Path("in.zrn");
+    request.compress = false;
+    request.headerAnswer = true;  // answered in the request: no question is asked
+    request.storesNoName = true;
+    EXPECT_EQ(host.Encode(request), TransferOutcome::Successful);
+    EXPECT_TRUE(host.CallsStartingWith("MessageBox").empty());
+    const std::string encoded = ReadBytes(request.destination);
+    ASSERT_GT(encoded.size(), HeaderSize);
+    EXPECT_EQ(encoded[16], '\0');  // no stored name
+
+    TransferRequest back;
+    back.source = request.destination;
+    back.destination = dir.Path("out.txt");
+    Choose(host, back.source);
+    EXPECT_EQ(host.Decode(back), TransferOutcome::Successful);
+    EXPECT_EQ(ReadBytes(back.destination), data);
+    // The destination is there now: without consent it stays as it is.
+    WriteBytes(back.destination, "kept");
+    EXPECT_EQ(host.Decode(back), TransferOutcome::Failed);
+    EXPECT_EQ(ReadBytes(back.destination), "kept");
+    platform::RequestStop(15);
+    back.overwrite = true;
+    EXPECT_EQ(host.Decode(back), TransferOutcome::Interrupted);
+    platform::ClearStop();
+    EXPECT_EQ(ReadBytes(back.destination), "kept");
+    EXPECT_TRUE(TempFilesLeft().empty());
+}
+
+TEST_F(PipelineTest, TheDialogsRequestIsWhatItsItemsHoldNow)
+{
+    Dialog(dir.Path("a.txt"), dir.Path("a.zrn"), true, true, "pw", "hi");
+    host.checks[item::Encrypt] = 1;
+    host.OverwriteConsent = false;
+    const TransferRequest r = host.ReadRequest();
+    EXPECT_EQ(r.source, dir.Path("a.txt"));
+    EXPECT_EQ(r.destination, dir.Path("a.zrn"));
+    EXPECT_EQ(r.passphrase, "pw");
+    EXPECT_EQ(r.message, "hi");
+    EXPECT_TRUE(r.compress && r.uuencode && r.askHeader);
+    EXPECT_EQ(r.protection, Protection::Encrypt);
+    EXPECT_FALSE(r.overwrite);
 }
 
 } // namespace

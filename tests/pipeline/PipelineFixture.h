@@ -14,12 +14,12 @@ namespace zarn::test {
 // Records which temporaries are erased ("EraseFile CMP"), besides the services.
 class PipelineHost : public RecordingOperations {
 public:
-    void EraseFile(const std::string& name) override
+    bool EraseFile(const std::string& name) override
     {
         auto slash = name.rfind('/');
         std::string base = name.substr(slash + 1);
         calls.push_back("EraseFile " + (base.size() > 4 && base[0] == '~' ? base.substr(1, 3) : base));
-        RecordingOperations::EraseFile(name);
+        return RecordingOperations::EraseFile(name);
     }
 };
 
