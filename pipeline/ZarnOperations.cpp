@@ -2,6 +2,7 @@
 
 #include "engine/CompressedStream.h"
 #include "engine/CopyErase.h"
+#include "engine/Encryption.h"
 #include "engine/EncryptionSteps.h"
 #include "engine/HeaderSteps.h"
 #include "engine/Reports.h"
@@ -45,8 +46,20 @@ TransferRequest ZarnOperations::ReadRequest()
     return request;
 }
 
-void ZarnOperations::EncodeSource() { (void)Encode(ReadRequest()); }
-void ZarnOperations::DecodeSource() { (void)Decode(ReadRequest()); }
+// The request's copy of the passphrase is wiped once the run is over.
+void ZarnOperations::EncodeSource()
+{
+    TransferRequest request = ReadRequest();
+    (void)Encode(request);
+    WipeText(request.passphrase);
+}
+
+void ZarnOperations::DecodeSource()
+{
+    TransferRequest request = ReadRequest();
+    (void)Decode(request);
+    WipeText(request.passphrase);
+}
 
 // Steps
 
