@@ -20,6 +20,20 @@ std::string LastComponent(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+bool RefusedAsSource(const std::string& operand, const struct stat& st, ConsoleHost& host)
+{
+    if (S_ISDIR(st.st_mode)) {
+        host.Say(operand + ": " + DirectorySourceText);
+        return true;
+    }
+    // A device may never end (/dev/zero) and is no file to encode or decode.
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+        host.Say(operand + ": Source is a device; a source is a file, a pipe or standard input.");
+        return true;
+    }
+    return false;
+}
+
 bool SourceFile::Open(const std::string& operand, Console& console, ConsoleHost& host)
 {
     const bool standardInput = operand == "-";
@@ -29,16 +43,9 @@ bool SourceFile::Open(const std::string& operand, Console& console, ConsoleHost&
         qualified_ = path_ = shown_ = QualifyPath(operand);
         struct stat st {};
         const bool found = ::stat(path_.c_str(), &st) == 0;
-        if (found && S_ISDIR(st.st_mode)) {
-            host.Say(operand + ": " + DirectorySourceText);
+        if (found && RefusedAsSource(operand, st, host))
             return false;
-        }
         const bool regular = found && S_ISREG(st.st_mode);
-        // A device may never end (/dev/zero) and is no file to encode or decode.
-        if (found && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))) {
-            host.Say(operand + ": Source is a device; a source is a file, a pipe or standard input.");
-            return false;
-        }
         // A pipe or a device is opened once only: a named pipe opened a second
         // time has lost what its writer sent to the first open.
         if (found && !regular)

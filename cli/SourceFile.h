@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 
 #include "cli/Console.h"
 #include "cli/ConsoleHost.h"
@@ -38,6 +39,9 @@ private:
     bool fromStandardInput_ = false;
     std::optional<PrivateFile> copy_;
 };
+
+// Says why an operand that is a directory or a device is no source; true then.
+bool RefusedAsSource(const std::string& operand, const struct stat& st, ConsoleHost& host);
 
 // The last component of a path.
 std::string LastComponent(const std::string& path);

@@ -44,15 +44,8 @@ bool StreamSource::Open(const std::string& operand, Console& console, ConsoleHos
     qualified_ = path_ = shown_ = QualifyPath(operand);
     struct stat st {};
     const bool found = ::stat(path_.c_str(), &st) == 0;
-    if (found && S_ISDIR(st.st_mode)) {
-        host.Say(operand + ": " + DirectorySourceText);
+    if (found && RefusedAsSource(operand, st, host))
         return false;
-    }
-    // A device may never end (/dev/zero) and is no file to encode or decode.
-    if (found && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))) {
-        host.Say(operand + ": Source is a device; a source is a file, a pipe or standard input.");
-        return false;
-    }
     const bool regular = found && S_ISREG(st.st_mode);
     // A file that is there but cannot be opened is not a missing one.
     auto cannotOpen = [&] {

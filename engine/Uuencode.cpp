@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/BeginLine.h"
 #include "engine/BlockWriter.h"
 #include "engine/Constants.h"
 #include "engine/StepFrame.h"
@@ -46,18 +47,6 @@ bool EncodeLines(StepHost& host, BlockWriter& out, const unsigned char* block, s
     return true;
 }
 
-bool StartsWithNoCase(const TextLine& line, std::string_view prefix)
-{
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        unsigned char c = line.bytes[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<unsigned char>(c - 'A' + 'a');
-        if (c != static_cast<unsigned char>(prefix[i]))
-            return false;
-    }
-    return true;
-}
-
 // Decodes the `count` bytes a data line states into `out` (room for
 // UuDecodeReach). Positions past the line's end read as zero bits.
 void DecodeLine(TextLine& line, std::size_t count, unsigned char* out)
@@ -67,25 +56,6 @@ void DecodeLine(TextLine& line, std::size_t count, unsigned char* out)
         std::fill(line.bytes.begin() + static_cast<std::ptrdiff_t>(line.length),
                   line.bytes.begin() + static_cast<std::ptrdiff_t>(needed), ' ');
     DecodeUuLine(line.bytes.data() + 1, count, out);
-}
-
-// The name of a begin line: after the mode field and its space, to the end of
-// the line, trailing blanks dropped ("begin 644 my file.txt" names "my file.txt").
-// False when no space follows the mode field.
-bool BeginLineName(const TextLine& line, std::string& name)
-{
-    const unsigned char* p = line.bytes.data() + 6;
-    while (*p != 0 && *p != ' ')
-        ++p;
-    if (*p == 0)
-        return false;
-    const unsigned char* first = ++p;
-    while (*p != 0)
-        ++p;
-    while (p > first && (p[-1] == ' ' || p[-1] == '\t'))
-        --p;
-    name.assign(first, p);
-    return true;
 }
 
 class Decoder {

@@ -3,37 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/BeginLine.h"
+
 namespace zarn::stream {
-namespace {
-
-bool StartsWithNoCase(const TextLine& line, const char* prefix)
-{
-    for (std::size_t i = 0; prefix[i] != 0; ++i) {
-        unsigned char c = line.bytes[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<unsigned char>(c - 'A' + 'a');
-        if (c != static_cast<unsigned char>(prefix[i]))
-            return false;
-    }
-    return true;
-}
-
-// The name after the mode field and its space, up to the next space.
-bool NameOfBeginLine(const TextLine& line, std::string& name)
-{
-    const unsigned char* p = line.bytes.data() + 6;
-    while (*p != 0 && *p != ' ')
-        ++p;
-    if (*p == 0)
-        return false;
-    const unsigned char* first = ++p;
-    while (*p != 0 && *p != ' ')
-        ++p;
-    name.assign(first, p);
-    return true;
-}
-
-} // namespace
 
 UuTextReader::UuTextReader(Input& input, std::int64_t searchLimit)
     : input_(input), searchLimit_(searchLimit),
@@ -61,7 +33,7 @@ UuTextReader::Start UuTextReader::ReadBeginLine(std::string& name)
         if (!line_.EmptyAsString())
             break;
     }
-    if (!StartsWithNoCase(line_, "begin ") || !NameOfBeginLine(line_, name))
+    if (!StartsWithNoCase(line_, "begin ") || !BeginLineName(line_, name))
         return Start::NotUuencoded;
     searchLimit_ = INT64_MAX;
     return Start::Begun;

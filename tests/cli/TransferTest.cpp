@@ -341,3 +341,21 @@ TEST(CliTransfer, AFileFromStandardInputDecodesUnderItsOwnName)
 
 } // namespace
 } // namespace zarn::test
+
+namespace zarn::test {
+namespace {
+
+TEST(CliTransfer, ABeginLineNamesTheFileToTheEndOfItsLine)
+{
+    TestDir dir;
+    // "hi\n" uuencoded under a name with a space and trailing blanks.
+    const std::string text = "begin 644 my file.txt  \r\n#:&D*\n`\nend\n";
+    const std::string source = dir.Write("mail.uue", text);
+    InDirectory cwd(dir.Root());
+    CliResult r = RunCli({"decode", source});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadBytes(dir.Path("my file.txt")), "hi\n");
+}
+
+} // namespace
+} // namespace zarn::test
