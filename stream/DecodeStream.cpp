@@ -27,8 +27,8 @@ namespace {
 
 // Data bytes read per job; whole records of them are restored by the job,
 // at most JobRecords, and the rest passes on to the next job.
-constexpr std::size_t JobBytes = IoSize;
-constexpr std::size_t JobRecords = 18;
+constexpr std::size_t JobBytes = 2 * IoSize;
+constexpr std::size_t JobRecords = 36;
 constexpr std::size_t CheckSize = 4;
 constexpr std::uint16_t WriteText = 2001;  // "Writing destination file"
 

@@ -135,6 +135,36 @@ TEST_P(StreamIdentity, WritesTheStepPipelinesBytesAndDecodesBothWays)
 INSTANTIATE_TEST_SUITE_P(Options, StreamIdentity, ::testing::ValuesIn(AllCombos()),
                          [](const auto& info) { return Name(info.param); });
 
+// Records of every length: many tiny ones fill a job's count before its
+// bytes, whole ones its bytes first.
+TEST(StreamRecords, RestoresDataOfEveryCompressibility)
+{
+    const struct {
+        const char* name;
+        std::string data;
+    } cases[] = {
+        {"Zeros", std::string(5 << 20, '\0')},
+        {"Noise", RandomBytes(3 << 20, 5)},
+        {"ZerosThenNoise", std::string(3 << 20, '\0') + RandomBytes(1 << 20, 6) + std::string(1 << 20, 'a')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TransferRequest request;
+        request.source = "in.bin";
+        request.destination = "out.zrn";
+        RecordingHost encoder;
+        StreamRun encoded = RunStream(encoder, request, c.data, false, 3);
+        ASSERT_EQ(encoded.outcome, TransferOutcome::Successful);
+        for (unsigned threads : {1u, 6u}) {
+            SCOPED_TRACE(threads);
+            RecordingHost decoder;
+            StreamRun decoded = RunStream(decoder, TransferRequest {}, encoded.bytes, true, threads, 5000);
+            ASSERT_EQ(decoded.outcome, TransferOutcome::Successful);
+            EXPECT_TRUE(decoded.bytes == c.data);
+        }
+    }
+}
+
 struct EncryptCombo {
     bool compress;
     bool uuencode;
