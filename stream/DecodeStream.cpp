@@ -83,7 +83,8 @@ public:
                            : encrypted   ? DecryptText
                            : kind_.uuencoded ? UuDecodeText
                                          : WriteText);
-        host_.SetTotal(std::max<std::int64_t>(input_.Size(), 0));
+        // Unknown (-1) for a pipe.
+        host_.SetTotal(input_.Size());
         Fault fault = Begin(scrambled, encrypted);
         if (fault == Fault::None) {
             OrderedJobs<DecodeJob> jobs(Stages());

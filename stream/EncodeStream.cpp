@@ -88,7 +88,8 @@ public:
                            : encrypt_  ? EncryptText
                            : uuencode_ ? UuEncodeText
                                        : WriteText);
-        host_.SetTotal(std::max<std::int64_t>(input_.Size(), 0));
+        // Unknown (-1) for a pipe.
+        host_.SetTotal(input_.Size());
         // The key is derived once, while the progress box shows.
         Fault fault = encrypt_ ? StartSealing() : Fault::None;
         if (withHeader) {
