@@ -22,19 +22,24 @@ int Percent(std::int64_t done, std::int64_t total)
 
 std::string ProgressLine(const std::string& text, std::int64_t done, std::int64_t total, double seconds)
 {
+    std::string label = text.substr(0, LabelWidth - 1);
+    label.resize(LabelWidth, ' ');
+    double rate = seconds > 0 ? static_cast<double>(done) / seconds / 1e6 : 0.0;
+    char tail[80];
+    if (total < 0) {
+        // A pipe: how far, not how much is left.
+        std::snprintf(tail, sizeof tail, "%9.1f MB done %9.1f MB/s", static_cast<double>(done) / 1e6, rate);
+        return label + tail;
+    }
     int percent = Percent(done, total);
     int filled = percent * BarWidth / 100;
     std::string bar = "[" + std::string(static_cast<std::size_t>(filled), '#') +
                       std::string(static_cast<std::size_t>(BarWidth - filled), '-') + "]";
-    double rate = seconds > 0 ? static_cast<double>(done) / seconds / 1e6 : 0.0;
-    char tail[80];
     int n = std::snprintf(tail, sizeof tail, " %3d%% %9.1f MB/s", percent, rate);
     if (rate > 0 && total > done && n > 0) {
         auto left = static_cast<long long>(static_cast<double>(total - done) / (rate * 1e6) + 0.5);
         std::snprintf(tail + n, sizeof tail - static_cast<std::size_t>(n), " %3lld:%02lld left", left / 60, left % 60);
     }
-    std::string label = text.substr(0, LabelWidth - 1);
-    label.resize(LabelWidth, ' ');
     return label + bar + tail;
 }
 
@@ -89,7 +94,8 @@ void ProgressBar::Draw(bool force)
         return;
     auto now = Clock::now();
     int percent = Percent(done_, total_);
-    if (!force && (percent == lastPercent_ || now - lastDraw_ < RedrawInterval))
+    // Without a total the line changes with the bytes done alone.
+    if (!force && ((total_ >= 0 && percent == lastPercent_) || now - lastDraw_ < RedrawInterval))
         return;
     lastPercent_ = percent;
     lastDraw_ = now;

@@ -10,7 +10,9 @@
 
 namespace zarn::cli {
 
-// The line for `done` of `total` bytes after `seconds` (no line end).
+// The line for `done` of `total` bytes after `seconds` (no line end); a
+// total below 0 is unknown (a pipe): the bytes done instead of bar and percentage.
+//     Compressing                      12.3 MB done     100.0 MB/s
 std::string ProgressLine(const std::string& text, std::int64_t done, std::int64_t total, double seconds);
 
 class ProgressBar {

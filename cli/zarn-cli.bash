@@ -13,11 +13,11 @@ _zarn_cli()
 
     local command=${words[1]}
     local passphrase="--passphrase-file --passphrase-fd -p --ask-passphrase"
-    local transfer="-f --force -q --quiet -o --output -t --target-directory $passphrase"
+    local transfer="-f --force -q --quiet -o --output -t --target-directory -T --threads $passphrase"
     local options
     case $command in
         encode)
-            options="-c --compress --no-compress -u --uuencode --header --no-header -m --message $transfer" ;;
+            options="-c --compress --no-compress -u --uuencode --header --no-header -m --message -e --encrypt $transfer" ;;
         decode) options=$transfer ;;
         dump) options="-n --lines" ;;
         erase) options="-f --force" ;;
@@ -27,6 +27,9 @@ _zarn_cli()
 
     case $prev in
         -m | --message | -n | --lines | --passphrase-fd)
+            return ;;
+        -T | --threads)
+            COMPREPLY=($(compgen -W "1 2 4 $(nproc 2>/dev/null)" -- "$cur"))
             return ;;
         --passphrase-file | -o | --output)
             _filedir

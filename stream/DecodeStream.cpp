@@ -3,16 +3,21 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <optional>
 #include <vector>
 #include <zlib.h>
 
 #include "engine/BlockCodec.h"
 #include "engine/CompressedStream.h"
+#include "engine/Encryption.h"
+#include "engine/EncryptionSteps.h"
 #include "engine/Generator.h"
 #include "engine/MessageBox.h"
 #include "engine/Scrambler.h"
 #include "engine/Uuencode.h"
 #include "pipeline/PipelineTexts.h"
+#include "stream/DataSource.h"
+#include "stream/DecryptedData.h"
 #include "stream/OrderedJobs.h"
 #include "stream/SourceBytes.h"
 #include "stream/StreamFaults.h"
@@ -20,71 +25,25 @@
 namespace zarn::stream {
 namespace {
 
-// Records per job, and plain bytes per job when the data is not compressed.
-constexpr std::size_t JobRecords = 9;
-constexpr std::size_t JobBytes = JobRecords * ChunkSize;
+// Data bytes read per job; whole records of them are restored by the job,
+// at most JobRecords, and the rest passes on to the next job.
+constexpr std::size_t JobBytes = 2 * IoSize;
+constexpr std::size_t JobRecords = 36;
 constexpr std::size_t CheckSize = 4;
 constexpr std::uint16_t WriteText = 2001;  // "Writing destination file"
-
-// The data behind the header, descrambled as it is read.
-class DataReader {
-public:
-    DataReader(SourceBytes& source, bool scrambled, std::uint32_t seed)
-        : source_(source), scrambled_(scrambled), seed_(seed), buffer_(IoSize)
-    {
-    }
-
-    // Reads until `count` bytes or the end; `got` holds the count.
-    [[nodiscard]] Fault Read(unsigned char* out, std::size_t count, std::size_t& got)
-    {
-        got = 0;
-        while (got < count) {
-            if (begin_ == end_) {
-                if (atEnd_)
-                    break;
-                if (Fault fault = Refill(); fault != Fault::None)
-                    return fault;
-                continue;
-            }
-            std::size_t n = std::min(count - got, end_ - begin_);
-            std::memcpy(out + got, buffer_.data() + begin_, n);
-            begin_ += n;
-            got += n;
-        }
-        return Fault::None;
-    }
-
-    std::uint32_t Seed() const { return seed_; }
-
-private:
-    Fault Refill()
-    {
-        begin_ = end_ = 0;
-        Fault fault = source_.Fill(buffer_.data(), buffer_.size(), end_);
-        atEnd_ = end_ < buffer_.size();
-        if (scrambled_)
-            seed_ = XorWithDrawsFrom(seed_, {buffer_.data(), end_});
-        return fault;
-    }
-
-    SourceBytes& source_;
-    bool scrambled_;
-    std::uint32_t seed_;
-    std::vector<unsigned char> buffer_;
-    std::size_t begin_ = 0;
-    std::size_t end_ = 0;
-    bool atEnd_ = false;
-};
 
 struct DecodeJob : JobBase {
     std::vector<unsigned char> input;
     std::size_t got = 0;
-    std::vector<std::size_t> records;  // the end of each record in `input`
+    std::vector<std::size_t> records;  // the start of each record's length in `input`
     std::vector<unsigned char> output;
     std::uint32_t crc = 0;  // of the restored bytes
 };
 
 bool KnownMethod(std::uint8_t method) { return method == 1 || method == 2; }
+bool KnownScrambling(std::uint8_t method) { return KnownMethod(method) || method == Encrypted; }
+
+std::size_t RecordLength(const unsigned char* at) { return at[0] | (std::size_t {at[1]} << 8); }
 
 class Decoder {
 public:
@@ -104,7 +63,7 @@ public:
         const Check checks[] = {
             {header.FormatId != CurrentFormatId, UnknownFormatText, UnknownFormatCaption},
             {!KnownMethod(header.CompressionMethod), UnknownCompressionText, UnknownCompressionCaption},
-            {!KnownMethod(header.ScramblingMethod), UnknownScramblingText, UnknownScramblingCaption},
+            {!KnownScrambling(header.ScramblingMethod), UnknownScramblingText, UnknownScramblingCaption},
         };
         for (const Check& check : checks)
             if (check.failed) {
@@ -117,10 +76,16 @@ public:
             (void)RandomBelow(30000);
         compressed_ = header.CompressionMethod == Compressed;
         const bool scrambled = header.ScramblingMethod == Scrambled;
+        const bool encrypted = header.ScramblingMethod == Encrypted;
 
-        host_.OpenProgress(compressed_ ? DecompressText : scrambled ? DescrambleText : kind_.uuencoded ? UuDecodeText : WriteText);
-        host_.SetTotal(std::max<std::int64_t>(input_.Size(), 0));
-        Fault fault = Begin(scrambled);
+        host_.OpenProgress(compressed_   ? DecompressText
+                           : scrambled   ? DescrambleText
+                           : encrypted   ? DecryptText
+                           : kind_.uuencoded ? UuDecodeText
+                                         : WriteText);
+        // Unknown (-1) for a pipe.
+        host_.SetTotal(input_.Size());
+        Fault fault = Begin(scrambled, encrypted);
         if (fault == Fault::None) {
             OrderedJobs<DecodeJob> jobs(Stages());
             if (jobs.Run(threads, [&] { host_.SetPosition(consumed_.load()); }) != OrderedJobs<DecodeJob>::None)
@@ -130,14 +95,15 @@ public:
         if (fault == Fault::None && header.StoredCheck() && *header.StoredCheck() != crc_)
             fault = Fault::Damaged;
         host_.CloseProgress();
-        if (data_ && scrambled)
-            RandomSeed = data_->Seed();
+        if (descrambled_ && scrambled)
+            RandomSeed = descrambled_->Seed();
         return Report(host_, fault, input_.Name(), out_.Name());
     }
 
 private:
-    // Reads up to the data: the begin line, the header, the check bytes.
-    Fault Begin(bool scrambled)
+    // Reads up to the data: the begin line, the header, the check bytes or
+    // the prefix of encrypted data (deriving its key).
+    Fault Begin(bool scrambled, bool encrypted)
     {
         if (Fault fault = source_.Start(); fault != Fault::None)
             return fault;
@@ -158,7 +124,14 @@ private:
                     return Fault::WrongPassphrase;
             seed = RandomSeed;
         }
-        data_.emplace(source_, scrambled, seed);
+        if (encrypted) {
+            const SecretBytes secret = SecretBytes::From(request_.passphrase);
+            if (!secret.Valid())
+                return Fault::NoMemory;
+            data_ = &decrypted_.emplace(source_);
+            return decrypted_->Start(secret.View(), kind_.header);
+        }
+        data_ = &descrambled_.emplace(source_, scrambled, seed);
         return Fault::None;
     }
 
@@ -209,50 +182,56 @@ private:
     Fault ReadPlain(DecodeJob& job)
     {
         job.input.resize(JobBytes);
-        Fault fault = data_->Read(job.input.data(), JobBytes, job.got);
+        Fault fault = data_->Fill(job.input.data(), JobBytes, job.got);
         job.last = job.got < JobBytes;
         return fault;
     }
 
-    // Whole records; a record cut by the end, or longer than any written, is a read error.
+    // Whole records: the bytes after the last whole one (or after
+    // JobRecords) open the next job's input. A record cut by the end, or
+    // longer than any written, is a read error.
     Fault ReadRecords(DecodeJob& job)
     {
-        job.input.resize(JobRecords * BufferSize);
-        job.records.clear();
-        job.got = 0;
-        while (job.records.size() < JobRecords) {
-            unsigned char length[2];
-            std::size_t got = 0;
-            if (Fault fault = data_->Read(length, 2, got); fault != Fault::None)
+        job.input.resize(JobBytes);
+        const std::size_t kept = carry_.size();
+        std::copy(carry_.begin(), carry_.end(), job.input.begin());
+        std::size_t got = 0;
+        if (kept < JobBytes && !dataEnded_) {
+            if (Fault fault = data_->Fill(job.input.data() + kept, JobBytes - kept, got); fault != Fault::None)
                 return fault;
-            if (got == 0) {
-                job.last = true;
-                break;
-            }
-            const std::size_t c = got < 2 ? 0 : length[0] | (std::size_t {length[1]} << 8);
-            if (got < 2 || c > BufferSize)
-                return Fault::Read;
-            if (Fault fault = data_->Read(job.input.data() + job.got, c, got); fault != Fault::None)
-                return fault;
-            if (got < c)
-                return Fault::Read;
-            job.got += c;
-            job.records.push_back(job.got);
+            dataEnded_ = got < JobBytes - kept;
         }
+        const std::size_t end = kept + got;
+        const unsigned char* bytes = job.input.data();
+        job.records.clear();
+        std::size_t at = 0;
+        while (job.records.size() < JobRecords && end - at >= 2) {
+            const std::size_t c = RecordLength(bytes + at);
+            if (c > BufferSize)
+                return Fault::Read;
+            if (end - at - 2 < c)
+                break;
+            job.records.push_back(at);
+            at += 2 + c;
+        }
+        carry_.assign(bytes + at, bytes + end);
+        job.got = at;
+        job.last = dataEnded_ && carry_.empty();
+        if (dataEnded_ && !carry_.empty() && job.records.size() < JobRecords)
+            return Fault::Read;
         return Fault::None;
     }
 
     bool Restore(DecodeJob& job)
     {
         job.output.resize(job.records.size() * BufferSize);
-        std::size_t begin = 0;
         std::size_t used = 0;
-        for (std::size_t end : job.records) {
-            auto n = DecompressBlock({job.input.data() + begin, end - begin}, {job.output.data() + used, BufferSize});
+        for (std::size_t at : job.records) {
+            const unsigned char* record = job.input.data() + at;
+            auto n = DecompressBlock({record + 2, RecordLength(record)}, {job.output.data() + used, BufferSize});
             if (!n)
                 return Fail(job, Fault::Read);
             used += *n;
-            begin = end;
         }
         job.output.resize(used);
         job.crc = Crc(job.output);
@@ -265,7 +244,11 @@ private:
     Input& input_;
     OutputGather out_;
     SourceBytes source_;
-    std::optional<DataReader> data_;
+    std::optional<DescrambledData> descrambled_;
+    std::optional<DecryptedData> decrypted_;
+    DataSource* data_ = nullptr;
+    std::vector<unsigned char> carry_;  // read, not yet restored
+    bool dataEnded_ = false;
     Faults faults_;
     std::atomic<std::int64_t> consumed_ {0};
     bool compressed_ = false;

@@ -10,12 +10,13 @@
 
 #include "engine/BlockCodec.h"
 #include "engine/CompressedStream.h"
+#include "engine/Encryption.h"
+#include "engine/EncryptionSteps.h"
 #include "engine/Generator.h"
 #include "engine/Scrambler.h"
 #include "engine/Uuencode.h"
 #include "engine/UuLineCodec.h"
 #include "engine/ZarnHeader.h"
-#include "engine/MessageBox.h"
 #include "pipeline/Names.h"
 #include "pipeline/PipelineTexts.h"
 #include "stream/OrderedJobs.h"
@@ -57,9 +58,10 @@ public:
         for (int name = 0; name < 5; ++name)
             (void)RandomBelow(30000);
         compress_ = request_.compress;
-        scramble_ = !request_.passphrase.empty();
+        encrypt_ = !request_.passphrase.empty() && request_.protection == Protection::Encrypt;
+        scramble_ = !request_.passphrase.empty() && !encrypt_;
         uuencode_ = request_.uuencode;
-        const bool withHeader = compress_ || scramble_ || request_.headerAnswer;
+        const bool withHeader = compress_ || scramble_ || encrypt_ || request_.headerAnswer;
         std::uint16_t salt = 0;
         if (scramble_) {
             salt = static_cast<std::uint16_t>(RandomBelow(65530) + 1);
@@ -71,28 +73,42 @@ public:
         if (withHeader) {
             header_ = FillHeader(compress_, scramble_, salt,
                                  request_.storesNoName ? std::string() : BaseName(request_.source), request_.message);
-            const auto* bytes = reinterpret_cast<const unsigned char*>(&header_);
-            preamble_.assign(bytes, bytes + HeaderSize);
+            if (encrypt_)
+                header_.ScramblingMethod = Encrypted;
         }
-        if (scramble_)
-            preamble_.insert(preamble_.end(), check_, check_ + CheckSize);
         if (uuencode_) {
             std::string name = BaseName(withHeader ? request_.destination : request_.source);
             std::replace_if(name.begin(), name.end(), [](char c) { return c == '\n' || c == '\r'; }, '_');
             beginLine_ = "begin 644 " + name + "\r\n";
             trailer_ = "`\r\nend\r\n" + host_.LoadString(SignatureText).substr(0, 255) + " 2.00\r\n";
-            carry_ = preamble_;
         }
 
-        host_.OpenProgress(compress_ ? CompressText : scramble_ ? ScrambleText : uuencode_ ? UuEncodeText : WriteText);
-        host_.SetTotal(std::max<std::int64_t>(input_.Size(), 0));
-        Fault fault = source_.Start();
+        host_.OpenProgress(compress_   ? CompressText
+                           : scramble_ ? ScrambleText
+                           : encrypt_  ? EncryptText
+                           : uuencode_ ? UuEncodeText
+                                       : WriteText);
+        // Unknown (-1) for a pipe.
+        host_.SetTotal(input_.Size());
+        // The key is derived once, while the progress box shows.
+        Fault fault = encrypt_ ? StartSealing() : Fault::None;
+        if (withHeader) {
+            const auto* bytes = reinterpret_cast<const unsigned char*>(&header_);
+            preamble_.assign(bytes, bytes + HeaderSize);
+        }
+        if (scramble_)
+            preamble_.insert(preamble_.end(), check_, check_ + CheckSize);
+        if (encrypt_)
+            preamble_.insert(preamble_.end(), sealer_.Prefix().begin(), sealer_.Prefix().end());
+        carry_ = uuencode_ ? preamble_ : std::vector<unsigned char>();
+        if (fault == Fault::None)
+            fault = source_.Start();
         if (fault == Fault::None) {
             OrderedJobs<EncodeJob> jobs(Stages());
             if (jobs.Run(threads, [&] { host_.SetPosition(consumed_.load()); }) != OrderedJobs<EncodeJob>::None)
                 fault = faults_.First() == Fault::None ? Fault::Interrupted : faults_.First();
         }
-        if (fault == Fault::None && withHeader)
+        if (fault == Fault::None && withHeader && !encrypt_)
             StoreCheck(output);
         host_.CloseProgress();
         if (scramble_)
@@ -118,6 +134,8 @@ private:
                                   return true;
                               }});
         }
+        if (encrypt_)
+            stages.push_back({true, [this](EncodeJob& job) { return Seal(job); }});
         if (uuencode_) {
             stages.push_back({true, [this](EncodeJob& job) { return HandOnCarry(job); }});
             stages.push_back({false, [this](EncodeJob& job) {
@@ -183,6 +201,38 @@ private:
         return true;
     }
 
+    Fault StartSealing()
+    {
+        const SecretBytes secret = SecretBytes::From(request_.passphrase);
+        const std::span<const std::uint8_t, HeaderSize> header(reinterpret_cast<const std::uint8_t*>(&header_),
+                                                               HeaderSize);
+        return secret.Valid() && sealer_.Start(secret.View(), header) ? Fault::None : Fault::NoMemory;
+    }
+
+    // Seals the job's data into chunks, in order: the bytes of an unfinished
+    // piece wait for the next job, and a whole piece waits until it is known
+    // whether more data follows (the last piece carries TAG_FINAL).
+    bool Seal(EncodeJob& job)
+    {
+        unsealed_.insert(unsealed_.end(), job.data.begin(), job.data.end());
+        job.data.clear();
+        std::size_t at = 0;
+        auto seal = [&](std::size_t n, bool last) {
+            const std::size_t used = job.data.size();
+            job.data.resize(used + n + ChunkOverhead);
+            const std::size_t sealed =
+                sealer_.Seal({unsealed_.data() + at, n}, last, {job.data.data() + used, n + ChunkOverhead});
+            job.data.resize(used + sealed);
+            at += n;
+        };
+        while (unsealed_.size() - at > PieceSize)
+            seal(PieceSize, false);
+        if (job.last)
+            seal(unsealed_.size() - at, true);
+        unsealed_.erase(unsealed_.begin(), unsealed_.begin() + static_cast<std::ptrdiff_t>(at));
+        return true;
+    }
+
     // The bytes of an unfinished line pass from job to job, in order.
     bool HandOnCarry(EncodeJob& job)
     {
@@ -226,7 +276,10 @@ private:
     std::atomic<std::int64_t> consumed_ {0};
     bool compress_ = false;
     bool scramble_ = false;
+    bool encrypt_ = false;
     bool uuencode_ = false;
+    Sealer sealer_;
+    std::vector<unsigned char> unsealed_;  // data not sealed yet
     unsigned char check_[CheckSize] {};
     std::uint32_t dataSeed_ = 0;
     std::int64_t dataOffset_ = 0;
@@ -252,12 +305,6 @@ unsigned ThreadCount(unsigned requested)
 TransferOutcome EncodeStream(StepHost& host, const TransferRequest& request, const SourceKind& kind, Input& input,
                              Output& output, unsigned threads)
 {
-    // Encryption runs as the step pipeline's method 3 stage; the stream does not carry it yet.
-    if (request.protection == Protection::Encrypt && !request.passphrase.empty()) {
-        host.MessageBox(host.LoadString(UnknownScramblingText), host.LoadString(UnknownScramblingCaption),
-                        MB_OK | MB_ICONEXCLAMATION);
-        return TransferOutcome::Failed;
-    }
     if (kind.damaged) {
         (void)Report(host, Fault::DamagedUuencode, input.Name(), output.Name());
         return TransferOutcome::Failed;

@@ -54,6 +54,8 @@ public:
                 progress();
             return failed_.load();
         }
+        std::vector<std::condition_variable> slots(threads);
+        slots_ = &slots;
         std::vector<std::thread> pool;
         for (unsigned t = 0; t < threads; ++t)
             pool.emplace_back([this] {
@@ -62,12 +64,12 @@ public:
                 }
                 std::lock_guard lock(mutex_);
                 ++finished_;
-                changed_.notify_all();
+                finishedChanged_.notify_all();
             });
         {
             std::unique_lock lock(mutex_);
             while (finished_ < threads) {
-                changed_.wait_for(lock, std::chrono::milliseconds(50));
+                finishedChanged_.wait_for(lock, std::chrono::milliseconds(50));
                 if (platform::StopRequested() && failed_.load() == None)
                     FailLocked(0);
                 lock.unlock();
@@ -77,6 +79,7 @@ public:
         }
         for (auto& thread : pool)
             thread.join();
+        slots_ = nullptr;
         return failed_.load();
     }
 
@@ -105,12 +108,12 @@ private:
                 continue;
             }
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return turns_[s] == job.index || job.index > failed_.load(); });
+            if (slots_ != nullptr)
+                Slot(job.index).wait(lock, [&] { return turns_[s] == job.index || job.index > failed_.load(); });
             if (job.index > failed_.load())
                 return false;
             if (s == 0 && ended_) {
-                ++turns_[s];
-                changed_.notify_all();
+                PassTurn(s);
                 return false;
             }
             lock.unlock();
@@ -122,10 +125,21 @@ private:
             }
             if (s == 0 && job.last)
                 ended_ = true;
-            ++turns_[s];
-            changed_.notify_all();
+            PassTurn(s);
         }
         return !job.last;
+    }
+
+    std::condition_variable& Slot(std::int64_t index)
+    {
+        return (*slots_)[static_cast<std::size_t>(index) % slots_->size()];
+    }
+    // Gives stage `s` to the next job and wakes its thread; the lock is held.
+    void PassTurn(std::size_t s)
+    {
+        const std::int64_t next = ++turns_[s];
+        if (slots_ != nullptr)
+            Slot(next).notify_all();
     }
 
     void Fail(std::int64_t index)
@@ -137,13 +151,17 @@ private:
     {
         if (index < failed_.load())
             failed_.store(index);
-        changed_.notify_all();
+        if (slots_ != nullptr)
+            for (std::condition_variable& slot : *slots_)
+                slot.notify_all();
+        finishedChanged_.notify_all();
     }
 
     std::vector<Stage<Job>> stages_;
     std::vector<std::int64_t> turns_;
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::vector<std::condition_variable>* slots_ = nullptr;  // one per thread while running
+    std::condition_variable finishedChanged_;
     std::atomic<std::int64_t> failed_ {None};
     std::int64_t next_ = 0;
     bool ended_ = false;

@@ -11,7 +11,17 @@
 
 namespace zarn::stream {
 
-enum class Fault { None, Read, Write, DamagedUuencode, WrongPassphrase, Damaged, Interrupted };
+enum class Fault {
+    None,
+    Read,
+    Write,
+    DamagedUuencode,
+    WrongPassphrase,
+    Damaged,
+    UnknownLayout,  // an encrypted layout this program does not know
+    NoMemory,       // the key derivation could not have its memory
+    Interrupted,
+};
 
 class Faults {
 public:

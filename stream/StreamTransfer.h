@@ -19,7 +19,8 @@
 // file); an interrupt (platform::StopRequested) ends the run within a block,
 // without a report. The output then holds an unfinished result, which the
 // caller throws away. The host is called on the calling thread only: one
-// progress box over the whole run, the source's bytes as the amount done.
+// progress box over the whole run, the source's bytes as the amount done, and
+// a total of -1 when the source's size is unknown (a pipe).
 
 #include "engine/StepHost.h"
 #include "pipeline/TransferRequest.h"

@@ -66,6 +66,24 @@ TEST_F(CliEncrypt, WrongPassphraseWritesNothing)
                             " is encrypted: give its passphrase with --passphrase-file, --passphrase-fd or -p\n");
 }
 
+// A chunk that fails after restored bytes were written: the old destination stays.
+TEST_F(CliEncrypt, DamagedFileLeavesTheOldDestination)
+{
+    const std::string pass = dir.Write("pass", "right\n");
+    const std::string source = dir.Write("in.dat", RandomBytes(5 * 65536, 4));
+    ASSERT_EQ(RunCli({"encode", "-e", "--no-compress", "--passphrase-file", pass, source}).status, 0);
+    std::string bytes = ReadBytes(dir.Path("in.zrn"));
+    bytes[144 + 49 + 4 * 65553 + 10] ^= 0x20;
+    const std::string spoilt = dir.Write("spoilt.zrn", bytes);
+    const std::string old = dir.Write("out.dat", "the old destination");
+    CliResult r = RunCli({"decode", "-f", "-T", "4", "--passphrase-file", pass, spoilt, old});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "zarn-cli: " + spoilt +
+                         ": Operation failed. The file is damaged: its data does not match the check stored in it.\n");
+    EXPECT_EQ(ReadBytes(old), "the old destination");
+    EXPECT_TRUE(TempFilesLeft().empty());
+}
+
 TEST_F(CliEncrypt, PassphraseLengthsFollowTheMethod)
 {
     const std::string source = dir.Write("in.dat", "data");

@@ -243,6 +243,9 @@ TEST(ProgressLine, ShowsTextBarPercentSpeedAndTimeLeft)
               "Compressing                  [------------------------------]   0%       1.0 MB/s  16:39 left");
     EXPECT_EQ(cli::ProgressLine("Stripping header information and more", 0, 0, 0),
               "Stripping header information [##############################] 100%       0.0 MB/s");
+    // A pipe's total is unknown: no bar, percentage or time left.
+    EXPECT_EQ(cli::ProgressLine("Compressing", 12'300'000, -1, 0.123),
+              "Compressing                       12.3 MB done     100.0 MB/s");
 }
 
 } // namespace

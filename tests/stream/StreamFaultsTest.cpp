@@ -3,6 +3,7 @@
 #include <atomic>
 #include <thread>
 
+#include "engine/Encryption.h"
 #include "engine/Generator.h"
 #include "platform/Clock.h"
 #include "platform/Interrupt.h"
@@ -107,6 +108,67 @@ TEST_F(StreamFaults, BadInputGetsItsMessage)
             EXPECT_EQ(events[2].substr(0, c.expected.size()), c.expected);
         }
     }
+}
+
+// An encrypted file spoilt anywhere fails with one box and no report.
+TEST_F(StreamFaults, SpoiltEncryptedFilesFailWithTheirMessage)
+{
+    SetWriteKdfCost({1, 8});
+    TransferRequest request = Request(false, "right");
+    request.protection = Protection::Encrypt;
+    RecordingHost encoder;
+    StreamRun good = RunStream(encoder, request, RandomBytes(3 * 65536 + 1000, 3), false, 3);
+    ASSERT_EQ(good.outcome, TransferOutcome::Successful);
+    const std::string intact = good.bytes;
+    constexpr std::size_t Chunks = 144 + 49;
+    const std::size_t second = Chunks + 65553;
+    auto flipped = [&](std::size_t at) {
+        std::string b = intact;
+        b[at] = static_cast<char>(b[at] ^ 0x01);
+        return b;
+    };
+    auto with = [&](std::size_t at, const std::string& bytes) {
+        std::string b = intact;
+        b.replace(at, bytes.size(), bytes);
+        return b;
+    };
+    const std::string wrong = "MessageBox 0x10 Operation failed.|The Passphrase seems to be wrong.";
+    const std::string damaged = "MessageBox 0x10 Operation failed.|The file is damaged: its data does not match";
+    const std::string unknown = "MessageBox 0x30 Cannot descramble.|This file is scrambled with an unknown method.";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string passphrase;
+        std::string box;
+    } cases[] = {
+        {"WrongPassphrase", intact, "Right", wrong},
+        {"FlippedFirstChunk", flipped(Chunks + 500), "right", wrong},
+        {"FlippedMessage", flipped(63), "right", wrong},
+        {"FlippedSecondChunk", flipped(second + 7), "right", damaged},
+        {"FlippedLastByte", flipped(intact.size() - 1), "right", damaged},
+        {"CutInLastChunk", intact.substr(0, intact.size() - 100), "right", damaged},
+        {"CutAtChunkEnd", intact.substr(0, Chunks + 3 * 65553), "right", damaged},
+        {"CutInPrefix", intact.substr(0, Chunks - 9), "right", damaged},
+        {"PrefixAlone", intact.substr(0, Chunks), "right", damaged},
+        {"BytesAppended", intact + "tail", "right", damaged},
+        {"TooManyPasses", with(145, std::string("\x41\0\0\0", 4)), "right", damaged},
+        {"TooMuchMemory", with(149, std::string("\x01\0\x10\0", 4)), "right", damaged},
+        {"LayoutTwo", with(144, "\x02"), "right", unknown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (unsigned threads : {1u, 4u}) {
+            RecordingHost host;
+            StreamRun run = RunStream(host, Request(false, c.passphrase), c.bytes, true, threads, 4096);
+            EXPECT_EQ(run.outcome, TransferOutcome::Failed);
+            const std::vector<std::string> boxes = host.CallsStartingWith("MessageBox");
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].substr(0, c.box.size()), c.box);
+            EXPECT_TRUE(host.CallsStartingWith("Report").empty());
+            EXPECT_EQ(host.openProgress, 0);
+        }
+    }
+    SetWriteKdfCost(StandardKdfCost);
 }
 
 TEST_F(StreamFaults, FailedWriteIsReportedOnce)

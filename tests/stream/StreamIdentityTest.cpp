@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "engine/Encryption.h"
 #include "engine/Generator.h"
 #include "engine/Uuencode.h"
 #include "pipeline/Names.h"
 #include "pipeline/PipelineFixture.h"
+#include "stream/FixedRandomness.h"
 #include "stream/StreamFixture.h"
 
 namespace zarn::test {
@@ -132,6 +134,155 @@ TEST_P(StreamIdentity, WritesTheStepPipelinesBytesAndDecodesBothWays)
 
 INSTANTIATE_TEST_SUITE_P(Options, StreamIdentity, ::testing::ValuesIn(AllCombos()),
                          [](const auto& info) { return Name(info.param); });
+
+// Records of every length: many tiny ones fill a job's count before its
+// bytes, whole ones its bytes first.
+TEST(StreamRecords, RestoresDataOfEveryCompressibility)
+{
+    const struct {
+        const char* name;
+        std::string data;
+    } cases[] = {
+        {"Zeros", std::string(5 << 20, '\0')},
+        {"Noise", RandomBytes(3 << 20, 5)},
+        {"ZerosThenNoise", std::string(3 << 20, '\0') + RandomBytes(1 << 20, 6) + std::string(1 << 20, 'a')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TransferRequest request;
+        request.source = "in.bin";
+        request.destination = "out.zrn";
+        RecordingHost encoder;
+        StreamRun encoded = RunStream(encoder, request, c.data, false, 3);
+        ASSERT_EQ(encoded.outcome, TransferOutcome::Successful);
+        for (unsigned threads : {1u, 6u}) {
+            SCOPED_TRACE(threads);
+            RecordingHost decoder;
+            StreamRun decoded = RunStream(decoder, TransferRequest {}, encoded.bytes, true, threads, 5000);
+            ASSERT_EQ(decoded.outcome, TransferOutcome::Successful);
+            EXPECT_TRUE(decoded.bytes == c.data);
+        }
+    }
+}
+
+struct EncryptCombo {
+    bool compress;
+    bool uuencode;
+    bool uuencodedSource;
+};
+
+std::vector<EncryptCombo> EncryptCombos()
+{
+    std::vector<EncryptCombo> combos;
+    for (bool compress : {false, true})
+        for (bool uu : {false, true})
+            combos.push_back({compress, uu, false});
+    combos.push_back({true, true, true});
+    return combos;
+}
+
+// Sizes where the pieces of the encrypted data change.
+const std::size_t EncryptSizes[] = {0, 1, 65535, 65536, 65537, 3 * 65536, 3 * 1024 * 1024 + 5};
+
+class EncryptedStreamIdentity : public PipelineTest, public ::testing::WithParamInterface<EncryptCombo> {
+protected:
+    void SetUp() override
+    {
+        PipelineTest::SetUp();
+        SetWriteKdfCost({1, 8});
+    }
+    void TearDown() override
+    {
+        SetWriteKdfCost(StandardKdfCost);
+        PipelineTest::TearDown();
+    }
+    FixedRandomness randomness;
+};
+
+// With the same salt and stream header drawn, the stream writes the steps'
+// bytes; each decodes the other's result.
+TEST_P(EncryptedStreamIdentity, WritesTheStepPipelinesBytesAndDecodesBothWays)
+{
+    const EncryptCombo& c = GetParam();
+    const std::string passphrase = "a longer passphrase than the scrambler's thirty bytes";
+    for (std::size_t size : EncryptSizes) {
+        SCOPED_TRACE(size);
+        const std::string data = Data(size);
+        std::string source = dir.Write("report.txt", data);
+        if (c.uuencodedSource) {
+            RecordingHost encoder;
+            ASSERT_TRUE(UuEncodeFile(encoder, source, dir.Path("mail.uue"), "report.txt"));
+            source = dir.Path("mail.uue");
+        }
+        const std::string sourceBytes = ReadBytes(source);
+        const std::string encoded = dir.Path("out.zrn");
+
+        RandomSeed = 4242;
+        FixedRandomness::Reset();
+        Dialog(source, encoded, c.compress, c.uuencode, passphrase, "a message");
+        host.checks[item::Encrypt] = 1;
+        host.EncodeSource();
+        ASSERT_EQ(Outcome(), "Operation successful.");
+        const std::string stepBytes = ReadBytes(encoded);
+        const std::uint32_t stepSeed = RandomSeed;
+
+        TransferRequest request;
+        request.source = source;
+        request.destination = encoded;
+        request.passphrase = passphrase;
+        request.message = "a message";
+        request.compress = c.compress;
+        request.uuencode = c.uuencode;
+        request.protection = Protection::Encrypt;
+        std::string streamBytes;
+        for (unsigned threads : {1u, 2u, 7u}) {
+            SCOPED_TRACE(threads);
+            RandomSeed = 4242;
+            FixedRandomness::Reset();
+            RecordingHost streamHost;
+            StreamRun run = RunStream(streamHost, request, sourceBytes, false, threads, size % 3 ? 4096 : 1 << 20);
+            ASSERT_EQ(run.outcome, TransferOutcome::Successful);
+            ASSERT_TRUE(run.bytes == stepBytes)
+                << "stream " << run.bytes.size() << " step " << stepBytes.size() << " first difference at "
+                << std::mismatch(run.bytes.begin(), run.bytes.end(), stepBytes.begin(), stepBytes.end()).first -
+                       run.bytes.begin();
+            EXPECT_EQ(RandomSeed, stepSeed);
+            EXPECT_TRUE(streamHost.CallsStartingWith("Report").empty());
+            EXPECT_TRUE(streamHost.CallsStartingWith("MessageBox").empty());
+            EXPECT_EQ(streamHost.openProgress, 0);
+            streamBytes = run.bytes;
+        }
+
+        // The steps' file through the stream, the stream's file through the steps.
+        TransferRequest back;
+        back.passphrase = passphrase;
+        for (unsigned threads : {1u, 3u}) {
+            RecordingHost streamHost;
+            StreamRun decoded = RunStream(streamHost, back, stepBytes, true, threads, 65536);
+            ASSERT_EQ(decoded.outcome, TransferOutcome::Successful);
+            EXPECT_EQ(decoded.kind.header.ScramblingMethod, Encrypted);
+            EXPECT_EQ(decoded.kind.uuencoded, c.uuencode);
+            EXPECT_TRUE(decoded.bytes == data);
+        }
+        const std::string streamed = dir.Write("streamed.zrn", streamBytes);
+        PipelineHost decoder;
+        Choose(decoder, streamed);
+        decoder.texts[item::SourceName] = streamed;
+        decoder.texts[item::DestinationName] = dir.Path("back");
+        decoder.texts[item::Passphrase] = passphrase;
+        decoder.OverwriteConsent = true;
+        decoder.DecodeSource();
+        ASSERT_EQ(decoder.texts[item::Outcome], "Operation successful.");
+        EXPECT_TRUE(ReadBytes(dir.Path("back")) == data);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, EncryptedStreamIdentity, ::testing::ValuesIn(EncryptCombos()),
+                         [](const auto& info) {
+                             const EncryptCombo& c = info.param;
+                             return std::string(c.compress ? "Compress" : "Plain") + (c.uuencode ? "Uu" : "") +
+                                    (c.uuencodedSource ? "FromUu" : "");
+                         });
 
 } // namespace
 } // namespace zarn::test
