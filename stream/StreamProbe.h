@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/Uuencode.h"
 #include "engine/ZarnHeader.h"
 #include "stream/StreamIo.h"
 
@@ -19,9 +20,9 @@ struct SourceKind {
     ZarnHeader header {};     // texts in plain form, when hasHeader
 };
 
-// The most read while looking for a begin line; a source with none by then is
-// taken as not uuencoded.
-inline constexpr std::int64_t ProbeLimit = 16 * 1024 * 1024;
+// How far a begin line may start: as far as the steps look. A source with
+// none by then is taken as not uuencoded.
+inline constexpr std::int64_t ProbeLimit = BeginLineReach;
 
 // Probes `input` and rewinds it for the transfer (Replay). False after a
 // failed read (not reported).

@@ -10,14 +10,7 @@ namespace zarn::stream {
 UuTextReader::UuTextReader(Input& input, std::int64_t searchLimit)
     : input_(input), searchLimit_(searchLimit),
       lines_(
-          [this](void* buffer, std::size_t count) -> std::int64_t {
-              if (searched_ >= searchLimit_)
-                  return 0;
-              std::int64_t n = input_.Read(buffer, count);
-              if (n > 0)
-                  searched_ += n;
-              return n;
-          },
+          [this](void* buffer, std::size_t count) -> std::int64_t { return input_.Read(buffer, count); },
           IoSize)
 {
 }
@@ -25,6 +18,9 @@ UuTextReader::UuTextReader(Input& input, std::int64_t searchLimit)
 UuTextReader::Start UuTextReader::ReadBeginLine(std::string& name)
 {
     for (;;) {
+        // A begin line must start within the reach, as for the steps.
+        if (lines_.Position() >= searchLimit_)
+            return Start::NotUuencoded;
         int got = lines_.ReadTextLine(line_);
         if (got < 0)
             return Start::ReadFailed;

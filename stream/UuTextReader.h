@@ -17,7 +17,7 @@ namespace zarn::stream {
 class UuTextReader {
 public:
     // Reads `input` from its start; gives up the search for the begin line
-    // once `searchLimit` bytes were read without finding it.
+    // when none starts within the first `searchLimit` bytes.
     explicit UuTextReader(Input& input, std::int64_t searchLimit = INT64_MAX);
 
     enum class Start { Begun, NotUuencoded, ReadFailed };
@@ -34,7 +34,6 @@ public:
 private:
     Input& input_;
     std::int64_t searchLimit_;
-    std::int64_t searched_ = 0;
     TextLineReader lines_;
     TextLine line_;
     std::array<unsigned char, UuDecodeReach> pending_ {};
