@@ -33,8 +33,10 @@ std::string ProgressLine(const std::string& text, std::int64_t done, std::int64_
     }
     int percent = Percent(done, total);
     int filled = percent * BarWidth / 100;
-    std::string bar = "[" + std::string(static_cast<std::size_t>(filled), '#') +
-                      std::string(static_cast<std::size_t>(BarWidth - filled), '-') + "]";
+    std::string bar(1, '[');
+    bar.append(static_cast<std::size_t>(filled), '#');
+    bar.append(static_cast<std::size_t>(BarWidth - filled), '-');
+    bar += ']';
     int n = std::snprintf(tail, sizeof tail, " %3d%% %9.1f MB/s", percent, rate);
     if (rate > 0 && total > done && n > 0) {
         auto left = static_cast<long long>(static_cast<double>(total - done) / (rate * 1e6) + 0.5);

@@ -75,6 +75,7 @@ public:
         for (int name = 0; name < 4; ++name)
             (void)RandomBelow(30000);
         compressed_ = header.CompressionMethod == Compressed;
+        checked_ = header.StoredCheck().has_value();
         const bool scrambled = header.ScramblingMethod == Scrambled;
         const bool encrypted = header.ScramblingMethod == Encrypted;
 
@@ -141,7 +142,7 @@ private:
         stages.push_back({true, [this](DecodeJob& job) { return Read(job); }});
         if (compressed_)
             stages.push_back({false, [this](DecodeJob& job) { return Restore(job); }});
-        else
+        else if (checked_)
             stages.push_back({false, [](DecodeJob& job) {
                                   job.crc = Crc({job.input.data(), job.got});
                                   return true;
@@ -150,8 +151,9 @@ private:
                               std::span<const unsigned char> bytes =
                                   compressed_ ? std::span<const unsigned char>(job.output)
                                               : std::span<const unsigned char>(job.input.data(), job.got);
-                              crc_ = static_cast<std::uint32_t>(
-                                  ::crc32_combine(crc_, job.crc, static_cast<z_off_t>(bytes.size())));
+                              if (checked_)
+                                  crc_ = static_cast<std::uint32_t>(
+                                      ::crc32_combine(crc_, job.crc, static_cast<z_off_t>(bytes.size())));
                               bool ok = out_.Append(bytes);
                               ok = ok && (!job.last || out_.Flush());
                               if (!ok)
@@ -234,7 +236,7 @@ private:
             used += *n;
         }
         job.output.resize(used);
-        job.crc = Crc(job.output);
+        job.crc = checked_ ? Crc(job.output) : 0;
         return true;
     }
 
@@ -252,6 +254,7 @@ private:
     Faults faults_;
     std::atomic<std::int64_t> consumed_ {0};
     bool compressed_ = false;
+    bool checked_ = false;  // the header stores a check of the restored data
     std::uint32_t crc_ = 0;
 };
 

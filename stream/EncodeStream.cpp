@@ -38,7 +38,8 @@ constexpr std::uint16_t WriteText = 2001;  // "Writing destination file"
 struct EncodeJob : JobBase {
     std::vector<unsigned char> input;
     std::size_t got = 0;
-    std::vector<unsigned char> data;   // the job's bytes after compressing and scrambling
+    std::vector<unsigned char> data;   // the job's bytes after compressing and scrambling (or sealing)
+    std::vector<unsigned char> sealed;
     std::vector<unsigned char> carry;  // the bytes before `data` on its first line
     std::vector<unsigned char> text;
     std::int64_t offset = 0;           // of `data` in the scrambled data
@@ -214,22 +215,38 @@ private:
     // whether more data follows (the last piece carries TAG_FINAL).
     bool Seal(EncodeJob& job)
     {
-        unsealed_.insert(unsealed_.end(), job.data.begin(), job.data.end());
-        job.data.clear();
-        std::size_t at = 0;
-        auto seal = [&](std::size_t n, bool last) {
-            const std::size_t used = job.data.size();
-            job.data.resize(used + n + ChunkOverhead);
-            const std::size_t sealed =
-                sealer_.Seal({unsealed_.data() + at, n}, last, {job.data.data() + used, n + ChunkOverhead});
-            job.data.resize(used + sealed);
-            at += n;
+        const std::span<const unsigned char> data(job.data);
+        const std::size_t pieces = (unsealed_.size() + data.size()) / PieceSize + 1;
+        job.sealed.resize(unsealed_.size() + data.size() + pieces * ChunkOverhead);
+        std::size_t used = 0;
+        auto seal = [&](std::span<const unsigned char> piece, bool last) {
+            used += sealer_.Seal(piece, last, {job.sealed.data() + used, piece.size() + ChunkOverhead});
         };
-        while (unsealed_.size() - at > PieceSize)
-            seal(PieceSize, false);
-        if (job.last)
-            seal(unsealed_.size() - at, true);
-        unsealed_.erase(unsealed_.begin(), unsealed_.begin() + static_cast<std::ptrdiff_t>(at));
+        // A piece begun by earlier jobs is completed first; the rest seals in place.
+        std::size_t taken = 0;
+        if (!unsealed_.empty()) {
+            taken = std::min(PieceSize - unsealed_.size(), data.size());
+            unsealed_.insert(unsealed_.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(taken));
+            if (taken < data.size()) {
+                seal(unsealed_, false);
+                unsealed_.clear();
+            }
+        }
+        if (unsealed_.empty()) {
+            while (data.size() - taken > PieceSize) {
+                seal(data.subspan(taken, PieceSize), false);
+                taken += PieceSize;
+            }
+            if (job.last)
+                seal(data.subspan(taken), true);
+            else
+                unsealed_.assign(data.begin() + static_cast<std::ptrdiff_t>(taken), data.end());
+        } else if (job.last) {
+            seal(unsealed_, true);
+            unsealed_.clear();
+        }
+        job.sealed.resize(used);
+        job.data.swap(job.sealed);
         return true;
     }
 
@@ -279,7 +296,7 @@ private:
     bool encrypt_ = false;
     bool uuencode_ = false;
     Sealer sealer_;
-    std::vector<unsigned char> unsealed_;  // data not sealed yet
+    std::vector<unsigned char> unsealed_;  // data not sealed yet, at most one piece
     unsigned char check_[CheckSize] {};
     std::uint32_t dataSeed_ = 0;
     std::int64_t dataOffset_ = 0;

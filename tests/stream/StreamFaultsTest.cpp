@@ -171,6 +171,34 @@ TEST_F(StreamFaults, SpoiltEncryptedFilesFailWithTheirMessage)
     SetWriteKdfCost(StandardKdfCost);
 }
 
+// Uncompressed data is checked when the header stores a check, and only then.
+TEST_F(StreamFaults, StoredCheckDecidesWhetherPlainDataIsChecked)
+{
+    RecordingHost encoder;
+    const std::string data = TextBytes(700000);
+    StreamRun good = RunStream(encoder, Request(false), data, false, 3);
+    ASSERT_EQ(good.outcome, TransferOutcome::Successful);
+    std::string flipped = good.bytes;
+    flipped[144 + 600000] ^= 0x01;
+    std::string unchecked = flipped;
+    std::fill(unchecked.begin() + 8, unchecked.begin() + 16, '\0');
+    std::string expected = data;
+    expected[600000] ^= 0x01;
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        RecordingHost checking;
+        StreamRun caught = RunStream(checking, Request(false), flipped, true, threads);
+        EXPECT_EQ(caught.outcome, TransferOutcome::Failed);
+        EXPECT_EQ(checking.CallsStartingWith("MessageBox"),
+                  std::vector<std::string> {"MessageBox 0x10 Operation failed.|The file is damaged: its data does "
+                                            "not match the check stored in it."});
+        RecordingHost older;
+        StreamRun passed = RunStream(older, Request(false), unchecked, true, threads);
+        EXPECT_EQ(passed.outcome, TransferOutcome::Successful);
+        EXPECT_TRUE(passed.bytes == expected);
+    }
+}
+
 TEST_F(StreamFaults, FailedWriteIsReportedOnce)
 {
     for (unsigned threads : {1u, 6u}) {
