@@ -23,6 +23,8 @@ public:
     bool errIsTerminal;
     // Encoded data is not written to a terminal unless forced.
     bool outIsTerminal = false;
+    // The descriptor behind `out`, or -1 (a stream of the tests).
+    int outFd = -1;
 
     // A line typed on the controlling terminal without echo, its line end
     // removed; nothing when there is no terminal or the input ended.

@@ -1,6 +1,9 @@
 #include "cli/StreamTransfer.h"
 
+#include <fcntl.h>
 #include <ostream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/NewDestination.h"
 #include "platform/Files.h"
@@ -9,19 +12,37 @@
 namespace zarn::cli {
 namespace {
 
+// Standard output. When it is a regular file (`> out.zrn`) the header written
+// first can still be completed, so such a file gets its check like any other.
 class OstreamOutput final : public stream::Output {
 public:
-    OstreamOutput(std::ostream& out, std::string name) : out_(out), name_(std::move(name)) {}
+    OstreamOutput(std::ostream& out, int fd, std::string name) : out_(out), name_(std::move(name))
+    {
+        struct stat st {};
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !(::fcntl(fd, F_GETFL) & O_APPEND)) {
+            out_.flush();
+            start_ = ::lseek(fd, 0, SEEK_CUR);
+            fd_ = start_ >= 0 ? fd : -1;
+        }
+    }
     bool Write(std::span<const unsigned char> bytes) override
     {
         out_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return out_.good();
+    }
+    bool Rewrite(std::int64_t offset, std::span<const unsigned char> bytes) override
+    {
+        if (fd_ < 0 || !out_.flush())
+            return false;
+        return ::pwrite(fd_, bytes.data(), bytes.size(), start_ + offset) == static_cast<ssize_t>(bytes.size());
     }
     const std::string& Name() const override { return name_; }
 
 private:
     std::ostream& out_;
     std::string name_;
+    int fd_ = -1;
+    off_t start_ = 0;
 };
 
 TransferOutcome Run(ConsoleHost& host, StreamSource& source, const TransferRequest& request, bool decode,
@@ -37,7 +58,7 @@ TransferOutcome StreamTransfer(ConsoleHost& host, Console& console, StreamSource
                                const TransferRequest& request, bool decode, bool toStdout, unsigned threads)
 {
     if (toStdout) {
-        OstreamOutput out(console.out, "standard output");
+        OstreamOutput out(console.out, console.outFd, "standard output");
         TransferOutcome outcome = Run(host, source, request, decode, out, threads);
         console.out.flush();
         if (outcome == TransferOutcome::Successful && !console.out.good()) {

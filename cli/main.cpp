@@ -19,6 +19,7 @@ int main(int argc, char** argv)
     std::ostream out(&outBuffer);
     zarn::cli::Console console(input, out, std::cerr, ::isatty(STDERR_FILENO) == 1);
     console.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;
+    console.outFd = STDOUT_FILENO;
     int status = zarn::cli::RunCli(std::vector<std::string>(argv + 1, argv + argc), console);
     out.flush();
     return zarn::cli::FinishInterrupts(status);

@@ -221,3 +221,30 @@ TEST(CliBinary, PipesThroughTheRealProcess)
 
 } // namespace
 } // namespace zarn::test
+
+namespace zarn::test {
+namespace {
+
+// A result sent to standard output that is a file gets its check, as any file does.
+TEST(CliBinary, StandardOutputThatIsAFileGetsTheCheck)
+{
+    TestDir dir;
+    const std::string cli = std::string(ZARN_BINARY_DIR) + "/cli/zarn-cli";
+    if (!Exists(cli))
+        GTEST_SKIP() << "zarn-cli is not built";
+    const std::string data = TextBytes(100000);
+    const std::string source = dir.Write("in.txt", data);
+    for (const char* options : {"", "-u"}) {
+        SCOPED_TRACE(options);
+        const std::string out = dir.Path("out.zrn");
+        std::string command = "'" + cli + "' encode -q " + options + " - < '" + source + "' > '" + out + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        ASSERT_EQ(std::system(("'" + cli + "' info '" + out + "' > '" + dir.Path("info") + "'").c_str()), 0);
+        EXPECT_NE(ReadBytes(dir.Path("info")).find("CRC-32"), std::string::npos) << ReadBytes(dir.Path("info"));
+        ASSERT_EQ(std::system(("'" + cli + "' decode -q -f '" + out + "' '" + dir.Path("back") + "'").c_str()), 0);
+        EXPECT_EQ(ReadBytes(dir.Path("back")), data);
+    }
+}
+
+} // namespace
+} // namespace zarn::test
