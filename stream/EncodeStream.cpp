@@ -139,7 +139,7 @@ private:
             stages.push_back({true, [this](EncodeJob& job) { return Seal(job); }});
         if (uuencode_) {
             stages.push_back({true, [this](EncodeJob& job) { return HandOnCarry(job); }});
-            stages.push_back({false, [this](EncodeJob& job) {
+            stages.push_back({false, [](EncodeJob& job) {
                                   job.text.clear();
                                   std::size_t total = job.carry.size() + job.data.size();
                                   std::size_t count = job.last ? total : total / UuLineBytes * UuLineBytes;
