@@ -22,19 +22,7 @@ std::string CheckBytes(std::uint32_t crc)
     return out;
 }
 
-class IntegrityCheck : public PipelineTest {
-protected:
-    // Decodes `encoded` into "back" as the dialog does.
-    void Decode(PipelineHost& decoder, const std::string& encoded, const std::string& passphrase = "")
-    {
-        Choose(decoder, encoded);
-        decoder.texts[item::SourceName] = encoded;
-        decoder.texts[item::DestinationName] = dir.Path("back");
-        decoder.texts[item::Passphrase] = passphrase;
-        decoder.OverwriteConsent = true;
-        decoder.DecodeSource();
-    }
-};
+using IntegrityCheck = PipelineTest;
 
 TEST_F(IntegrityCheck, HeaderStoresZlibsCrcOfTheSourceData)
 {
@@ -82,7 +70,7 @@ TEST_F(IntegrityCheck, ChangedDataIsCaughtAndWritesNoDestination)
         WriteBytes(encoded, bytes);
 
         PipelineHost decoder;
-        Decode(decoder, encoded, passphrase);
+        (void)DecodeAsDialog(decoder, encoded, passphrase);
         EXPECT_EQ(decoder.CallsStartingWith("MessageBox"),
                   (std::vector<std::string> {"MessageBox 0x10 Operation failed.|The file is damaged: its data does "
                                              "not match the check stored in it."}));
@@ -111,7 +99,7 @@ TEST_F(IntegrityCheck, FileWithoutTheTagDecodesUnchecked)
         }
         WriteBytes(encoded, bytes);
         PipelineHost decoder;
-        Decode(decoder, encoded);
+        (void)DecodeAsDialog(decoder, encoded);
         EXPECT_EQ(decoder.texts[item::Outcome], "Operation successful.");
         EXPECT_EQ(ReadBytes(dir.Path("back")), expected);
     }

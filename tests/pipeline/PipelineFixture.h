@@ -54,6 +54,23 @@ protected:
         h.SourceHasHeader = h.ProbeSource(source, h.SourceHeader);
     }
     std::string Outcome() { return host.texts[item::Outcome]; }
+    // Chooses `encoded` and decodes it into "back" with `decoder` as its dialog;
+    // the outcome text it shows.
+    std::string DecodeAsDialog(PipelineHost& decoder, const std::string& encoded, const std::string& passphrase = "")
+    {
+        Choose(decoder, encoded);
+        decoder.texts[item::SourceName] = encoded;
+        decoder.texts[item::DestinationName] = dir.Path("back");
+        decoder.texts[item::Passphrase] = passphrase;
+        decoder.OverwriteConsent = true;
+        decoder.DecodeSource();
+        return decoder.texts[item::Outcome];
+    }
+    std::string DecodeAsDialog(const std::string& encoded, const std::string& passphrase)
+    {
+        PipelineHost decoder;
+        return DecodeAsDialog(decoder, encoded, passphrase);
+    }
 };
 
 } // namespace zarn::test

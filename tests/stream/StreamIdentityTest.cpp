@@ -119,14 +119,7 @@ TEST_P(StreamIdentity, WritesTheStepPipelinesBytesAndDecodesBothWays)
         EXPECT_EQ(decoded.kind.uuencoded, c.uuencode);
         EXPECT_TRUE(decoded.bytes == data);
         if (headed) {
-            PipelineHost decoder;
-            Choose(decoder, encoded);
-            decoder.texts[item::SourceName] = encoded;
-            decoder.texts[item::DestinationName] = dir.Path("back");
-            decoder.texts[item::Passphrase] = passphrase;
-            decoder.OverwriteConsent = true;
-            decoder.DecodeSource();
-            ASSERT_EQ(decoder.texts[item::Outcome], "Operation successful.");
+            ASSERT_EQ(DecodeAsDialog(encoded, passphrase), "Operation successful.");
             EXPECT_TRUE(ReadBytes(dir.Path("back")) == data);
         }
     }
@@ -265,14 +258,7 @@ TEST_P(EncryptedStreamIdentity, WritesTheStepPipelinesBytesAndDecodesBothWays)
             EXPECT_TRUE(decoded.bytes == data);
         }
         const std::string streamed = dir.Write("streamed.zrn", streamBytes);
-        PipelineHost decoder;
-        Choose(decoder, streamed);
-        decoder.texts[item::SourceName] = streamed;
-        decoder.texts[item::DestinationName] = dir.Path("back");
-        decoder.texts[item::Passphrase] = passphrase;
-        decoder.OverwriteConsent = true;
-        decoder.DecodeSource();
-        ASSERT_EQ(decoder.texts[item::Outcome], "Operation successful.");
+        ASSERT_EQ(DecodeAsDialog(streamed, passphrase), "Operation successful.");
         EXPECT_TRUE(ReadBytes(dir.Path("back")) == data);
     }
 }
