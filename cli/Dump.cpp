@@ -11,7 +11,7 @@
 
 #include "cli/ConsoleHost.h"
 #include "cli/Signals.h"
-#include "cli/SourceFile.h"
+#include "cli/StreamSource.h"
 #include "engine/Reports.h"
 #include "pipeline/DialogTexts.h"
 #include "pipeline/HexDump.h"

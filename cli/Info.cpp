@@ -8,7 +8,7 @@
 #include "cli/ConsoleHost.h"
 #include "cli/DisplayText.h"
 #include "cli/Signals.h"
-#include "cli/SourceFile.h"
+#include "cli/StreamSource.h"
 #include "pipeline/DialogTexts.h"
 #include "pipeline/Names.h"
 #include "pipeline/SourceDescription.h"
@@ -54,14 +54,14 @@ int RunInfo(const Options& o, Console& console)
     for (const std::string& operand : o.operands) {
         if (PipeBroken())
             break;
-        SourceFile source;
-        ZarnHeader header {};
-        const bool opened = source.Open(operand, console, host);
-        const bool hasHeader = opened && host.ProbeSource(source.Path(), header);
-        if (!opened || host.SourceUnreadable) {
+        // Read once, from the first bytes: a pipe is probed without a copy.
+        StreamSource source;
+        if (!source.Open(operand, console, host) || !source.Probe(host)) {
             status = ExitFailed;
             continue;
         }
+        const bool hasHeader = host.SourceHasHeader;
+        const ZarnHeader& header = host.SourceHeader;
         std::ostream& out = console.out;
         if (!first)
             out << '\n';

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "cli/SourceFile.h"
 #include "engine/Generator.h"
 #include "engine/Reports.h"
 #include "pipeline/DialogTexts.h"
@@ -13,6 +12,27 @@
 #include "platform/Interrupt.h"
 
 namespace zarn::cli {
+
+std::string LastComponent(const std::string& path)
+{
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool RefusedAsSource(const std::string& operand, const struct stat& st, ConsoleHost& host)
+{
+    if (S_ISDIR(st.st_mode)) {
+        host.Say(operand + ": " + DirectorySourceText);
+        return true;
+    }
+    // A device may never end (/dev/zero) and is no file to encode or decode.
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+        host.Say(operand + ": Source is a device; a source is a file, a pipe or standard input.");
+        return true;
+    }
+    return false;
+}
+
 
 std::int64_t IstreamInput::Read(void* buffer, std::size_t count)
 {

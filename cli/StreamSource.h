@@ -6,6 +6,7 @@
 #include <istream>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 
 #include "cli/Console.h"
 #include "cli/ConsoleHost.h"
@@ -14,6 +15,15 @@
 #include "stream/StreamProbe.h"
 
 namespace zarn::cli {
+
+// What is said of a directory given as a source, after its name.
+inline constexpr const char* DirectorySourceText = "Source is a directory, not a file.";
+
+// Says why an operand that is a directory or a device is no source; true then.
+bool RefusedAsSource(const std::string& operand, const struct stat& st, ConsoleHost& host);
+
+// The last component of a path.
+std::string LastComponent(const std::string& path);
 
 // Standard input, or any std::istream.
 class IstreamInput final : public stream::Input {

@@ -8,9 +8,7 @@
 
 #include "cli/ConsoleHost.h"
 #include "cli/Passphrase.h"
-#include "cli/PrivateFile.h"
 #include "cli/Signals.h"
-#include "cli/SourceFile.h"
 #include "engine/Encryption.h"
 #include "cli/StreamSource.h"
 #include "cli/StreamTransfer.h"
