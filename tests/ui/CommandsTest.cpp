@@ -70,9 +70,15 @@ TEST_F(CommandsFixture, PerformChecksInOrderThenRunsThePipeline)
         dialog.SourceEdit.SetText(c.source);
         dialog.DestinationEdit.SetText(c.destination);
         dialog.SourceHasHeader = c.headed;
+        dialog.OverwriteConsent = true;
         dialog.Perform();
         EXPECT_EQ(boxes.shown, c.shown);
         EXPECT_EQ(dialog.ran, c.ran);
+        // Only a Yes to the question lets the run replace a destination.
+        if (!c.ran.empty()) {
+            EXPECT_EQ(dialog.OverwriteConsent, c.answers == std::deque<int> {IDOK});
+            EXPECT_EQ(dialog.ReadRequest().overwrite, dialog.OverwriteConsent);
+        }
     }
     EXPECT_EQ(ReadBytes(src), "source");
     EXPECT_EQ(ReadBytes(dst), "old");
