@@ -2,6 +2,7 @@
 
 #include "ui/ZarnDialog.h"
 
+#include "ui/ErasingBeside.h"
 #include "ui/ProgressDialog.h"
 
 namespace zarn {
@@ -41,11 +42,8 @@ void ZarnDialog::SetPosition(std::int64_t amount)
 
 bool ZarnDialog::EraseFile(const std::string& name)
 {
-    // Erasing forces every byte to storage; the window is redrawn around it.
-    KeepDrawn();
-    const bool erased = ZarnOperations::EraseFile(name);
-    KeepDrawn();
-    return erased;
+    // Erasing forces every byte to storage: it runs beside the window, which stays drawn.
+    return ui::EraseBesideTheWindow(*this, name);
 }
 
 } // namespace zarn

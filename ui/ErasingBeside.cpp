@@ -1,0 +1,66 @@
+#include "ui/ErasingBeside.h"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "engine/CopyErase.h"
+#include "resources/StringTable.h"
+#include "ui/Dialog.h"
+
+namespace zarn::ui {
+namespace {
+
+// Records the reports of a step that runs on another thread; no progress box.
+class DeferredHost final : public StepHost {
+public:
+    std::vector<std::function<void(StepHost&)>> reports;
+
+    void OpenProgress(std::uint16_t) override {}
+    void CloseProgress() override {}
+    void SetTotal(std::int64_t) override {}
+    void SetPosition(std::int64_t) override {}
+    void ReportOpenReadError(const std::string& n) override { Keep(&StepHost::ReportOpenReadError, n); }
+    void ReportCreateError(const std::string& n) override { Keep(&StepHost::ReportCreateError, n); }
+    void ReportOpenEraseError(const std::string& n) override { Keep(&StepHost::ReportOpenEraseError, n); }
+    void ReportReadError(const std::string& n) override { Keep(&StepHost::ReportReadError, n); }
+    void ReportWriteError(const std::string& n) override { Keep(&StepHost::ReportWriteError, n); }
+    // The erase's boxes only inform; their answer is not looked at.
+    int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override
+    {
+        reports.push_back([=](StepHost& host) { host.MessageBox(text, caption, flags); });
+        return 1;
+    }
+    std::string LoadString(std::uint16_t id) override { return StringText(id); }
+
+private:
+    void Keep(void (StepHost::*report)(const std::string&), const std::string& name)
+    {
+        reports.push_back([=](StepHost& host) { (host.*report)(name); });
+    }
+};
+
+} // namespace
+
+bool EraseBesideTheWindow(StepHost& host, const std::string& name)
+{
+    DeferredHost deferred;
+    std::atomic<bool> done {false};
+    bool erased = false;
+    std::thread worker([&] {
+        erased = EraseFile(deferred, name);
+        done = true;
+    });
+    while (!done) {
+        Dialog::KeepDrawn();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    worker.join();
+    for (const auto& report : deferred.reports)
+        report(host);
+    return erased;
+}
+
+} // namespace zarn::ui
