@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "cli/DisplayText.h"
+#include "cli/Passphrase.h"
 #include "engine/MessageBox.h"
 #include "pipeline/DialogItems.h"
 #include "pipeline/PipelineTexts.h"
@@ -13,6 +14,8 @@ ConsoleHost::ConsoleHost(Console& console, bool progress)
     : console_(console), bar_(console.err, progress && console.errIsTerminal)
 {
 }
+
+ConsoleHost::~ConsoleHost() { WipeSecret(passphrase); }
 
 void ConsoleHost::Say(const std::string& caption, const std::string& text) { Say(caption + ": " + text); }
 

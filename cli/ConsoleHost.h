@@ -17,6 +17,8 @@ enum class Outcome { None, Successful, Failed };
 class ConsoleHost final : public ZarnOperations {
 public:
     ConsoleHost(Console& console, bool progress);
+    // Wipes the passphrase.
+    ~ConsoleHost() override;
 
     // What the dialog's items would hold.
     std::string source;

@@ -134,7 +134,7 @@ private:
                 return ExitFailed;
             }
         }
-        host_.passphrase = *passphrase;
+        host_.passphrase = std::move(*passphrase);
         return GoOn;
     }
 

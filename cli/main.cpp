@@ -1,6 +1,7 @@
 // zarn-cli: encode, decode, inspect and erase files from a terminal or a script.
 
 #include <iostream>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include "cli/Cli.h"
@@ -8,6 +9,8 @@
 
 int main(int argc, char** argv)
 {
+    // No core dump and no debugger of the same user sees a passphrase or plaintext.
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     std::ios::sync_with_stdio(false);
     zarn::cli::DeferInterrupts();
     zarn::cli::Console console(std::cin, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
