@@ -1,6 +1,9 @@
 #include "cli/Passphrase.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "cli/Signals.h"
@@ -13,13 +16,24 @@ namespace {
 // Far more than any passphrase; keeps a wrong file from being read whole.
 constexpr std::size_t LineLimit = 4096;
 
-std::string WithoutLineEnd(std::string line)
+// Trims in place, so no copy of the secret is left behind in freed memory.
+void CutLineEnd(std::string& line)
 {
     if (auto end = line.find('\n'); end != std::string::npos)
         line.resize(end);
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
-    return line;
+}
+
+void WarnWhenOthersMayRead(const std::string& name, ConsoleHost& host)
+{
+    struct stat st {};
+    if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & (S_IRGRP | S_IROTH)) == 0)
+        return;
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    host.Say("warning: the passphrase file " + name + " can be read by others (mode " + mode +
+             "); 'chmod 600' keeps it private");
 }
 
 std::optional<std::string> FromFile(const std::string& name, ConsoleHost& host)
@@ -29,11 +43,13 @@ std::optional<std::string> FromFile(const std::string& name, ConsoleHost& host)
         host.ReportOpenReadError(name);
         return std::nullopt;
     }
+    WarnWhenOthersMayRead(name, host);
     std::string text(LineLimit, '\0');
     std::size_t have = 0;
     while (have < text.size() && text.find('\n') >= have) {
         std::int64_t n = file.Read(text.data() + have, text.size() - have);
         if (n < 0) {
+            WipeSecret(text);
             host.ReportReadError(name);
             return std::nullopt;
         }
@@ -42,19 +58,22 @@ std::optional<std::string> FromFile(const std::string& name, ConsoleHost& host)
         have += static_cast<std::size_t>(n);
     }
     text.resize(have);
-    return WithoutLineEnd(text);
+    CutLineEnd(text);
+    return text;
 }
 
 // Reads byte by byte so that nothing behind the first line is taken from the descriptor.
 std::optional<std::string> FromDescriptor(int fd, ConsoleHost& host)
 {
     std::string line;
-    char c;
+    line.reserve(LineLimit);  // never reallocated, so no copy is left behind
+    char c = 0;
     while (line.size() < LineLimit) {
         ssize_t n = ::read(fd, &c, 1);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
+            WipeSecret(line);
             host.ReportReadError("descriptor " + std::to_string(fd));
             return std::nullopt;
         }
@@ -62,7 +81,9 @@ std::optional<std::string> FromDescriptor(int fd, ConsoleHost& host)
             break;
         line += c;
     }
-    return WithoutLineEnd(line);
+    explicit_bzero(&c, sizeof c);
+    CutLineEnd(line);
+    return line;
 }
 
 std::optional<std::string> FromTerminal(Console& console, ConsoleHost& host, bool confirm)
@@ -75,7 +96,11 @@ std::optional<std::string> FromTerminal(Console& console, ConsoleHost& host, boo
     }
     if (confirm) {
         auto again = console.ReadSecret("Passphrase again: ");
-        if (!again || *again != *first) {
+        const bool same = again && *again == *first;
+        if (again)
+            WipeSecret(*again);
+        if (!same) {
+            WipeSecret(*first);
             host.Say("the two passphrases differ");
             return std::nullopt;
         }
@@ -84,6 +109,13 @@ std::optional<std::string> FromTerminal(Console& console, ConsoleHost& host, boo
 }
 
 } // namespace
+
+void WipeSecret(std::string& text)
+{
+    text.resize(text.capacity());
+    explicit_bzero(text.data(), text.size());
+    text.clear();
+}
 
 std::optional<std::string> ObtainPassphrase(const Options& options, Console& console, ConsoleHost& host,
                                             bool confirm)

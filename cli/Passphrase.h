@@ -16,8 +16,14 @@ inline constexpr std::size_t PassphraseLimit = 30;
 
 // The passphrase, without its line end; nothing after a failure printed
 // through `host`. With `confirm` the terminal is asked twice and the answers
-// must agree.
+// must agree. A passphrase file that others may read gets a warning. Every
+// buffer the passphrase passed through is wiped; wipe the result with
+// WipeSecret once it is used.
 std::optional<std::string> ObtainPassphrase(const Options& options, Console& console, ConsoleHost& host,
                                             bool confirm);
+
+// Overwrites every byte `text` holds, its spare capacity included, with zeros
+// the compiler cannot leave out, then empties it.
+void WipeSecret(std::string& text);
 
 } // namespace zarn::cli

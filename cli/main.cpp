@@ -1,6 +1,7 @@
 // zarn-cli: encode, decode, inspect and erase files from a terminal or a script.
 
 #include <iostream>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include "cli/Cli.h"
@@ -10,6 +11,8 @@
 
 int main(int argc, char** argv)
 {
+    // No core dump and no debugger of the same user sees a passphrase or plaintext.
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     std::ios::sync_with_stdio(false);
     zarn::cli::DeferInterrupts();
     // Standard input stops at an interrupt; std::cin would restart the read.

@@ -2,14 +2,17 @@
 // Runs zarn-cli's entry function with captured streams and a scripted terminal.
 
 #include <deque>
+#include <gtest/gtest.h>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "cli/Cli.h"
 #include "cli/Console.h"
+#include "support/TestFiles.h"
 
 namespace zarn::test {
 
@@ -55,6 +58,14 @@ public:
         return r;
     }
 };
+
+// A passphrase file only its owner may read, as zarn-cli expects one.
+inline std::string WritePrivate(const TestDir& dir, const std::string& name, const std::string& bytes)
+{
+    std::string path = dir.Write(name, bytes);
+    EXPECT_EQ(::chmod(path.c_str(), 0600), 0);
+    return path;
+}
 
 inline CliResult RunCli(const std::vector<std::string>& args, const std::string& input = "")
 {

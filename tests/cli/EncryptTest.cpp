@@ -27,7 +27,7 @@ protected:
 
 TEST_F(CliEncrypt, RoundTripsAtPieceBoundaries)
 {
-    const std::string pass = dir.Write("pass", "correct horse battery staple\n");
+    const std::string pass = WritePrivate(dir, "pass", "correct horse battery staple\n");
     for (std::size_t size : {std::size_t {0}, std::size_t {1}, std::size_t {65535}, std::size_t {65536},
                              std::size_t {65537}, std::size_t {3 * 65536}, std::size_t {5 << 20}}) {
         const std::string data = TextBytes(size / 2) + RandomBytes(size - size / 2, 11);
@@ -52,8 +52,8 @@ TEST_F(CliEncrypt, RoundTripsAtPieceBoundaries)
 TEST_F(CliEncrypt, WrongPassphraseWritesNothing)
 {
     const std::string source = dir.Write("in.dat", RandomBytes(70000));
-    ASSERT_EQ(RunCli({"encode", "-e", "--passphrase-file", dir.Write("pass", "right\n"), source}).status, 0);
-    CliResult r = RunCli({"decode", "--passphrase-file", dir.Write("wrong", "Right\n"), dir.Path("in.zrn"),
+    ASSERT_EQ(RunCli({"encode", "-e", "--passphrase-file", WritePrivate(dir, "pass", "right\n"), source}).status, 0);
+    CliResult r = RunCli({"decode", "--passphrase-file", WritePrivate(dir, "wrong", "Right\n"), dir.Path("in.zrn"),
                           dir.Path("out.dat")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, WrongPassphraseLine(dir.Path("in.zrn")));
@@ -69,7 +69,7 @@ TEST_F(CliEncrypt, WrongPassphraseWritesNothing)
 // A chunk that fails after restored bytes were written: the old destination stays.
 TEST_F(CliEncrypt, DamagedFileLeavesTheOldDestination)
 {
-    const std::string pass = dir.Write("pass", "right\n");
+    const std::string pass = WritePrivate(dir, "pass", "right\n");
     const std::string source = dir.Write("in.dat", RandomBytes(5 * 65536, 4));
     ASSERT_EQ(RunCli({"encode", "-e", "--no-compress", "--passphrase-file", pass, source}).status, 0);
     std::string bytes = ReadBytes(dir.Path("in.zrn"));
@@ -103,7 +103,7 @@ TEST_F(CliEncrypt, PassphraseLengthsFollowTheMethod)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string pass = dir.Write("pass", std::string(c.length, 'k') + "\n");
+        const std::string pass = WritePrivate(dir, "pass", std::string(c.length, 'k') + "\n");
         Args encode = {"encode", "-f", "--passphrase-file", pass, source, dir.Path("in.zrn")};
         if (c.encrypt)
             encode.insert(encode.begin() + 1, "-e");

@@ -54,7 +54,7 @@ TEST(CliInfo, NamesTheProtectionAndTheCheck)
     TestDir dir;
     SetWriteKdfCost({1, 8});
     const std::string source = dir.Write("data.txt", "123456789");
-    const std::string pass = dir.Write("pass", "pw\n");
+    const std::string pass = WritePrivate(dir, "pass", "pw\n");
     struct Case {
         const char* name;
         Args encode;

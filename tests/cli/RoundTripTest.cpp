@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "CliRun.h"
@@ -20,7 +24,7 @@ TEST(CliRoundTrip, EveryOptionCombinationDecodesToTheSource)
     TestDir dir;
     const std::string data = MixedBytes();
     const std::string source = dir.Write("source.dat", data);
-    const std::string passFile = dir.Write("pass", "open sesame\n");
+    const std::string passFile = WritePrivate(dir, "pass", "open sesame\n");
     for (bool compress : {true, false})
         for (bool scramble : {true, false})
             for (bool uuencode : {true, false})
@@ -83,8 +87,8 @@ TEST(CliPassphrase, FileDescriptorAndTerminalGiveTheSamePassphrase)
     ASSERT_EQ(encoded.status, 0) << encoded.err;
     EXPECT_EQ(asked.prompts, (Args {"Passphrase: ", "Passphrase again: "}));
 
-    const std::string crlf = dir.Write("crlf", "two words \r\nsecond line\n");
-    const std::string bare = dir.Write("bare", "two words ");
+    const std::string crlf = WritePrivate(dir, "crlf", "two words \r\nsecond line\n");
+    const std::string bare = WritePrivate(dir, "bare", "two words ");
     PipeWith pipe("two words \nmore");
     ScriptedConsole terminal;
     terminal.secrets = {"two words "};
@@ -101,15 +105,94 @@ TEST(CliPassphrase, FileDescriptorAndTerminalGiveTheSamePassphrase)
     EXPECT_EQ(terminal.prompts, (Args {"Passphrase: "}));
 }
 
+TEST(CliPassphrase, WarnsWhenOthersMayReadTheFile)
+{
+    TestDir dir;
+    const std::string source = dir.Write("in.dat", "data");
+    const std::string pass = dir.Write("pass", "secret\n");
+    struct Case {
+        mode_t mode;
+        std::string warning;
+    } cases[] = {
+        {0600, ""},
+        {0400, ""},
+        {0640, "(mode 0640)"},
+        {0604, "(mode 0604)"},
+        {0644, "(mode 0644)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ASSERT_EQ(::chmod(pass.c_str(), c.mode), 0);
+        CliResult r = RunCli({"encode", "-f", "--passphrase-file", pass, source, dir.Path("e.zrn")});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, c.warning.empty() ? ""
+                                           : "zarn-cli: warning: the passphrase file " + pass +
+                                                 " can be read by others " + c.warning +
+                                                 "; 'chmod 600' keeps it private\n");
+    }
+    ASSERT_EQ(::chmod(pass.c_str(), 0600), 0);
+    CliResult back = RunCli({"decode", "-f", "--passphrase-file", pass, dir.Path("e.zrn"), dir.Path("out")});
+    EXPECT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(ReadBytes(dir.Path("out")), "data");
+}
+
+// While zarn-cli runs it is marked not dumpable: no core file and no debugger
+// of the same user can read a passphrase or the data. The kernel then gives
+// its /proc entries to root, which shows from outside for a run as another user.
+TEST(CliBinary, RunsNotDumpable)
+{
+    const std::string cli = std::string(ZARN_BINARY_DIR) + "/cli/zarn-cli";
+    if (!Exists(cli))
+        GTEST_SKIP() << "zarn-cli is not built";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run zarn-cli as another user";
+    ::alarm(30);
+    const uid_t nobody = 65534;
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(fds[0], 0);
+        ::close(fds[1]);
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, 1);
+        if (::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+            ::_exit(126);
+        ::execl(cli.c_str(), cli.c_str(), "info", "-", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[0]);
+    // Once it waits for standard input, its main has begun.
+    const std::string proc = "/proc/" + std::to_string(child);
+    bool waiting = false;
+    for (int tries = 0; tries < 4000 && !waiting; ++tries) {
+        std::ifstream in(proc + "/status");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        waiting = text.find("Name:\tzarn-cli") != std::string::npos && text.find("State:\tS") != std::string::npos;
+        if (!waiting)
+            ::usleep(2000);
+    }
+    struct stat st {};
+    EXPECT_TRUE(waiting);
+    EXPECT_EQ(::stat((proc + "/status").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    ::close(fds[1]);
+    int wstatus = 0;
+    ASSERT_EQ(::waitpid(child, &wstatus, 0), child);
+    EXPECT_TRUE(WIFEXITED(wstatus)) << wstatus;
+    ::alarm(0);
+}
+
 TEST(CliPassphrase, UnusablePassphrasesStopBeforeAnythingIsWritten)
 {
     TestDir dir;
     const std::string source = dir.Write("in.dat", MixedBytes());
-    const std::string right = dir.Write("right", "right\n");
+    const std::string right = WritePrivate(dir, "right", "right\n");
     ASSERT_EQ(RunCli({"encode", "--passphrase-file", right, source, dir.Path("e.zrn")}).status, 0);
-    const std::string wrong = dir.Write("wrong", "wrong\n");
-    const std::string empty = dir.Write("empty", "\n");
-    const std::string longer = dir.Write("long", std::string(31, 'x'));
+    const std::string wrong = WritePrivate(dir, "wrong", "wrong\n");
+    const std::string empty = WritePrivate(dir, "empty", "\n");
+    const std::string longer = WritePrivate(dir, "long", std::string(31, 'x'));
     const std::string wrongText =
         "zarn-cli: " + dir.Path("e.zrn") + ": Operation failed. The Passphrase seems to be wrong. Please note that the Passphrase is "
         "case-sensitive and that all spaces, whether trailing or within the phrase, are significant.\n";
@@ -210,7 +293,7 @@ TEST(CliBinary, PipesThroughTheRealProcess)
     const std::string cli = std::string(ZARN_BINARY_DIR) + "/cli/zarn-cli";
     if (!Exists(cli))
         GTEST_SKIP() << "zarn-cli is not built";
-    const std::string pass = dir.Write("pass", "pipe pass\n");
+    const std::string pass = WritePrivate(dir, "pass", "pipe pass\n");
     std::string command = "cat '" + source + "' | '" + cli + "' encode -u --passphrase-file '" + pass + "' - | '" +
                           cli + "' decode --passphrase-file '" + pass + "' - > '" + dir.Path("out") + "'";
     EXPECT_EQ(std::system(command.c_str()), 0);

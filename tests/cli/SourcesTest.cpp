@@ -76,8 +76,8 @@ TEST_F(CliSources, AFailureIsReportedAndTheOthersGoOn)
 
 TEST_F(CliSources, MessagesWithoutANameNameTheSource)
 {
-    const std::string pass = dir.Write("pass", "right\n");
-    const std::string wrong = dir.Write("wrong", "wrong\n");
+    const std::string pass = WritePrivate(dir, "pass", "right\n");
+    const std::string wrong = WritePrivate(dir, "wrong", "wrong\n");
     ASSERT_EQ(RunCli({"encode", "--passphrase-file", pass, sources[0], dir.Path("out")}).status, 0);
     ASSERT_EQ(RunCli({"encode", "--no-compress", sources[1], dir.Path("out")}).status, 0);
     CliResult r = RunCli({"decode", "--passphrase-file", wrong, dir.Path("out/a.zrn"), dir.Path("out/b.zrn"),
