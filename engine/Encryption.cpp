@@ -165,6 +165,8 @@ bool Sealer::Start(std::span<const std::uint8_t> passphrase, std::span<const std
 
 std::size_t Sealer::Seal(std::span<const std::uint8_t> piece, bool last, std::span<std::uint8_t> out)
 {
+    if (!state_.Valid() || state_.Size() == 0 || piece.size() > PieceSize || out.size() < piece.size() + ChunkOverhead)
+        return 0;
     const std::uint8_t tag = last ? crypto_secretstream_xchacha20poly1305_TAG_FINAL
                                   : crypto_secretstream_xchacha20poly1305_TAG_MESSAGE;
     unsigned long long written = 0;

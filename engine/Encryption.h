@@ -121,7 +121,8 @@ public:
     // The 49 bytes that precede the chunks; valid after Start.
     const PrefixBytes& Prefix() const { return prefix_; }
     // Seals `piece` (PieceSize bytes, or fewer when `last`) into `out`, which
-    // holds at least piece.size() + ChunkOverhead bytes; returns the chunk's size.
+    // holds at least piece.size() + ChunkOverhead bytes; returns the chunk's
+    // size, or 0 (nothing sealed) before Start or for a piece or output out of bounds.
     std::size_t Seal(std::span<const std::uint8_t> piece, bool last, std::span<std::uint8_t> out);
 
 private:

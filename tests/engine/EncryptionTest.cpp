@@ -309,6 +309,20 @@ TEST(Encryption, OpenerRefusesEverythingAfterAFailureOrTheEnd)
     EXPECT_EQ(again.Open(chunk, true, out, got), OpenResult::Damaged);
 }
 
+TEST(Encryption, SealerSealsNothingOutOfBounds)
+{
+    const Bytes piece(PieceSize + 1, 7);
+    Bytes out(SealedChunkSize + 1);
+    Sealer unstarted;
+    EXPECT_EQ(unstarted.Seal({piece.data(), 10}, true, out), 0u);
+    Sealer sealer;
+    const Bytes pass = ToBytes("pw");
+    ASSERT_TRUE(sealer.Start(pass, SomeHeader(), FastCost));
+    EXPECT_EQ(sealer.Seal(piece, true, out), 0u);
+    EXPECT_EQ(sealer.Seal({piece.data(), 10}, true, {out.data(), 26}), 0u);
+    EXPECT_EQ(sealer.Seal({piece.data(), 10}, true, out), 27u);
+}
+
 TEST(SecretBytes, HoldsACopyAndMovesOwnership)
 {
     SecretBytes a = SecretBytes::From("secret");

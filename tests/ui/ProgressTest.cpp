@@ -9,6 +9,7 @@
 #include <QWindow>
 
 #include "UiTestSupport.h"
+#include "engine/Encryption.h"
 #include "engine/ZarnHeader.h"
 #include "pipeline/DialogItems.h"
 #include "support/TestFiles.h"
@@ -208,6 +209,26 @@ TEST_F(ProgressFixture, EachStepShowsItsOwnBox)
                                     "CloseProgress", "closed"}));
     EXPECT_EQ(ReadBytes(dir.Path("out")), ReadBytes(in));
     EXPECT_EQ(dialog.ActiveProgress, nullptr);
+}
+
+// The total is set before the key is derived, so the box is drawn while that runs.
+TEST_F(ProgressFixture, EncryptionStepsShowTheirBoxBeforeTheKeyDerivation)
+{
+    SetWriteKdfCost({1, 8});
+    const std::string in = dir.Write("in.txt", TextBytes(70000));
+    ZarnHeader header = FillHeader(true, false, 0, "in.txt", "");
+    header.ScramblingMethod = Encrypted;
+    dialog.command = [&] {
+        ASSERT_TRUE(dialog.EncryptFile(in, dir.Path("a"), "pw", header));
+        ASSERT_TRUE(dialog.DecryptFile(dir.Path("a"), dir.Path("out"), "pw", header));
+    };
+    dialog.Send(999, 0);
+    SetWriteKdfCost(StandardKdfCost);
+    const std::string seen = " shown drawn centred placed unfocused";
+    EXPECT_EQ(dialog.calls, (Calls {"OpenProgress 2014", "SetTotal 70000 \"Encrypting\"" + seen, "CloseProgress",
+                                    "closed", "OpenProgress 2015", "SetTotal 70083 \"Decrypting\"" + seen,
+                                    "CloseProgress", "closed"}));
+    EXPECT_EQ(ReadBytes(dir.Path("out")), ReadBytes(in));
 }
 
 TEST_F(ProgressFixture, CloseWithoutABoxDoesNothing)
