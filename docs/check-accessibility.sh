@@ -1,0 +1,17 @@
+#!/bin/sh
+# Starts the dialog on a virtual display with its own session and accessibility
+# bus, and prints its controls as a screen reader sees them over AT-SPI.
+# Needs xvfb, dbus, at-spi2-core and python3-pyatspi (Debian's python3).
+set -e
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD:-$root/build}
+[ -x "$build/ui/zarn" ] || { echo "check-accessibility: build the dialog first (make build)" >&2; exit 1; }
+exec dbus-run-session -- sh -c '
+  /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+  sleep 1
+  QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb xvfb-run -a "$1/ui/zarn" >/dev/null 2>&1 &
+  /usr/bin/python3 "$2/docs/atspi-names.py" Zarn
+  status=$?
+  pkill -f "$1/ui/zarn" || true
+  exit $status
+' check-accessibility "$build" "$root"
