@@ -51,6 +51,17 @@ std::string Data(std::size_t n)
     return text;
 }
 
+// The source of a case: the data as it is, or uuencoded.
+std::string WriteSource(const TestDir& dir, const std::string& data, bool uuencoded)
+{
+    std::string source = dir.Write("report.txt", data);
+    if (!uuencoded)
+        return source;
+    RecordingHost encoder;
+    EXPECT_TRUE(UuEncodeFile(encoder, source, dir.Path("mail.uue"), "report.txt"));
+    return dir.Path("mail.uue");
+}
+
 class StreamIdentity : public PipelineTest, public ::testing::WithParamInterface<Combo> {};
 
 TEST_P(StreamIdentity, WritesTheStepPipelinesBytesAndDecodesBothWays)
@@ -60,12 +71,7 @@ TEST_P(StreamIdentity, WritesTheStepPipelinesBytesAndDecodesBothWays)
     for (std::size_t size : Sizes) {
         SCOPED_TRACE(size);
         const std::string data = Data(size);
-        std::string source = dir.Write("report.txt", data);
-        if (c.uuencodedSource) {
-            RecordingHost encoder;
-            ASSERT_TRUE(UuEncodeFile(encoder, source, dir.Path("mail.uue"), "report.txt"));
-            source = dir.Path("mail.uue");
-        }
+        const std::string source = WriteSource(dir, data, c.uuencodedSource);
         const std::string sourceBytes = ReadBytes(source);
         const std::string encoded = dir.Path("out.zrn");
 
@@ -201,12 +207,7 @@ TEST_P(EncryptedStreamIdentity, WritesTheStepPipelinesBytesAndDecodesBothWays)
     for (std::size_t size : EncryptSizes) {
         SCOPED_TRACE(size);
         const std::string data = Data(size);
-        std::string source = dir.Write("report.txt", data);
-        if (c.uuencodedSource) {
-            RecordingHost encoder;
-            ASSERT_TRUE(UuEncodeFile(encoder, source, dir.Path("mail.uue"), "report.txt"));
-            source = dir.Path("mail.uue");
-        }
+        const std::string source = WriteSource(dir, data, c.uuencodedSource);
         const std::string sourceBytes = ReadBytes(source);
         const std::string encoded = dir.Path("out.zrn");
 
