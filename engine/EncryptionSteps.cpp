@@ -19,11 +19,6 @@ std::span<const std::uint8_t, HeaderSize> HeaderBytes(const ZarnHeader& header)
     return std::span<const std::uint8_t, HeaderSize>(reinterpret_cast<const std::uint8_t*>(&header), HeaderSize);
 }
 
-void ShowNoMemory(StepHost& host)
-{
-    host.MessageBox(host.LoadString(NoMemoryText), host.LoadString(OperationFailedText), MB_OK | MB_ICONHAND);
-}
-
 // Shows what a failed open means; true for OpenResult::Ok.
 bool Accept(StepHost& host, OpenResult result)
 {
@@ -31,18 +26,17 @@ bool Accept(StepHost& host, OpenResult result)
     case OpenResult::Ok:
         return true;
     case OpenResult::WrongPassphrase:
-        host.MessageBox(host.LoadString(WrongPassphraseText), host.LoadString(OperationFailedText),
-                        MB_OK | MB_ICONHAND);
+        ShowFailure(host, WrongPassphraseText);
         return false;
     case OpenResult::Damaged:
-        ShowDamaged(host);
+        ShowFailure(host, DamagedFileText);
         return false;
     case OpenResult::UnknownLayout:
         host.MessageBox(host.LoadString(UnknownLayoutText), host.LoadString(UnknownLayoutCaption),
                         MB_OK | MB_ICONEXCLAMATION);
         return false;
     case OpenResult::NoMemory:
-        ShowNoMemory(host);
+        ShowFailure(host, NoMemoryText);
         return false;
     }
     return false;
@@ -63,7 +57,7 @@ bool EncryptFile(StepHost& host, const std::string& source, const std::string& d
     SecretBytes piece(PieceSize);
     Sealer sealer;
     if (!secret.Valid() || !piece.Valid() || !sealer.Start(secret.View(), HeaderBytes(header))) {
-        ShowNoMemory(host);
+        ShowFailure(host, NoMemoryText);
         return false;
     }
     if (!frame.Write(sealer.Prefix().data(), sealer.Prefix().size()))
@@ -94,7 +88,7 @@ bool DecryptFile(StepHost& host, const std::string& source, const std::string& d
 
     // A prefix without a single chunk behind it is a cut file.
     if (total < static_cast<std::int64_t>(EncryptionPrefixSize + ChunkOverhead)) {
-        ShowDamaged(host);
+        ShowFailure(host, DamagedFileText);
         return false;
     }
     PrefixBytes prefix {};
@@ -103,7 +97,7 @@ bool DecryptFile(StepHost& host, const std::string& source, const std::string& d
     const SecretBytes secret = SecretBytes::From(passphrase);
     SecretBytes piece(PieceSize);
     if (!secret.Valid() || !piece.Valid()) {
-        ShowNoMemory(host);
+        ShowFailure(host, NoMemoryText);
         return false;
     }
     Opener opener;

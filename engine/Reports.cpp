@@ -19,9 +19,9 @@ void ShowReport(StepHost& host, std::uint16_t formatId, const std::string& name)
                     MB_OK | MB_ICONHAND);
 }
 
-void ShowDamaged(StepHost& host)
+void ShowFailure(StepHost& host, std::uint16_t textId)
 {
-    host.MessageBox(host.LoadString(DamagedFileText), host.LoadString(OperationFailedText), MB_OK | MB_ICONHAND);
+    host.MessageBox(host.LoadString(textId), host.LoadString(OperationFailedText), MB_OK | MB_ICONHAND);
 }
 
 } // namespace zarn

@@ -17,6 +17,7 @@ inline constexpr std::uint16_t WriteErrorText = 1008;
 inline constexpr std::uint16_t OperationFailedText = 1006;
 inline constexpr std::uint16_t WrongPassphraseText = 1009;
 inline constexpr std::uint16_t DamagedFileText = 1013;
+inline constexpr std::uint16_t NoMemoryText = 8602;
 
 // `format` with its first "%s" replaced by `argument`, whole, however long.
 std::string FormatText(const std::string& format, const std::string& argument);
@@ -24,7 +25,8 @@ std::string FormatText(const std::string& format, const std::string& argument);
 // Shows report `formatId` about `name`: caption 1006, flags MB_OK | MB_ICONHAND.
 void ShowReport(StepHost& host, std::uint16_t formatId, const std::string& name);
 
-// Shows the damaged-file message: a check stored in the file failed.
-void ShowDamaged(StepHost& host);
+// Shows string `textId` under the caption "Operation failed." (MB_OK | MB_ICONHAND):
+// a wrong passphrase, a damaged file (a stored check failed), too little memory.
+void ShowFailure(StepHost& host, std::uint16_t textId);
 
 } // namespace zarn

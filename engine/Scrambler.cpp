@@ -93,8 +93,7 @@ bool DescrambleFile(StepHost& host, const std::string& source, const std::string
         return false;
     for (unsigned char b : check) {
         if (RandomBelow(256) != b) {
-            host.MessageBox(host.LoadString(WrongPassphraseText), host.LoadString(OperationFailedText),
-                            MB_OK | MB_ICONHAND);
+            ShowFailure(host, WrongPassphraseText);
             return false;
         }
     }

@@ -31,7 +31,7 @@ bool ZarnOperations::MatchesStoredCheck(const std::string& data)
         return false;
     if (crc == *stored)
         return true;
-    ShowDamaged(*this);
+    ShowFailure(*this, DamagedFileText);
     return false;
 }
 

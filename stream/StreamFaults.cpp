@@ -1,6 +1,5 @@
 #include "stream/StreamFaults.h"
 
-#include "engine/EncryptionSteps.h"
 #include "engine/MessageBox.h"
 #include "engine/Reports.h"
 #include "pipeline/PipelineTexts.h"
@@ -23,15 +22,15 @@ TransferOutcome Report(StepHost& host, Fault fault, const std::string& inputName
                         MB_OK | MB_ICONHAND);
         break;
     case Fault::WrongPassphrase:
-        host.MessageBox(host.LoadString(WrongPassphraseText), host.LoadString(OperationFailedText), MB_OK | MB_ICONHAND);
+        ShowFailure(host, WrongPassphraseText);
         break;
-    case Fault::Damaged: ShowDamaged(host); break;
+    case Fault::Damaged: ShowFailure(host, DamagedFileText); break;
     case Fault::UnknownLayout:
         host.MessageBox(host.LoadString(UnknownScramblingText), host.LoadString(UnknownScramblingCaption),
                         MB_OK | MB_ICONEXCLAMATION);
         break;
     case Fault::NoMemory:
-        host.MessageBox(host.LoadString(NoMemoryText), host.LoadString(OperationFailedText), MB_OK | MB_ICONHAND);
+        ShowFailure(host, NoMemoryText);
         break;
     default: break;
     }

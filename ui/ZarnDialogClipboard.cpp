@@ -29,7 +29,6 @@ constexpr std::uint16_t ClipboardEmptyText = 8502;
 constexpr std::uint16_t AccessFailedText = 8503;
 constexpr std::uint16_t UnknownFormatText = 8505;
 constexpr std::uint16_t CopyingToClipboardText = 8601;
-constexpr std::uint16_t NoMemoryText = 8602;
 constexpr std::uint16_t TransferFailedText = 8604;
 
 // The proposed destination of a plain text from the clipboard.
@@ -39,11 +38,6 @@ const QString PlainText = QStringLiteral("text/plain");
 const QString Utf8Text = QStringLiteral("text/plain;charset=utf-8");
 
 // A failure of the clipboard or of memory, under the caption "Operation failed.".
-void ShowFailure(StepHost& host, std::uint16_t textId)
-{
-    host.MessageBox(host.LoadString(textId), host.LoadString(OperationFailedText), MB_OK | MB_ICONHAND);
-}
-
 // Writes the clipboard's plain text, up to its first zero byte, into the new
 // file `temp`; false after a failure that has been shown.
 bool ImportText(StepFrame& frame, const std::string& temp)
