@@ -23,6 +23,11 @@ std::uint32_t UpdateCrc32(std::uint32_t crc, std::span<const std::uint8_t> bytes
     return static_cast<std::uint32_t>(value);
 }
 
+std::uint32_t CombineCrc32(std::uint32_t first, std::uint32_t second, std::int64_t secondLength)
+{
+    return static_cast<std::uint32_t>(crc32_combine(first, second, static_cast<z_off_t>(secondLength)));
+}
+
 bool FileCrc32(StepHost& host, const std::string& name, std::uint32_t& crcOut)
 {
     platform::FileHandle file = platform::FileHandle::OpenRead(name);

@@ -14,7 +14,6 @@ namespace zarn {
 
 namespace {
 
-constexpr std::size_t CheckSize = 4;
 
 // The key's high word stays; the salt goes into the low word.
 void SeedFromKey(const std::string& passphrase, std::uint16_t salt)
@@ -67,7 +66,7 @@ bool ScrambleFile(StepHost& host, const std::string& source, const std::string& 
 
     saltOut = static_cast<std::uint16_t>(RandomBelow(65530) + 1);
     SeedFromKey(passphrase, saltOut);
-    std::array<unsigned char, CheckSize> check {};
+    std::array<unsigned char, ScrambleCheckSize> check {};
     for (auto& b : check)
         b = static_cast<unsigned char>(RandomBelow(256));
     return frame.Write(check.data(), check.size()) && XorChunks(frame, buffer, total) && frame.Finish();
@@ -83,12 +82,12 @@ bool DescrambleFile(StepHost& host, const std::string& source, const std::string
     std::int64_t whole = frame.SourceSize();
     if (whole < 0)
         return false;
-    std::int64_t total = std::max<std::int64_t>(whole - static_cast<std::int64_t>(CheckSize), 0);
+    std::int64_t total = std::max<std::int64_t>(whole - static_cast<std::int64_t>(ScrambleCheckSize), 0);
     host.SetTotal(total);
 
     SeedFromKey(passphrase, salt);
     // A source too short for the check bytes fails here as a read error.
-    std::array<unsigned char, CheckSize> check {};
+    std::array<unsigned char, ScrambleCheckSize> check {};
     if (!frame.ReadExactly(check.data(), check.size()))
         return false;
     for (unsigned char b : check) {

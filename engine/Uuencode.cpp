@@ -132,6 +132,19 @@ private:
 
 } // namespace
 
+std::string UuBeginLine(const std::string& name)
+{
+    // A line end in the name would end the begin line early and make the rest a data line.
+    std::string oneLine = name;
+    std::replace_if(oneLine.begin(), oneLine.end(), [](char c) { return c == '\n' || c == '\r'; }, '_');
+    return "begin 644 " + oneLine + "\r\n";
+}
+
+std::string UuEndLines(StepHost& host)
+{
+    return "`\r\nend\r\n" + host.LoadString(SignatureText).substr(0, 255) + " 2.00\r\n";
+}
+
 bool UuEncodeFile(StepHost& host, const std::string& source, const std::string& destination, const std::string& name)
 {
     StepFrame frame(host, UuEncodeText);
@@ -142,10 +155,7 @@ bool UuEncodeFile(StepHost& host, const std::string& source, const std::string& 
         return false;
     host.SetTotal(total);
     BlockWriter out(frame);
-    // A line end in the name would end the begin line early and make the rest a data line.
-    std::string oneLine = name;
-    std::replace_if(oneLine.begin(), oneLine.end(), [](char c) { return c == '\n' || c == '\r'; }, '_');
-    if (!out.Append("begin 644 " + oneLine + "\r\n"))
+    if (!out.Append(UuBeginLine(name)))
         return false;
     std::vector<unsigned char> block(BlockLines * UuLineBytes);
     std::int64_t done = 0;
@@ -164,8 +174,7 @@ bool UuEncodeFile(StepHost& host, const std::string& source, const std::string& 
             return false;
         }
     }
-    std::string signature = host.LoadString(SignatureText).substr(0, 255) + " 2.00";
-    return out.Append("`\r\nend\r\n") && out.Append(signature + "\r\n") && out.Flush() && frame.Finish();
+    return out.Append(UuEndLines(host)) && out.Flush() && frame.Finish();
 }
 
 int UuDecodeFile(StepHost& host, const std::string& source, const std::string& destination, std::string& nameOut,

@@ -9,15 +9,13 @@
 #include "engine/Reports.h"
 #include "engine/TempName.h"
 #include "pipeline/DialogItems.h"
+#include "pipeline/HeaderCheck.h"
 #include "pipeline/PipelineTexts.h"
 
 namespace zarn {
 namespace {
 
 enum DecodeTemp { Cmp, Enc, Hea, Uud };
-
-bool KnownMethod(std::uint8_t method) { return method == 1 || method == 2; }
-bool KnownScrambling(std::uint8_t method) { return KnownMethod(method) || method == Encrypted; }
 
 } // namespace
 
@@ -41,21 +39,8 @@ bool ZarnOperations::MatchesStoredCheck(const std::string& data)
 // one, and copies the result to the destination.
 TransferOutcome ZarnOperations::Decode(const TransferRequest& request)
 {
-    struct Check {
-        bool failed;
-        std::uint16_t text;
-        std::uint16_t caption;
-    };
-    const Check checks[] = {
-        {SourceHeader.FormatId != CurrentFormatId, UnknownFormatText, UnknownFormatCaption},
-        {!KnownMethod(SourceHeader.CompressionMethod), UnknownCompressionText, UnknownCompressionCaption},
-        {!KnownScrambling(SourceHeader.ScramblingMethod), UnknownScramblingText, UnknownScramblingCaption},
-    };
-    for (const Check& check : checks)
-        if (check.failed) {
-            MessageBox(LoadString(check.text), LoadString(check.caption), MB_OK | MB_ICONEXCLAMATION);
-            return TransferOutcome::Failed;
-        }
+    if (!CheckDecodable(*this, SourceHeader))
+        return TransferOutcome::Failed;
 
     const std::string& source = request.source;
     const std::string& destination = request.destination;

@@ -5,16 +5,18 @@
 #include <cstring>
 #include <optional>
 #include <vector>
-#include <zlib.h>
 
 #include "engine/BlockCodec.h"
 #include "engine/CompressedStream.h"
+#include "engine/CopyErase.h"
+#include "engine/Crc32.h"
 #include "engine/Encryption.h"
 #include "engine/EncryptionSteps.h"
 #include "engine/Generator.h"
 #include "engine/MessageBox.h"
 #include "engine/Scrambler.h"
 #include "engine/Uuencode.h"
+#include "pipeline/HeaderCheck.h"
 #include "pipeline/PipelineTexts.h"
 #include "stream/DataSource.h"
 #include "stream/DecryptedData.h"
@@ -29,8 +31,6 @@ namespace {
 // at most JobRecords, and the rest passes on to the next job.
 constexpr std::size_t JobBytes = 2 * IoSize;
 constexpr std::size_t JobRecords = 36;
-constexpr std::size_t CheckSize = 4;
-constexpr std::uint16_t WriteText = 2001;  // "Writing destination file"
 
 struct DecodeJob : JobBase {
     std::vector<unsigned char> input;
@@ -39,9 +39,6 @@ struct DecodeJob : JobBase {
     std::vector<unsigned char> output;
     std::uint32_t crc = 0;  // of the restored bytes
 };
-
-bool KnownMethod(std::uint8_t method) { return method == 1 || method == 2; }
-bool KnownScrambling(std::uint8_t method) { return KnownMethod(method) || method == Encrypted; }
 
 std::size_t RecordLength(const unsigned char* at) { return at[0] | (std::size_t {at[1]} << 8); }
 
@@ -55,22 +52,8 @@ public:
     TransferOutcome Run(unsigned threads)
     {
         const ZarnHeader& header = kind_.header;
-        struct Check {
-            bool failed;
-            std::uint16_t text;
-            std::uint16_t caption;
-        };
-        const Check checks[] = {
-            {header.FormatId != CurrentFormatId, UnknownFormatText, UnknownFormatCaption},
-            {!KnownMethod(header.CompressionMethod), UnknownCompressionText, UnknownCompressionCaption},
-            {!KnownScrambling(header.ScramblingMethod), UnknownScramblingText, UnknownScramblingCaption},
-        };
-        for (const Check& check : checks)
-            if (check.failed) {
-                host_.MessageBox(host_.LoadString(check.text), host_.LoadString(check.caption),
-                                 MB_OK | MB_ICONEXCLAMATION);
-                return TransferOutcome::Failed;
-            }
+        if (!CheckDecodable(host_, header))
+            return TransferOutcome::Failed;
         // Each temporary of the step pipeline costs one draw before its first step.
         for (int name = 0; name < 4; ++name)
             (void)RandomBelow(30000);
@@ -83,7 +66,7 @@ public:
                            : scrambled   ? DescrambleText
                            : encrypted   ? DecryptText
                            : kind_.uuencoded ? UuDecodeText
-                                         : WriteText);
+                                         : CopyText);
         // Unknown (-1) for a pipe.
         host_.SetTotal(input_.Size());
         Fault fault = Begin(scrambled, encrypted);
@@ -115,10 +98,10 @@ private:
         std::uint32_t seed = 0;
         if (scrambled) {
             RandomSeed = PassphraseKey(request_.passphrase) ^ kind_.header.GetSalt();
-            unsigned char check[CheckSize];
-            if (Fault fault = source_.Fill(check, CheckSize, got); fault != Fault::None)
+            unsigned char check[ScrambleCheckSize];
+            if (Fault fault = source_.Fill(check, ScrambleCheckSize, got); fault != Fault::None)
                 return fault;
-            if (got < CheckSize)
+            if (got < ScrambleCheckSize)
                 return Fault::Read;
             for (unsigned char b : check)
                 if (RandomBelow(256) != b)
@@ -144,7 +127,7 @@ private:
             stages.push_back({false, [this](DecodeJob& job) { return Restore(job); }});
         else if (checked_)
             stages.push_back({false, [](DecodeJob& job) {
-                                  job.crc = Crc({job.input.data(), job.got});
+                                  job.crc = UpdateCrc32(0, {job.input.data(), job.got});
                                   return true;
                               }});
         stages.push_back({true, [this](DecodeJob& job) {
@@ -152,8 +135,7 @@ private:
                                   compressed_ ? std::span<const unsigned char>(job.output)
                                               : std::span<const unsigned char>(job.input.data(), job.got);
                               if (checked_)
-                                  crc_ = static_cast<std::uint32_t>(
-                                      ::crc32_combine(crc_, job.crc, static_cast<z_off_t>(bytes.size())));
+                                  crc_ = CombineCrc32(crc_, job.crc, static_cast<std::int64_t>(bytes.size()));
                               bool ok = out_.Append(bytes);
                               ok = ok && (!job.last || out_.Flush());
                               if (!ok)
@@ -161,11 +143,6 @@ private:
                               return ok;
                           }});
         return stages;
-    }
-
-    static std::uint32_t Crc(std::span<const unsigned char> bytes)
-    {
-        return static_cast<std::uint32_t>(::crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
     }
 
     bool Fail(DecodeJob& job, Fault fault)
@@ -236,7 +213,7 @@ private:
             used += *n;
         }
         job.output.resize(used);
-        job.crc = checked_ ? Crc(job.output) : 0;
+        job.crc = checked_ ? UpdateCrc32(0, job.output) : 0;
         return true;
     }
 

@@ -6,10 +6,11 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
-#include <zlib.h>
 
 #include "engine/BlockCodec.h"
 #include "engine/CompressedStream.h"
+#include "engine/CopyErase.h"
+#include "engine/Crc32.h"
 #include "engine/Encryption.h"
 #include "engine/EncryptionSteps.h"
 #include "engine/Generator.h"
@@ -31,9 +32,6 @@ namespace {
 constexpr std::size_t JobBlocks = 9;
 constexpr std::size_t JobBytes = JobBlocks * ChunkSize;
 static_assert(JobBytes >= IoSize);
-constexpr std::size_t CheckSize = 4;
-constexpr std::uint16_t SignatureText = 2013;
-constexpr std::uint16_t WriteText = 2001;  // "Writing destination file"
 
 struct EncodeJob : JobBase {
     std::vector<unsigned char> input;
@@ -67,7 +65,7 @@ public:
         if (scramble_) {
             salt = static_cast<std::uint16_t>(RandomBelow(65530) + 1);
             RandomSeed = PassphraseKey(request_.passphrase) ^ salt;
-            for (std::size_t i = 0; i < CheckSize; ++i)
+            for (std::size_t i = 0; i < ScrambleCheckSize; ++i)
                 check_[i] = static_cast<unsigned char>(RandomBelow(256));
             dataSeed_ = RandomSeed;
         }
@@ -78,17 +76,15 @@ public:
                 header_.ScramblingMethod = Encrypted;
         }
         if (uuencode_) {
-            std::string name = BaseName(withHeader ? request_.destination : request_.source);
-            std::replace_if(name.begin(), name.end(), [](char c) { return c == '\n' || c == '\r'; }, '_');
-            beginLine_ = "begin 644 " + name + "\r\n";
-            trailer_ = "`\r\nend\r\n" + host_.LoadString(SignatureText).substr(0, 255) + " 2.00\r\n";
+            beginLine_ = UuBeginLine(BaseName(withHeader ? request_.destination : request_.source));
+            trailer_ = UuEndLines(host_);
         }
 
         host_.OpenProgress(compress_   ? CompressText
                            : scramble_ ? ScrambleText
                            : encrypt_  ? EncryptText
                            : uuencode_ ? UuEncodeText
-                                       : WriteText);
+                                       : CopyText);
         // Unknown (-1) for a pipe.
         host_.SetTotal(input_.Size());
         // The key is derived once, while the progress box shows.
@@ -98,7 +94,7 @@ public:
             preamble_.assign(bytes, bytes + HeaderSize);
         }
         if (scramble_)
-            preamble_.insert(preamble_.end(), check_, check_ + CheckSize);
+            preamble_.insert(preamble_.end(), check_, check_ + ScrambleCheckSize);
         if (encrypt_)
             preamble_.insert(preamble_.end(), sealer_.Prefix().begin(), sealer_.Prefix().end());
         carry_ = uuencode_ ? preamble_ : std::vector<unsigned char>();
@@ -183,7 +179,7 @@ private:
 
     bool Code(EncodeJob& job)
     {
-        job.crc = static_cast<std::uint32_t>(::crc32(0, job.input.data(), static_cast<uInt>(job.got)));
+        job.crc = UpdateCrc32(0, {job.input.data(), job.got});
         if (!compress_) {
             job.data.assign(job.input.begin(), job.input.begin() + static_cast<std::ptrdiff_t>(job.got));
             return true;
@@ -271,7 +267,7 @@ private:
             return std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(s.data()), s.size());
         };
         bool ok = true;
-        crc_ = static_cast<std::uint32_t>(::crc32_combine(crc_, job.crc, static_cast<z_off_t>(job.got)));
+        crc_ = CombineCrc32(crc_, job.crc, static_cast<std::int64_t>(job.got));
         if (job.index == 0)
             ok = uuencode_ ? out_.Append(bytes(beginLine_)) : out_.Append(preamble_);
         ok = ok && out_.Append(uuencode_ ? job.text : job.data);
@@ -297,7 +293,7 @@ private:
     bool uuencode_ = false;
     Sealer sealer_;
     std::vector<unsigned char> unsealed_;  // data not sealed yet, at most one piece
-    unsigned char check_[CheckSize] {};
+    unsigned char check_[ScrambleCheckSize] {};
     std::uint32_t dataSeed_ = 0;
     std::int64_t dataOffset_ = 0;
     ZarnHeader header_ {};
