@@ -9,23 +9,17 @@
 #include "cli/ConsoleHost.h"
 #include "cli/Passphrase.h"
 #include "cli/Signals.h"
-#include "engine/Encryption.h"
 #include "cli/StreamSource.h"
 #include "cli/StreamTransfer.h"
+#include "engine/Encryption.h"
 #include "pipeline/DialogTexts.h"
 #include "pipeline/Names.h"
+#include "platform/Files.h"
 
 namespace zarn::cli {
 namespace {
 
 constexpr int GoOn = -1;
-
-// Any directory entry, a dangling link included.
-bool EntryExists(const std::string& path)
-{
-    std::error_code ec;
-    return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
-}
 
 // One run of encode or decode. Each stage returns GoOn or the exit status.
 class Transfer {
@@ -114,7 +108,7 @@ private:
             host_.Say(host_.LoadString(OopsCaption), host_.LoadString(SameNamesText));
             return ExitFailed;
         }
-        if (EntryExists(destination_) && !o_.force) {
+        if (platform::EntryExists(destination_) && !o_.force) {
             host_.Say(destination_ + ": " + host_.LoadString(OverwriteCaption) + " Use -f to overwrite it.");
             return ExitFailed;
         }

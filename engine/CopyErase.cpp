@@ -48,17 +48,13 @@ bool WriteDestination(StepHost& host, const std::string& source, const std::stri
     if (!out.Open())
         return false;
     std::int64_t size = frame.SourceSize();
+    if (size < 0)
+        return false;
     host.SetTotal(size);
-    std::vector<unsigned char> buffer(BufferSize);
-    for (std::int64_t done = 0; done < size;) {
-        std::size_t n = 0;
-        auto want = static_cast<std::size_t>(std::min<std::int64_t>(BufferSize, size - done));
-        if (!frame.ReadChunk(buffer.data(), want, n) || platform::StopRequested() || !out.Write(buffer.data(), n))
-            return false;
-        done += static_cast<std::int64_t>(n);
-        host.SetPosition(done);
-    }
-    return frame.Finish() && out.Commit(attributes);
+    if (!CopyChunks(frame, size, [&out](const void* bytes, std::size_t n) { return out.Write(bytes, n); }))
+        return false;
+    // A stop during the last chunk still leaves the old destination in place.
+    return frame.Finish() && !platform::StopRequested() && out.Commit(attributes);
 }
 
 bool EraseFile(StepHost& host, const std::string& name)

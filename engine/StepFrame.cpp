@@ -113,12 +113,17 @@ bool StepFrame::Finish()
 
 bool CopyChunks(StepFrame& frame, std::int64_t size)
 {
+    return CopyChunks(frame, size, [&frame](const void* bytes, std::size_t n) { return frame.Write(bytes, n); });
+}
+
+bool CopyChunks(StepFrame& frame, std::int64_t size, const std::function<bool(const void*, std::size_t)>& write)
+{
     std::vector<unsigned char> buffer(BufferSize);
     std::int64_t done = 0;
     while (done < size) {
         std::size_t n = 0;
         auto want = static_cast<std::size_t>(std::min<std::int64_t>(BufferSize, size - done));
-        if (!frame.ReadChunk(buffer.data(), want, n) || !frame.Write(buffer.data(), n))
+        if (!frame.ReadChunk(buffer.data(), want, n) || !write(buffer.data(), n))
             return false;
         done += static_cast<std::int64_t>(n);
         frame.Host().SetPosition(done);

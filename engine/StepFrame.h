@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/StepHost.h"
@@ -72,5 +73,9 @@ private:
 // BufferSize, calling SetPosition with the bytes copied after each chunk,
 // until `size` bytes have passed.
 [[nodiscard]] bool CopyChunks(StepFrame& frame, std::int64_t size);
+// The same, with each chunk given to `write` (true when it stored them all,
+// false after a reported failure) instead of the frame's destination.
+[[nodiscard]] bool CopyChunks(StepFrame& frame, std::int64_t size,
+                              const std::function<bool(const void*, std::size_t)>& write);
 
 } // namespace zarn
