@@ -3,6 +3,7 @@
 
 #include "CliRun.h"
 #include "engine/Encryption.h"
+#include "support/CheapKdf.h"
 #include "support/TestFiles.h"
 
 namespace zarn::test {
@@ -21,8 +22,7 @@ std::string WrongPassphraseLine(const std::string& file)
 class CliEncrypt : public ::testing::Test {
 protected:
     TestDir dir;
-    void SetUp() override { SetWriteKdfCost({1, 8}); }
-    void TearDown() override { SetWriteKdfCost(StandardKdfCost); }
+    CheapKdf cheapKdf;
 };
 
 TEST_F(CliEncrypt, RoundTripsAtPieceBoundaries)

@@ -9,6 +9,7 @@
 #include "engine/Encryption.h"
 #include "engine/ZarnHeader.h"
 #include "platform/Clock.h"
+#include "support/CheapKdf.h"
 #include "support/TestFiles.h"
 
 namespace zarn::test {
@@ -52,7 +53,7 @@ TEST(CliInfo, ShowsWhatTheDialogShows)
 TEST(CliInfo, NamesTheProtectionAndTheCheck)
 {
     TestDir dir;
-    SetWriteKdfCost({1, 8});
+    CheapKdf cheapKdf;
     const std::string source = dir.Write("data.txt", "123456789");
     const std::string pass = WritePrivate(dir, "pass", "pw\n");
     struct Case {
@@ -81,7 +82,6 @@ TEST(CliInfo, NamesTheProtectionAndTheCheck)
         EXPECT_EQ(r.status, 0);
         EXPECT_NE(r.out.find(c.lines), std::string::npos) << r.out;
     }
-    SetWriteKdfCost(StandardKdfCost);
 }
 
 TEST(CliInfo, ShowsUuencodedFilesWithTheirBeginLine)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/Encryption.h"
+#include "support/CheapKdf.h"
 #include "support/FaultyFiles.h"
 #include "support/Recording.h"
 #include "support/TestFiles.h"
@@ -17,12 +18,9 @@ protected:
     TestDir dir;
     ZarnHeader header = FillHeader(true, false, 0, "a.txt", "m");
 
-    void SetUp() override
-    {
-        header.ScramblingMethod = Encrypted;
-        SetWriteKdfCost({1, 8});
-    }
-    void TearDown() override { SetWriteKdfCost(StandardKdfCost); }
+    CheapKdf cheapKdf;
+
+    void SetUp() override { header.ScramblingMethod = Encrypted; }
 };
 
 TEST_F(EncryptionSteps, ReportProgressInChunksAndPieces)

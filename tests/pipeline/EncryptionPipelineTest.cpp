@@ -7,6 +7,7 @@
 #include "engine/Uuencode.h"
 #include "pipeline/PipelineFixture.h"
 #include "pipeline/SourceDescription.h"
+#include "support/CheapKdf.h"
 
 namespace zarn::test {
 namespace {
@@ -24,16 +25,7 @@ const std::string UnknownLayoutBox =
 
 class EncryptionPipeline : public PipelineTest {
 protected:
-    void SetUp() override
-    {
-        PipelineTest::SetUp();
-        SetWriteKdfCost({1, 8});
-    }
-    void TearDown() override
-    {
-        SetWriteKdfCost(StandardKdfCost);
-        PipelineTest::TearDown();
-    }
+    CheapKdf cheapKdf;
 
     // Encodes `data` with encryption; returns the encoded file's path.
     std::string Encrypt(const std::string& data, bool compress, bool uuencode, const std::string& passphrase = "pw",

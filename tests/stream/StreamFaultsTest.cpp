@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/Interrupt.h"
 #include "stream/StreamFixture.h"
+#include "support/CheapKdf.h"
 #include "support/TestFiles.h"
 
 namespace zarn::test {
@@ -113,7 +114,7 @@ TEST_F(StreamFaults, BadInputGetsItsMessage)
 // An encrypted file spoilt anywhere fails with one box and no report.
 TEST_F(StreamFaults, SpoiltEncryptedFilesFailWithTheirMessage)
 {
-    SetWriteKdfCost({1, 8});
+    CheapKdf cheapKdf;
     TransferRequest request = Request(false, "right");
     request.protection = Protection::Encrypt;
     RecordingHost encoder;
@@ -168,7 +169,6 @@ TEST_F(StreamFaults, SpoiltEncryptedFilesFailWithTheirMessage)
             EXPECT_EQ(host.openProgress, 0);
         }
     }
-    SetWriteKdfCost(StandardKdfCost);
 }
 
 // Uncompressed data is checked when the header stores a check, and only then.

@@ -7,6 +7,7 @@
 #include "pipeline/PipelineFixture.h"
 #include "stream/FixedRandomness.h"
 #include "stream/StreamFixture.h"
+#include "support/CheapKdf.h"
 
 namespace zarn::test {
 namespace {
@@ -185,16 +186,7 @@ const std::size_t EncryptSizes[] = {0, 1, 65535, 65536, 65537, 3 * 65536, 3 * 10
 
 class EncryptedStreamIdentity : public PipelineTest, public ::testing::WithParamInterface<EncryptCombo> {
 protected:
-    void SetUp() override
-    {
-        PipelineTest::SetUp();
-        SetWriteKdfCost({1, 8});
-    }
-    void TearDown() override
-    {
-        SetWriteKdfCost(StandardKdfCost);
-        PipelineTest::TearDown();
-    }
+    CheapKdf cheapKdf;
     FixedRandomness randomness;
 };
 

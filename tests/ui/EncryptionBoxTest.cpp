@@ -8,6 +8,7 @@
 
 #include "MainDialogFixture.h"
 #include "engine/Encryption.h"
+#include "support/CheapKdf.h"
 #include "ui/DialogTemplate.h"
 
 namespace zarn::test {
@@ -15,12 +16,7 @@ namespace {
 
 class EncryptionBox : public MainDialogFixtureOf<ZarnDialog> {
 protected:
-    void SetUp() override
-    {
-        SetWriteKdfCost({1, 8});
-        MainDialogFixtureOf<ZarnDialog>::SetUp();
-    }
-    void TearDown() override { SetWriteKdfCost(StandardKdfCost); }
+    CheapKdf cheapKdf;
 
     // What the passphrase field keeps of a long insertion.
     std::size_t PassphraseTakes()

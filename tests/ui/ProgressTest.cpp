@@ -12,6 +12,7 @@
 #include "engine/Encryption.h"
 #include "engine/ZarnHeader.h"
 #include "pipeline/DialogItems.h"
+#include "support/CheapKdf.h"
 #include "support/TestFiles.h"
 #include "ui/ProgressBar.h"
 #include "ui/ProgressGeometry.h"
@@ -214,7 +215,7 @@ TEST_F(ProgressFixture, EachStepShowsItsOwnBox)
 // The total is set before the key is derived, so the box is drawn while that runs.
 TEST_F(ProgressFixture, EncryptionStepsShowTheirBoxBeforeTheKeyDerivation)
 {
-    SetWriteKdfCost({1, 8});
+    CheapKdf cheapKdf;
     const std::string in = dir.Write("in.txt", TextBytes(70000));
     ZarnHeader header = FillHeader(true, false, 0, "in.txt", "");
     header.ScramblingMethod = Encrypted;
@@ -223,7 +224,6 @@ TEST_F(ProgressFixture, EncryptionStepsShowTheirBoxBeforeTheKeyDerivation)
         ASSERT_TRUE(dialog.DecryptFile(dir.Path("a"), dir.Path("out"), "pw", header));
     };
     dialog.Send(999, 0);
-    SetWriteKdfCost(StandardKdfCost);
     const std::string seen = " shown drawn centred placed unfocused";
     EXPECT_EQ(dialog.calls, (Calls {"OpenProgress 2014", "SetTotal 70000 \"Encrypting\"" + seen, "CloseProgress",
                                     "closed", "OpenProgress 2015", "SetTotal 70083 \"Decrypting\"" + seen,
