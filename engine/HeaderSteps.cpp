@@ -23,8 +23,7 @@ int ReadHeader(StepHost& host, const std::string& name, ZarnHeader& header)
     file.Close();
     if (n < static_cast<std::int64_t>(HeaderSize) || header.Magic != HeaderMagic)
         return -1;
-    InvertString(header.Message.data(), MessageSize);
-    InvertString(header.SourceFileName.data(), SourceFileNameSize);
+    header = PlainForm(header);
     return 0;
 }
 

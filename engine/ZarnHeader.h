@@ -74,8 +74,10 @@ static_assert(sizeof(ZarnHeader) == HeaderSize, "the header has no gaps");
 // Flips every bit of each byte before the first zero byte, within `size` bytes.
 void InvertString(char* text, std::size_t size);
 
-// The header as the file stores it, from the form ReadHeader gives (texts plain).
+// The header as the file stores it, from the form ReadHeader gives (texts plain),
+// and back: the texts' inversion is its own inverse.
 ZarnHeader StoredForm(const ZarnHeader& read);
+inline ZarnHeader PlainForm(const ZarnHeader& stored) { return StoredForm(stored); }
 
 // MS-DOS packed date and time: date word << 16 | time word; seconds halve.
 std::uint32_t PackEncodedAt(const platform::LocalTime& time);

@@ -30,8 +30,7 @@ bool TakeHeader(const unsigned char* bytes, std::int64_t count, ZarnHeader& head
     std::memcpy(&header, bytes, HeaderSize);
     if (header.Magic != HeaderMagic)
         return false;
-    InvertString(header.Message.data(), MessageSize);
-    InvertString(header.SourceFileName.data(), SourceFileNameSize);
+    header = PlainForm(header);
     return true;
 }
 
