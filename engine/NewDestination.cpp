@@ -50,7 +50,7 @@ bool NewDestination::Open()
             file_ = platform::FileHandle::CreateNew(name);
             if (file_.IsOpen()) {
                 newPath_ = name;
-                platform::RecordPendingFile(newPath_);
+                (void)platform::RecordPendingFile(newPath_);
             } else if (errno != EEXIST) {
                 break;
             }

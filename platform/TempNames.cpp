@@ -205,13 +205,11 @@ std::string TempFileName(std::string_view prefix, std::uint16_t number)
     return {};
 }
 
-void RecordPendingFile(const std::string& path)
+bool RecordPendingFile(const std::string& path)
 {
     const std::string& directory = TempDirectory();
-    // Without a record only the clean-up after a kill misses the file.
-    if (!directory.empty() && !path.empty() && path[0] == '/' &&
-        ::symlink(path.c_str(), PendingRecord(directory, path).c_str()) != 0)
-        return;
+    return !directory.empty() && !path.empty() && path[0] == '/' &&
+           ::symlink(path.c_str(), PendingRecord(directory, path).c_str()) == 0;
 }
 
 void ForgetPendingFile(const std::string& path)

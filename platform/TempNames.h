@@ -40,8 +40,9 @@ bool IsTemporary(const std::string& path);
 void RemoveTempDirectories();
 
 // Records, in the private directory, a file being written outside it (a new
-// destination), so that a later run can erase it if this one is killed.
-void RecordPendingFile(const std::string& path);
+// destination), so that a later run can erase it if this one is killed. False
+// when no record could be made: only the clean-up after a kill then misses it.
+bool RecordPendingFile(const std::string& path);
 void ForgetPendingFile(const std::string& path);
 
 // What a killed run of this user left: its private directories (their process

@@ -91,7 +91,7 @@ TEST(Temporaries, TheLeftoversOfAKilledRunAreErased)
             platform::ForgetTempPlaces();
             WriteBytes(platform::TempFileName("CMP", 0), "compressed secrets");
             WriteBytes(newFile, "half a destination");
-            platform::RecordPendingFile(newFile);
+            (void)platform::RecordPendingFile(newFile);
             while (waitForever)
                 ::pause();
             ::_exit(0);
