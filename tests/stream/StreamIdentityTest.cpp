@@ -84,13 +84,9 @@ TEST_P(StreamIdentity, WritesTheStepPipelinesBytesAndDecodesBothWays)
         const std::string stepBytes = ReadBytes(encoded);
         const std::uint32_t stepSeed = RandomSeed;
 
-        TransferRequest request;
-        request.source = source;
-        request.destination = encoded;
-        request.passphrase = passphrase;
-        request.message = "a message";
-        request.compress = c.compress;
-        request.uuencode = c.uuencode;
+        // The same run as the dialog's, its question answered in the request.
+        TransferRequest request = host.ReadRequest();
+        request.askHeader = false;
         request.headerAnswer = c.answerYes;
         for (unsigned threads : {1u, 2u, 7u}) {
             SCOPED_TRACE(threads);
@@ -212,14 +208,9 @@ TEST_P(EncryptedStreamIdentity, WritesTheStepPipelinesBytesAndDecodesBothWays)
         const std::string stepBytes = ReadBytes(encoded);
         const std::uint32_t stepSeed = RandomSeed;
 
-        TransferRequest request;
-        request.source = source;
-        request.destination = encoded;
-        request.passphrase = passphrase;
-        request.message = "a message";
-        request.compress = c.compress;
-        request.uuencode = c.uuencode;
-        request.protection = Protection::Encrypt;
+        // The same run as the dialog's.
+        TransferRequest request = host.ReadRequest();
+        request.askHeader = false;
         std::string streamBytes;
         for (unsigned threads : {1u, 2u, 7u}) {
             SCOPED_TRACE(threads);
