@@ -9,7 +9,6 @@
 #include "engine/Reports.h"
 #include "engine/StepFrame.h"
 #include "platform/Files.h"
-#include "platform/Interrupt.h"
 
 namespace zarn {
 namespace {
@@ -53,8 +52,7 @@ bool WriteDestination(StepHost& host, const std::string& source, const std::stri
     host.SetTotal(size);
     if (!CopyChunks(frame, size, [&out](const void* bytes, std::size_t n) { return out.Write(bytes, n); }))
         return false;
-    // A stop during the last chunk still leaves the old destination in place.
-    return frame.Finish() && !platform::StopRequested() && out.Commit(attributes);
+    return frame.Finish() && out.Commit(attributes);
 }
 
 bool EraseFile(StepHost& host, const std::string& name)

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "engine/CopyErase.h"
+#include "platform/Interrupt.h"
 #include "platform/TempNames.h"
 
 namespace zarn {
@@ -73,6 +74,9 @@ bool NewDestination::Write(const void* buffer, std::size_t count)
 
 bool NewDestination::Commit(const platform::FileAttributes& attributes)
 {
+    // A stop that came after the last write still leaves the old destination.
+    if (platform::StopRequested())
+        return false;
     if (direct_) {
         committed_ = true;
         if (!file_.Close()) {

@@ -32,6 +32,7 @@ public:
     // Writes all `count` bytes, or reports a write error of the destination.
     [[nodiscard]] bool Write(const void* buffer, std::size_t count);
     // Puts the new file in place; reports a failure and leaves the old destination.
+    // Once a stop was requested it puts nothing in place, without a report.
     [[nodiscard]] bool Commit(const platform::FileAttributes& attributes);
 
     const std::string& Path() const { return path_; }
