@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/BlockCodec.h"
-#include "engine/CompressedStream.h"
-#include "engine/Constants.h"
+#include "codec/BlockCodec.h"
+#include "transfer/CompressedStream.h"
+#include "codec/Constants.h"
 #include "fuzz/QuietHost.h"
 #include "support/Corpus.h"
 

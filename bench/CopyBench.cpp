@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "engine/CopyErase.h"
+#include "transfer/CopyErase.h"
 #include "fuzz/QuietHost.h"
 #include "support/Corpus.h"
 

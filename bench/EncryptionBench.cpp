@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/Encryption.h"
-#include "engine/EncryptionSteps.h"
-#include "engine/Scrambler.h"
+#include "codec/Encryption.h"
+#include "transfer/EncryptionSteps.h"
+#include "transfer/Scrambler.h"
 #include "fuzz/QuietHost.h"
 #include "support/Corpus.h"
 

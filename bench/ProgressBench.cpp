@@ -9,9 +9,9 @@
 #include <QApplication>
 
 #include "support/Corpus.h"
-#include "engine/CopyErase.h"
-#include "engine/Uuencode.h"
-#include "tests/fuzz/QuietHost.h"
+#include "transfer/CopyErase.h"
+#include "transfer/Uuencode.h"
+#include "fuzz/QuietHost.h"
 #include "ui/ZarnApp.h"
 #include "ui/ZarnDialog.h"
 

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/CopyErase.h"
-#include "engine/Generator.h"
-#include "engine/Scrambler.h"
+#include "transfer/CopyErase.h"
+#include "codec/Generator.h"
+#include "transfer/Scrambler.h"
 #include "fuzz/QuietHost.h"
 #include "support/Corpus.h"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/Uuencode.h"
+#include "transfer/Uuencode.h"
 #include "fuzz/QuietHost.h"
 #include "support/Corpus.h"
 

@@ -5,8 +5,8 @@
 #include "cli/Commands.h"
 #include "cli/Options.h"
 #include "cli/ConsoleHost.h"
-#include "engine/Generator.h"
-#include "engine/Leftovers.h"
+#include "codec/Generator.h"
+#include "transfer/Leftovers.h"
 
 namespace zarn::cli {
 

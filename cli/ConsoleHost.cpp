@@ -4,7 +4,7 @@
 
 #include "cli/DisplayText.h"
 #include "cli/Signals.h"
-#include "engine/MessageBox.h"
+#include "transfer/MessageBox.h"
 
 namespace zarn::cli {
 

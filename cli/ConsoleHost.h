@@ -7,8 +7,8 @@
 #include <string>
 
 #include "cli/Console.h"
-#include "cli/ProgressBar.h"
-#include "pipeline/ZarnOperations.h"
+#include "cli/ProgressLine.h"
+#include "app/ZarnOperations.h"
 
 namespace zarn::cli {
 

@@ -1,6 +1,6 @@
 #include "cli/DisplayText.h"
 
-#include "pipeline/StoredText.h"
+#include "app/StoredText.h"
 
 namespace zarn::cli {
 

@@ -12,10 +12,10 @@
 #include "cli/ConsoleHost.h"
 #include "cli/Signals.h"
 #include "cli/StreamSource.h"
-#include "engine/Reports.h"
-#include "pipeline/DialogTexts.h"
-#include "pipeline/HexDump.h"
-#include "pipeline/Names.h"
+#include "transfer/Reports.h"
+#include "transfer/DialogTexts.h"
+#include "app/HexDump.h"
+#include "transfer/Names.h"
 #include "platform/Files.h"
 
 namespace zarn::cli {

@@ -8,9 +8,9 @@
 #include "cli/ConsoleHost.h"
 #include "cli/DisplayText.h"
 #include "cli/Signals.h"
-#include "engine/Reports.h"
-#include "pipeline/DialogTexts.h"
-#include "pipeline/Names.h"
+#include "transfer/Reports.h"
+#include "transfer/DialogTexts.h"
+#include "transfer/Names.h"
 #include "platform/Files.h"
 
 namespace zarn::cli {

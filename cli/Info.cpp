@@ -9,9 +9,9 @@
 #include "cli/DisplayText.h"
 #include "cli/Signals.h"
 #include "cli/StreamSource.h"
-#include "pipeline/DialogTexts.h"
-#include "pipeline/Names.h"
-#include "pipeline/SourceDescription.h"
+#include "transfer/DialogTexts.h"
+#include "transfer/Names.h"
+#include "app/SourceDescription.h"
 
 namespace zarn::cli {
 namespace {

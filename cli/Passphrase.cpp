@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "cli/Signals.h"
-#include "engine/Reports.h"
+#include "transfer/Reports.h"
 #include "platform/Files.h"
 
 namespace zarn::cli {

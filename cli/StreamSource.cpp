@@ -5,10 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "engine/Generator.h"
-#include "engine/Reports.h"
-#include "pipeline/DialogTexts.h"
-#include "pipeline/Names.h"
+#include "codec/Generator.h"
+#include "transfer/Reports.h"
+#include "transfer/DialogTexts.h"
+#include "transfer/Names.h"
 #include "platform/Interrupt.h"
 
 namespace zarn::cli {

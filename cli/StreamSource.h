@@ -11,8 +11,8 @@
 #include "cli/Console.h"
 #include "cli/ConsoleHost.h"
 #include "platform/Files.h"
-#include "stream/StreamIo.h"
-#include "stream/StreamProbe.h"
+#include "transfer/StreamIo.h"
+#include "transfer/StreamProbe.h"
 
 namespace zarn::cli {
 

@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "engine/NewDestination.h"
+#include "transfer/NewDestination.h"
 #include "platform/Files.h"
-#include "stream/StreamTransfer.h"
+#include "transfer/StreamRun.h"
 
 namespace zarn::cli {
 namespace {

@@ -7,7 +7,7 @@
 #include "cli/Console.h"
 #include "cli/ConsoleHost.h"
 #include "cli/StreamSource.h"
-#include "pipeline/TransferRequest.h"
+#include "transfer/TransferRequest.h"
 
 namespace zarn::cli {
 

@@ -11,9 +11,9 @@
 #include "cli/Signals.h"
 #include "cli/StreamSource.h"
 #include "cli/StreamTransfer.h"
-#include "engine/Encryption.h"
-#include "pipeline/DialogTexts.h"
-#include "pipeline/Names.h"
+#include "codec/Encryption.h"
+#include "transfer/DialogTexts.h"
+#include "transfer/Names.h"
 #include "platform/Files.h"
 
 namespace zarn::cli {

@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/CopyErase.h"
-#include "resources/StringTable.h"
+#include "transfer/CopyErase.h"
+#include "codec/StringTable.h"
 #include "ui/Dialog.h"
 
 namespace zarn::ui {

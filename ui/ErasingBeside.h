@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "engine/StepHost.h"
+#include "transfer/StepHost.h"
 
 namespace zarn::ui {
 

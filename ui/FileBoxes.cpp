@@ -7,7 +7,7 @@
 #include <QScreen>
 
 #include "platform/Interrupt.h"
-#include "resources/StringTable.h"
+#include "codec/StringTable.h"
 
 namespace zarn::ui {
 namespace {

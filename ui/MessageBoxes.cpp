@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
-#include "engine/MessageBox.h"
+#include "transfer/MessageBox.h"
 #include "platform/Interrupt.h"
 
 namespace zarn::ui {

@@ -11,8 +11,8 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "pipeline/DialogItems.h"
-#include "pipeline/HexDump.h"
+#include "app/DialogItems.h"
+#include "app/HexDump.h"
 #include "ui/FileDrops.h"
 #include "ui/Icons.h"
 #include "ui/MessageBoxes.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/ZarnOperations.h"
+#include "app/ZarnOperations.h"
 #include "ui/Controls.h"
 #include "ui/Dialog.h"
 

@@ -13,12 +13,12 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
-#include "engine/Constants.h"
-#include "engine/MessageBox.h"
-#include "engine/Reports.h"
-#include "engine/StepFrame.h"
-#include "engine/TempName.h"
-#include "pipeline/DialogItems.h"
+#include "codec/Constants.h"
+#include "transfer/MessageBox.h"
+#include "transfer/Reports.h"
+#include "transfer/StepFrame.h"
+#include "transfer/TempName.h"
+#include "app/DialogItems.h"
 
 namespace zarn {
 namespace {

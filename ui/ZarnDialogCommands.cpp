@@ -3,11 +3,11 @@
 #include "ui/ZarnDialog.h"
 
 
-#include "engine/MessageBox.h"
-#include "engine/Reports.h"
-#include "pipeline/DialogItems.h"
-#include "pipeline/DialogTexts.h"
-#include "pipeline/Names.h"
+#include "transfer/MessageBox.h"
+#include "transfer/Reports.h"
+#include "app/DialogItems.h"
+#include "transfer/DialogTexts.h"
+#include "transfer/Names.h"
 #include "platform/Files.h"
 
 namespace zarn {

@@ -4,14 +4,14 @@
 
 #include <filesystem>
 
-#include "pipeline/DialogItems.h"
-#include "pipeline/DialogTexts.h"
-#include "pipeline/HexDump.h"
-#include "pipeline/Names.h"
-#include "pipeline/SourceDescription.h"
-#include "pipeline/StoredText.h"
+#include "app/DialogItems.h"
+#include "transfer/DialogTexts.h"
+#include "app/HexDump.h"
+#include "transfer/Names.h"
+#include "app/SourceDescription.h"
+#include "app/StoredText.h"
 #include "platform/Files.h"
-#include "resources/StringTable.h"
+#include "codec/StringTable.h"
 #include "ui/FileBoxes.h"
 #include "ui/WindowStyles.h"
 

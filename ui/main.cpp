@@ -6,8 +6,8 @@
 #include <sys/prctl.h>
 #include <vector>
 
-#include "engine/Generator.h"
-#include "engine/Leftovers.h"
+#include "codec/Generator.h"
+#include "transfer/Leftovers.h"
 #include "ui/CommandLine.h"
 #include "ui/DialogLook.h"
 #include "ui/TerminationSignals.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "CliRun.h"
-#include "engine/Encryption.h"
+#include "codec/Encryption.h"
 #include "support/CheapKdf.h"
 #include "support/TestFiles.h"
 

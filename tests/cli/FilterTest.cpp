@@ -4,7 +4,7 @@
 
 #include "CliRun.h"
 #include "ProcessRun.h"
-#include "engine/Constants.h"
+#include "codec/Constants.h"
 #include "support/TestFiles.h"
 
 namespace zarn::test {

@@ -5,9 +5,9 @@
 
 #include "CliRun.h"
 #include "cli/DisplayText.h"
-#include "cli/ProgressBar.h"
-#include "engine/Encryption.h"
-#include "engine/ZarnHeader.h"
+#include "cli/ProgressLine.h"
+#include "codec/Encryption.h"
+#include "codec/ZarnHeader.h"
 #include "platform/Clock.h"
 #include "support/CheapKdf.h"
 #include "support/TestFiles.h"

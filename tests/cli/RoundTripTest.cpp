@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "CliRun.h"
-#include "engine/Constants.h"
+#include "codec/Constants.h"
 #include "support/FaultyFiles.h"
 #include "support/TestFiles.h"
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/BlockCodec.h"
-#include "engine/Constants.h"
+#include "codec/BlockCodec.h"
+#include "codec/Constants.h"
 #include "support/ReferenceCodec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -17,8 +17,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "engine/Encryption.h"
-#include "engine/EncryptionSteps.h"
+#include "codec/Encryption.h"
+#include "transfer/EncryptionSteps.h"
 #include "fuzz/QuietHost.h"
 
 namespace {

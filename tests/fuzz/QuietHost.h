@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/MessageBox.h"
-#include "engine/StepHost.h"
+#include "transfer/MessageBox.h"
+#include "transfer/StepHost.h"
 
 namespace zarn {
 class QuietHost : public zarn::StepHost {

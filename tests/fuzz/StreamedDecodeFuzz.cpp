@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "engine/Generator.h"
+#include "codec/Generator.h"
 #include "fuzz/QuietHost.h"
 #include "platform/Clock.h"
-#include "stream/StreamTransfer.h"
+#include "transfer/StreamRun.h"
 
 namespace {
 

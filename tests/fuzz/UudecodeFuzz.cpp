@@ -9,7 +9,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "engine/Uuencode.h"
+#include "transfer/Uuencode.h"
 #include "fuzz/QuietHost.h"
 
 namespace {

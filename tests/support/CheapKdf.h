@@ -3,7 +3,7 @@
 // so tests of encryption run in milliseconds; the cost in use before comes back
 // when it goes, also after a failed assertion.
 
-#include "engine/Encryption.h"
+#include "codec/Encryption.h"
 
 namespace zarn::test {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/MessageBox.h"
-#include "engine/StepHost.h"
-#include "pipeline/ZarnOperations.h"
-#include "resources/StringTable.h"
+#include "transfer/MessageBox.h"
+#include "transfer/StepHost.h"
+#include "app/ZarnOperations.h"
+#include "codec/StringTable.h"
 
 namespace zarn::test {
 

@@ -10,7 +10,7 @@
 
 #include "MainDialogFixture.h"
 #include "UiTestSupport.h"
-#include "pipeline/DialogItems.h"
+#include "app/DialogItems.h"
 
 namespace zarn::test {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "MainDialogFixture.h"
 #include "UiTestSupport.h"
-#include "pipeline/DialogItems.h"
+#include "app/DialogItems.h"
 #include "support/FaultyFiles.h"
 #include "support/TestFiles.h"
 

@@ -10,7 +10,7 @@
 #include <QUrl>
 
 #include "MainDialogFixture.h"
-#include "pipeline/DialogItems.h"
+#include "app/DialogItems.h"
 
 namespace zarn::test {
 namespace {

@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "MainDialogFixture.h"
-#include "engine/Encryption.h"
+#include "codec/Encryption.h"
 #include "support/CheapKdf.h"
 #include "ui/DialogTemplate.h"
 

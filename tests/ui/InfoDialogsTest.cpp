@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "UiTestSupport.h"
-#include "pipeline/DialogItems.h"
+#include "app/DialogItems.h"
 #include "ui/Dialog.h"
 #include "ui/ZarnDialog.h"
 

@@ -15,9 +15,9 @@
 #include <QTest>
 
 #include "UiTestSupport.h"
-#include "engine/Uuencode.h"
-#include "engine/ZarnHeader.h"
-#include "pipeline/DialogItems.h"
+#include "transfer/Uuencode.h"
+#include "codec/ZarnHeader.h"
+#include "app/DialogItems.h"
 #include "support/Recording.h"
 #include "support/TestFiles.h"
 #include "ui/FileBoxes.h"

@@ -9,7 +9,7 @@
 #include <QTest>
 
 #include "UiTestSupport.h"
-#include "engine/MessageBox.h"
+#include "transfer/MessageBox.h"
 #include "ui/FileBoxes.h"
 
 namespace zarn::test {

@@ -9,9 +9,9 @@
 #include <QWindow>
 
 #include "UiTestSupport.h"
-#include "engine/Encryption.h"
-#include "engine/ZarnHeader.h"
-#include "pipeline/DialogItems.h"
+#include "codec/Encryption.h"
+#include "codec/ZarnHeader.h"
+#include "app/DialogItems.h"
 #include "support/CheapKdf.h"
 #include "support/TestFiles.h"
 #include "ui/ProgressBar.h"

@@ -9,7 +9,7 @@
 
 #include "MainDialogFixture.h"
 #include "UiTestSupport.h"
-#include "engine/MessageBox.h"
+#include "transfer/MessageBox.h"
 #include "platform/Interrupt.h"
 #include "ui/Dialog.h"
 #include "ui/FileBoxes.h"

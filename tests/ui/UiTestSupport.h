@@ -12,7 +12,7 @@
 #include <QApplication>
 #include <QTimer>
 
-#include "engine/MessageBox.h"
+#include "transfer/MessageBox.h"
 #include "support/Recording.h"
 #include "ui/MessageBoxes.h"
 #include "ui/ZarnApp.h"

@@ -8,7 +8,7 @@
 
 #include "MainDialogFixture.h"
 #include "UiTestSupport.h"
-#include "pipeline/DialogItems.h"
+#include "app/DialogItems.h"
 #include "support/TestFiles.h"
 
 namespace zarn::test {

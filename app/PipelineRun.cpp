@@ -1,0 +1,41 @@
+#include "app/ZarnOperations.h"
+
+#include "transfer/MessageBox.h"
+#include "app/DialogItems.h"
+#include "transfer/PipelineTexts.h"
+#include "platform/Interrupt.h"
+
+namespace zarn {
+
+bool ZarnOperations::UuDecodeFirst(const std::string& source, const std::string& temp, std::string& current)
+{
+    std::string beginLineName;
+    switch (UuDecodeFile(source, temp, beginLineName, true)) {
+    case 0:
+        current = temp;
+        return true;
+    case -2:
+        MessageBox(LoadString(DamagedUuencodeText), LoadString(DamagedUuencodeCaption), MB_OK | MB_ICONHAND);
+        return false;
+    case -3:  // the failure is shown already
+        return false;
+    default:
+        return true;
+    }
+}
+
+TransferOutcome ZarnOperations::EndRun(bool done, const std::string& destination,
+                                       std::span<const std::string> temps)
+{
+    if (done)
+        DestinationChosen(destination);
+    for (const auto& temp : temps)
+        EraseFile(temp);
+    SetItemTextFromResource(item::Outcome, done ? SuccessfulOutcome : FailedOutcome);
+    if (done)
+        UpdateButtons();
+    return done ? TransferOutcome::Successful
+                : platform::StopRequested() ? TransferOutcome::Interrupted : TransferOutcome::Failed;
+}
+
+} // namespace zarn

@@ -1,0 +1,144 @@
+#include "app/ZarnOperations.h"
+
+#include "transfer/CompressedStream.h"
+#include "transfer/CopyErase.h"
+#include "codec/Encryption.h"
+#include "transfer/EncryptionSteps.h"
+#include "transfer/HeaderSteps.h"
+#include "transfer/Reports.h"
+#include "transfer/Scrambler.h"
+#include "transfer/Uuencode.h"
+#include "app/DialogItems.h"
+#include "platform/TempNames.h"
+#include "codec/StringTable.h"
+
+namespace zarn {
+
+// StepHost
+
+void ZarnOperations::ReportOpenReadError(const std::string& name) { ShowReport(*this, OpenReadErrorText, name); }
+void ZarnOperations::ReportCreateError(const std::string& name) { ShowReport(*this, CreateErrorText, name); }
+void ZarnOperations::ReportOpenEraseError(const std::string& name) { ShowReport(*this, OpenEraseErrorText, name); }
+void ZarnOperations::ReportReadError(const std::string& name) { ShowReport(*this, ReadErrorText, name); }
+void ZarnOperations::ReportWriteError(const std::string& name) { ShowReport(*this, WriteErrorText, name); }
+std::string ZarnOperations::LoadString(std::uint16_t id) { return StringText(id); }
+
+// Dialog operations: nothing without a dialog.
+
+void ZarnOperations::SetItemTextFromResource(int, std::uint16_t) {}
+void ZarnOperations::DestinationChosen(const std::string&) {}
+void ZarnOperations::UpdateButtons() {}
+std::string ZarnOperations::ItemText(int) { return {}; }
+int ZarnOperations::CheckState(int) { return 0; }
+
+TransferRequest ZarnOperations::ReadRequest()
+{
+    TransferRequest request;
+    request.source = ItemText(item::SourceName);
+    request.destination = ItemText(item::DestinationName);
+    request.passphrase = ItemText(item::Passphrase);
+    request.message = ItemText(item::Message);
+    request.compress = CheckState(item::Compress) == 1;
+    request.uuencode = CheckState(item::Uuencode) == 1;
+    request.protection = CheckState(item::Encrypt) == 1 ? Protection::Encrypt : Protection::Scramble;
+    request.askHeader = true;
+    request.overwrite = OverwriteConsent;
+    return request;
+}
+
+// The request's copy of the passphrase is wiped once the run is over.
+void ZarnOperations::EncodeSource()
+{
+    TransferRequest request = ReadRequest();
+    (void)Encode(request);
+    WipeText(request.passphrase);
+}
+
+void ZarnOperations::DecodeSource()
+{
+    TransferRequest request = ReadRequest();
+    (void)Decode(request);
+    WipeText(request.passphrase);
+}
+
+// Steps
+
+int ZarnOperations::UuDecodeFile(const std::string& source, const std::string& destination,
+                                 std::string& nameOut, bool fullMode)
+{
+    return zarn::UuDecodeFile(*this, source, destination, nameOut, fullMode);
+}
+
+int ZarnOperations::ReadHeader(const std::string& name, ZarnHeader& header)
+{
+    return zarn::ReadHeader(*this, name, header);
+}
+
+bool ZarnOperations::CompressFile(const std::string& source, const std::string& destination)
+{
+    return zarn::CompressFile(*this, source, destination);
+}
+
+bool ZarnOperations::ScrambleFile(const std::string& source, const std::string& destination,
+                                  const std::string& passphrase, std::uint16_t& saltOut)
+{
+    return zarn::ScrambleFile(*this, source, destination, passphrase, saltOut);
+}
+
+bool ZarnOperations::AddHeader(const std::string& source, const std::string& destination,
+                               const ZarnHeader& header)
+{
+    return zarn::AddHeader(*this, source, destination, header);
+}
+
+bool ZarnOperations::UuEncodeFile(const std::string& source, const std::string& destination,
+                                  const std::string& name)
+{
+    return zarn::UuEncodeFile(*this, source, destination, name);
+}
+
+bool ZarnOperations::EraseFile(const std::string& name) { return zarn::EraseFile(*this, name); }
+
+bool ZarnOperations::CopyFile(const std::string& source, const std::string& destination)
+{
+    return zarn::CopyFile(*this, source, destination);
+}
+
+bool ZarnOperations::WriteDestination(const std::string& source, const std::string& destination,
+                                      const std::string& original, bool overwrite)
+{
+    // A source of ZARN's own (the clipboard, a pipe) gives a private mode and the current time.
+    platform::FileAttributes attributes =
+        platform::IsTemporary(original) ? platform::FileAttributes {} : platform::AttributesOf(original);
+    return zarn::WriteDestination(*this, source, destination, overwrite, attributes);
+}
+
+bool ZarnOperations::StripHeader(const std::string& source, const std::string& destination)
+{
+    return zarn::StripHeader(*this, source, destination);
+}
+
+bool ZarnOperations::DescrambleFile(const std::string& source, const std::string& destination,
+                                    const std::string& passphrase, std::uint16_t salt)
+{
+    return zarn::DescrambleFile(*this, source, destination, passphrase, salt);
+}
+
+bool ZarnOperations::DecompressFile(const std::string& source, const std::string& destination)
+{
+    return zarn::DecompressFile(*this, source, destination);
+}
+
+bool ZarnOperations::EncryptFile(const std::string& source, const std::string& destination,
+                                 const std::string& passphrase, const ZarnHeader& header)
+{
+    return zarn::EncryptFile(*this, source, destination, passphrase, header);
+}
+
+bool ZarnOperations::DecryptFile(const std::string& source, const std::string& destination,
+                                 const std::string& passphrase, const ZarnHeader& header)
+{
+    return zarn::DecryptFile(*this, source, destination, passphrase, header);
+}
+
+} // namespace zarn

@@ -1,0 +1,104 @@
+#pragma once
+// The transfer steps and the pipelines as operations of one object, the host of
+// them all. The dialog, the console front end and the test fakes derive from it
+// and supply the services: the StepHost operations and, for the dialog, the few
+// display operations the pipelines use. A run takes a TransferRequest and
+// returns its outcome; the dialog reads its request from its items. Steps and
+// pipelines call each other only through these virtual operations, so a host
+// may observe or replace any of them.
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "transfer/StepHost.h"
+#include "codec/ZarnHeader.h"
+#include "transfer/TransferRequest.h"
+
+namespace zarn {
+
+class ZarnOperations : public StepHost {
+public:
+    // Results of the last source analysis.
+    bool SourceHasHeader = false;
+    bool SourceUuencoded = false;
+    std::string BeginLineName;
+    ZarnHeader SourceHeader {};
+    // The last analysis stopped on a failure it reported (the source cannot be read).
+    bool SourceUnreadable = false;
+    // The user agreed to replace the destination (the overwrite question).
+    bool OverwriteConsent = false;
+
+    // Dialog operations the pipelines use; a front end without a dialog has
+    // no items (empty texts, nothing ticked) and no display.
+    virtual void SetItemTextFromResource(int item, std::uint16_t stringId);
+    virtual void DestinationChosen(const std::string& name);
+    virtual void UpdateButtons();
+    // The text of an edit item (source 101, destination 111, passphrase 104, message 105).
+    virtual std::string ItemText(int item);
+    // The state of a check box (uuencode 107, compress 122, encrypt 150); ticked when exactly 1.
+    virtual int CheckState(int item);
+
+    // The run the items ask for now: names, passphrase, message and ticks, the
+    // overwrite consent, and the header question asked through a box.
+    virtual TransferRequest ReadRequest();
+
+    // StepHost: the reports show a box through MessageBox; texts come from the table.
+    void ReportOpenReadError(const std::string& name) override;
+    void ReportCreateError(const std::string& name) override;
+    void ReportOpenEraseError(const std::string& name) override;
+    void ReportReadError(const std::string& name) override;
+    void ReportWriteError(const std::string& name) override;
+    std::string LoadString(std::uint16_t id) override;
+
+    // Steps and pipelines.
+    [[nodiscard]] virtual int UuDecodeFile(const std::string& source, const std::string& destination,
+                                           std::string& nameOut, bool fullMode);
+    // True when the source carries a header, at byte 0 or inside a uuencoded body.
+    [[nodiscard]] virtual bool ProbeSource(const std::string& source, ZarnHeader& header);
+    [[nodiscard]] virtual int ReadHeader(const std::string& name, ZarnHeader& header);
+    [[nodiscard]] virtual bool CompressFile(const std::string& source, const std::string& destination);
+    [[nodiscard]] virtual bool ScrambleFile(const std::string& source, const std::string& destination,
+                                            const std::string& passphrase, std::uint16_t& saltOut);
+    [[nodiscard]] virtual bool AddHeader(const std::string& source, const std::string& destination,
+                                         const ZarnHeader& header);
+    [[nodiscard]] virtual bool UuEncodeFile(const std::string& source, const std::string& destination,
+                                            const std::string& name);
+    // The two sequences on the run the items ask for.
+    virtual void DecodeSource();
+    virtual void EncodeSource();
+    // The sequences on a request; the dialog's display follows them as before.
+    [[nodiscard]] TransferOutcome Decode(const TransferRequest& request);
+    [[nodiscard]] TransferOutcome Encode(const TransferRequest& request);
+    // False after a report (see transfer/CopyErase.h).
+    virtual bool EraseFile(const std::string& name);
+    [[nodiscard]] virtual bool CopyFile(const std::string& source, const std::string& destination);
+    // The last step of both pipelines: `source` becomes `destination`, with the
+    // mode and time of the run's source `original`; an existing destination is
+    // replaced only with `overwrite`.
+    [[nodiscard]] virtual bool WriteDestination(const std::string& source, const std::string& destination,
+                                                const std::string& original, bool overwrite);
+    [[nodiscard]] virtual bool StripHeader(const std::string& source, const std::string& destination);
+    [[nodiscard]] virtual bool DescrambleFile(const std::string& source, const std::string& destination,
+                                              const std::string& passphrase, std::uint16_t salt);
+    [[nodiscard]] virtual bool DecompressFile(const std::string& source, const std::string& destination);
+    // Method 3; `header` is the header as stored in front of the result.
+    [[nodiscard]] virtual bool EncryptFile(const std::string& source, const std::string& destination,
+                                           const std::string& passphrase, const ZarnHeader& header);
+    [[nodiscard]] virtual bool DecryptFile(const std::string& source, const std::string& destination,
+                                           const std::string& passphrase, const ZarnHeader& header);
+
+protected:
+    // The first step of both pipelines: when `source` is uuencoded it is decoded
+    // into `temp`, which becomes `current`. False for a damaged text (shown).
+    [[nodiscard]] bool UuDecodeFirst(const std::string& source, const std::string& temp, std::string& current);
+    // The end of every run: on success the destination is shown again; the
+    // temporaries are erased in order; the outcome is shown.
+    // True when `data` matches the CRC-32 in SourceHeader, or it stores none;
+    // a mismatch shows the damaged-file message.
+    [[nodiscard]] bool MatchesStoredCheck(const std::string& data);
+    // The outcome is returned: Interrupted when a stop was requested.
+    TransferOutcome EndRun(bool done, const std::string& destination, std::span<const std::string> temps);
+};
+
+} // namespace zarn

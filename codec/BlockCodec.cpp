@@ -1,0 +1,274 @@
+#include "codec/BlockCodec.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace zarn {
+namespace {
+
+constexpr std::size_t MaxDistance = 4095;
+constexpr std::size_t MinCopy = 3;
+constexpr std::size_t MaxCopy = 18;
+constexpr std::size_t MinRun = 16;
+constexpr std::size_t MaxRun = 4095;
+constexpr std::size_t ItemsPerWord = 16;
+
+inline std::uint64_t Load64(const std::uint8_t* p)
+{
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The count of equal leading bytes of a and b, up to `limit` (<= MaxCopy).
+inline std::size_t CommonLength(const std::uint8_t* a, const std::uint8_t* b, std::size_t limit)
+{
+    std::size_t l = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (limit == MaxCopy) {
+            if (std::uint64_t diff = Load64(a) ^ Load64(b))
+                return static_cast<std::size_t>(std::countr_zero(diff) >> 3);
+            if (std::uint64_t diff = Load64(a + 8) ^ Load64(b + 8))
+                return 8 + static_cast<std::size_t>(std::countr_zero(diff) >> 3);
+            return a[16] != b[16] ? 16 : a[17] != b[17] ? 17 : 18;
+        }
+        while (l + 8 <= limit) {
+            std::uint64_t diff = Load64(a + l) ^ Load64(b + l);
+            if (diff != 0)
+                return l + static_cast<std::size_t>(std::countr_zero(diff) >> 3);
+            l += 8;
+        }
+    }
+    while (l < limit && a[l] == b[l])
+        ++l;
+    return l;
+}
+
+// The length of the match between the candidate c and position p, with `left`
+// bytes from p to the block's end; below MinCopy when there is none, also when
+// c lies more than MaxDistance back or is NoPosition (p is always below it).
+inline std::size_t CandidateLength(const std::uint8_t* b, std::size_t c, std::size_t p, std::size_t left)
+{
+    const bool near = p - c <= MaxDistance;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (left >= 8) {
+            // One test for "too far" and "first three bytes differ": a far
+            // candidate compares p with itself, without a branch.
+            const std::size_t from = p ^ ((p ^ c) & (std::size_t {0} - near));
+            const std::uint64_t diff = Load64(b + from) ^ Load64(b + p);
+            if (!near | ((diff & 0xFFFFFF) != 0))
+                return 0;
+            if (diff != 0)
+                return static_cast<std::size_t>(std::countr_zero(diff) >> 3);
+            return 8 + CommonLength(b + c + 8, b + p + 8, std::min(MaxCopy, left) - 8);
+        }
+    }
+    return near ? CommonLength(b + c, b + p, std::min(MaxCopy, left)) : 0;
+}
+
+// The length of the run of bytes equal to b[0], 1 to `limit`, where only a
+// result of MinRun or more matters: shorter runs may come back as 1.
+inline std::size_t RunLength(const std::uint8_t* b, std::size_t limit)
+{
+    if (limit < MinRun || b[1] != b[0])
+        return 1;
+    const std::uint64_t pattern = 0x0101010101010101ull * b[0];
+    if (Load64(b) != pattern || Load64(b + 8) != pattern)
+        return 1;
+    std::size_t r = MinRun;
+    while (r + 8 <= limit && Load64(b + r) == pattern)
+        r += 8;
+    while (r < limit && b[r] == b[0])
+        ++r;
+    return r;
+}
+
+// Looks up and replaces the slot of position p, which has `left` >= MinCopy
+// bytes to the block's end; the match length (below MinCopy: none) and its
+// candidate c.
+inline std::size_t Probe(const std::uint8_t* b, std::size_t p, std::size_t left, PositionTable& table, std::size_t& c)
+{
+    const unsigned slot = HashSlot(b[p], b[p + 1], b[p + 2]);
+    c = table[slot];
+    table[slot] = static_cast<std::uint16_t>(p);
+    return CandidateLength(b, c, p, left);
+}
+
+inline void Put16(std::uint8_t* d, std::size_t value)
+{
+    d[0] = static_cast<std::uint8_t>(value >> 8);
+    d[1] = static_cast<std::uint8_t>(value);
+}
+
+} // namespace
+
+Match FindMatch(std::span<const std::uint8_t> block, std::size_t position, PositionTable& table)
+{
+    const std::uint8_t* b = block.data();
+    const std::size_t left = block.size() - position;
+    if (left < MinCopy) {
+        // No match can start here; the slot still takes the position.
+        table[HashSlot(b[position], left > 1 ? b[position + 1] : 0, 0)] = static_cast<std::uint16_t>(position);
+        return {};
+    }
+    std::size_t c = 0;
+    const std::size_t length = Probe(b, position, left, table, c);
+    if (length < MinCopy)
+        return {};
+    return {true, length, c};
+}
+
+std::size_t CompressBlock(std::span<const std::uint8_t> source, std::span<std::uint8_t> destination)
+{
+    const std::uint8_t* b = source.data();
+    const std::size_t n = source.size();
+    std::uint8_t* d = destination.data();
+
+    PositionTable table;
+    table.fill(NoPosition);
+    d[0] = CompressedTag;
+    std::size_t wordAt = 1;
+    std::size_t out = 3;
+    std::size_t in = 0;
+    std::size_t items = 0;
+    unsigned word = 0;
+
+    // Each pass writes at most 2 + 4 bytes from out <= n: the slack covers it.
+    while (in < n && out <= n) {
+        if (items == ItemsPerWord) {
+            Put16(d + wordAt, word & 0xFFFF);
+            wordAt = out;
+            out += 2;
+            items = 0;
+        }
+        ++items;
+        const std::uint8_t* p = b + in;
+        const std::size_t left = n - in;
+        if (left >= MinRun && p[1] == p[0]) {
+            const std::size_t run = RunLength(p, std::min(left, MaxRun));
+            if (run >= MinRun) {
+                d[out] = 0;
+                Put16(d + out + 1, run - MinRun);
+                d[out + 3] = p[0];
+                out += 4;
+                in += run;
+                word = (word << 1) | 1;
+                continue;
+            }
+        }
+        // The last two positions would only enter the table, which no later position reads.
+        if (left >= MinCopy) {
+            std::size_t c = 0;
+            const std::size_t length = Probe(b, in, left, table, c);
+            if (length >= MinCopy) {
+                Put16(d + out, (in - c) * 16 + (length - MinCopy));
+                out += 2;
+                in += length;
+                word = (word << 1) | 1;
+                continue;
+            }
+        }
+        d[out++] = *p;
+        ++in;
+        word <<= 1;
+    }
+    word <<= ItemsPerWord - items;
+    Put16(d + wordAt, word & 0xFFFF);
+
+    if (out > n) {
+        d[0] = StoredTag;
+        if (n > 0)
+            std::memcpy(d + 1, b, n);
+        return n + 1;
+    }
+    return out;
+}
+
+std::optional<std::size_t> DecompressBlock(std::span<const std::uint8_t> block, std::span<std::uint8_t> destination)
+{
+    const std::uint8_t* b = block.data();
+    const std::size_t n = block.size();
+    std::uint8_t* d = destination.data();
+    const std::size_t capacity = destination.size();
+
+    if (n == 0)
+        return 0;
+    if (b[0] == StoredTag) {
+        if (n - 1 > capacity)
+            return std::nullopt;
+        if (n > 1)
+            std::memcpy(d, b + 1, n - 1);
+        return n - 1;
+    }
+    if (n <= 3)
+        return 0;
+
+    std::size_t in = 1;
+    std::size_t out = 0;
+    while (in < n) {
+        if (n - in < 3)  // a control word and at least one item byte
+            return std::nullopt;
+        std::uint32_t word = (std::uint32_t {b[in]} << 8) | b[in + 1];
+        in += 2;
+        std::size_t items = ItemsPerWord;
+        while (true) {
+            // The literals up to the next flagged item, in one copy.
+            std::size_t literals = std::countl_zero(static_cast<std::uint16_t>(word));
+            literals = std::min({literals, items, n - in});
+            if (capacity - out < literals)
+                return std::nullopt;
+            if (n - in >= ItemsPerWord && capacity - out >= ItemsPerWord)
+                std::memcpy(d + out, b + in, ItemsPerWord);  // bytes past `literals` are scratch
+            else
+                std::memcpy(d + out, b + in, literals);
+            in += literals;
+            out += literals;
+            items -= literals;
+            word <<= literals;
+            if (items == 0 || in == n)
+                break;
+
+            if (n - in < 2)
+                return std::nullopt;
+            const std::size_t first = b[in];
+            const std::size_t second = b[in + 1];
+            const std::size_t distance = (first << 4) | (second >> 4);
+            if (distance == 0) {
+                if (n - in < 4)
+                    return std::nullopt;
+                const std::size_t run = ((second << 8) | b[in + 2]) + MinRun;
+                if (capacity - out < run)
+                    return std::nullopt;
+                std::memset(d + out, b[in + 3], run);
+                in += 4;
+                out += run;
+            } else {
+                const std::size_t length = (second & 15) + MinCopy;
+                if (distance > out || capacity - out < length)
+                    return std::nullopt;
+                std::uint8_t* to = d + out;
+                const std::uint8_t* from = to - distance;
+                if (distance >= 8 && capacity - out >= 24) {
+                    // Chunks of 8 never overlap their own source; bytes written past
+                    // `length` lie within the capacity and are not part of the result.
+                    std::memcpy(to, from, 8);
+                    std::memcpy(to + 8, from + 8, 8);
+                    if (length > 16)
+                        std::memcpy(to + 16, from + 16, 8);
+                } else {
+                    for (std::size_t i = 0; i < length; ++i)
+                        to[i] = from[i];
+                }
+                in += 2;
+                out += length;
+            }
+            word <<= 1;
+            if (--items == 0 || in == n)
+                break;
+        }
+    }
+    return out;
+}
+
+} // namespace zarn

@@ -1,0 +1,103 @@
+#include "transfer/Names.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "app/HexDump.h"
+#include "support/TestFiles.h"
+
+namespace zarn::test {
+namespace {
+
+TEST(Names, ProposedDestinations)
+{
+    struct Case {
+        const char* source;
+        const char* proposal;
+    } cases[] = {
+        {"/data/Report.TXT", "/data/Report.zrn"},
+        {"/data/README", "/data/README.zrn"},
+        {"/data/a.tar.gz", "/data/a.tar.zrn"},
+        {"/home/u/.profile", "/home/u/.profile.zrn"},
+        {"/home/u/.config.old", "/home/u/.config.zrn"},
+        {"/dir.d/file", "/dir.d/file.zrn"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ProposedDestination(c.source), c.proposal) << c.source;
+}
+
+TEST(Names, BaseNameSplitsAtSlashAndCutsTo40Bytes)
+{
+    EXPECT_EQ(BaseName("/data/report.txt"), "report.txt");
+    EXPECT_EQ(BaseName("report.txt"), "report.txt");
+    EXPECT_EQ(BaseName("/" + std::string(50, 'x')), std::string(40, 'x'));
+    EXPECT_EQ(BaseName(std::string(39, 'x') + "\xC3\xA9"), std::string(39, 'x'));
+    EXPECT_EQ(BaseName("C:\\DATA\\A.TXT"), "C:\\DATA\\A.TXT");
+}
+
+TEST(Names, NamesFromFilesStayInTheirDirectory)
+{
+    struct Case {
+        std::string stored;
+        const char* safe;
+    } cases[] = {
+        {"report.txt", "report.txt"},
+        {"../../.bashrc", ".bashrc"},
+        {"/etc/passwd", "passwd"},
+        {"C:\\DATA\\X.TXT", "X.TXT"},
+        {"my file.txt", "my file.txt"},
+        {"a\x01" "b\x1F\x7F\tc.txt", "a_b___c.txt"},
+        {"dir/\x1B[31mred", "_[31mred"},
+        {"caf\xC3\xA9\x80", "caf\xC3\xA9\x80"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SafeFileName(c.stored, "/in/sent.uue"), c.safe) << c.stored;
+}
+
+// A name that names nothing falls back to the source's name made different
+// from the source: its extension dropped, or ".out" added without one.
+TEST(Names, EmptyNamesFromFilesFallBackBesideTheSource)
+{
+    struct Case {
+        const char* source;
+        const char* fallback;
+    } sources[] = {
+        {"/in/sent.uue", "sent"},  {"/in/a.tar.gz", "a.tar"}, {"/in/notes", "notes.out"},
+        {"/in/.profile", ".profile.out"}, {"stdin", "stdin.out"}, {"x.zrn", "x"},
+    };
+    for (const char* stored : {"", ".", "..", "/", "dir/", "a\\", "../.."}) {
+        for (const auto& s : sources) {
+            SCOPED_TRACE(std::string(stored) + " from " + s.source);
+            EXPECT_EQ(SafeFileName(stored, s.source), s.fallback);
+            EXPECT_NE(SafeFileName(stored, s.source), s.source);
+        }
+    }
+}
+
+TEST(Names, QualifyIsLexicalAndKeepsCase)
+{
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    EXPECT_EQ(QualifyPath("Some/../File.TXT"), std::string(cwd) + "/File.TXT");
+    EXPECT_EQ(QualifyPath("/a/./b//c"), "/a/b/c");
+    EXPECT_EQ(QualifyPath(""), "");
+}
+
+TEST(HexDump, LinesOfEightBytes)
+{
+    const unsigned char abc[] = {0x41, 0x42, 0x0a};
+    EXPECT_EQ(HexDumpLine(abc, 3), "41 42 0a                AB.     ");
+    TestDir dir;
+    std::string bytes = "MZ\x90";
+    bytes += std::string("\0\x03\0\0\0", 5) + "0123456789";
+    auto lines = HexDumpLines(dir.Write("f", bytes), 100);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "4d 5a 90 00 03 00 00 00 MZ......");
+    EXPECT_EQ(lines[2], "38 39                   89      ");
+    EXPECT_TRUE(HexDumpLines(dir.Write("e", ""), 100).empty());
+    EXPECT_TRUE(HexDumpLines(dir.Path("none"), 100).empty());
+    EXPECT_EQ(HexDumpLines(dir.Write("big", RandomBytes(100000)), 5000).size(), 5000u);
+}
+
+} // namespace
+} // namespace zarn::test

@@ -1,0 +1,17 @@
+#pragma once
+// The compressed file stream: records of a 16-bit little-endian length and one
+// coded block, one record per ChunkSize bytes of the source.
+
+#include <string>
+
+#include "transfer/StepHost.h"
+
+namespace zarn {
+
+inline constexpr std::uint16_t CompressText = 2002;   // "Compressing"
+inline constexpr std::uint16_t DecompressText = 2007; // "Decompressing"
+
+[[nodiscard]] bool CompressFile(StepHost& host, const std::string& source, const std::string& destination);
+[[nodiscard]] bool DecompressFile(StepHost& host, const std::string& source, const std::string& destination);
+
+} // namespace zarn

@@ -1,0 +1,96 @@
+#include "transfer/CopyErase.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "codec/Constants.h"
+#include "transfer/NewDestination.h"
+#include "transfer/MessageBox.h"
+#include "transfer/Reports.h"
+#include "transfer/StepFrame.h"
+#include "platform/Files.h"
+
+namespace zarn {
+namespace {
+
+void ReportOtherLinks(StepHost& host, const std::string& name, std::int64_t others)
+{
+    // The count goes in first, so that a "%u" in the name stays as it is.
+    std::string format = host.LoadString(OtherLinksText);
+    auto at = format.find("%u");
+    if (at != std::string::npos)
+        format.replace(at, 2, std::to_string(others));
+    host.MessageBox(FormatText(format, name), host.LoadString(OperationFailedText), MB_OK | MB_ICONHAND);
+}
+
+} // namespace
+
+bool CopyFile(StepHost& host, const std::string& source, const std::string& destination)
+{
+    StepFrame frame(host, CopyText);
+    if (!frame.Open(source, destination))
+        return false;
+    std::int64_t size = frame.SourceSize();
+    if (size < 0)
+        return false;
+    host.SetTotal(size);
+    return CopyChunks(frame, size) && frame.Finish();
+}
+
+bool WriteDestination(StepHost& host, const std::string& source, const std::string& destination, bool overwrite,
+                      const platform::FileAttributes& attributes)
+{
+    StepFrame frame(host, CopyText);
+    if (!frame.OpenSource(source))
+        return false;
+    NewDestination out(host, destination, overwrite);
+    if (!out.Open())
+        return false;
+    std::int64_t size = frame.SourceSize();
+    if (size < 0)
+        return false;
+    host.SetTotal(size);
+    if (!CopyChunks(frame, size, [&out](const void* bytes, std::size_t n) { return out.Write(bytes, n); }))
+        return false;
+    return frame.Finish() && out.Commit(attributes);
+}
+
+bool EraseFile(StepHost& host, const std::string& name)
+{
+    using platform::FileHandle;
+    if (!FileHandle::OpenRead(name).IsOpen()) {
+        // Nothing there is nothing to erase; a file nobody may read is reported.
+        if (!platform::EntryExists(name))
+            return true;
+        host.ReportOpenEraseError(name);
+        return false;
+    }
+    FileHandle file = FileHandle::OpenReadWrite(name);
+    if (!file.IsOpen()) {
+        host.ReportOpenEraseError(name);
+        return false;
+    }
+    if (std::int64_t links = platform::LinkCount(file.Get()); links > 1) {
+        ReportOtherLinks(host, name, links - 1);
+        return false;
+    }
+    std::int64_t size = std::max<std::int64_t>(file.SeekEnd(), 0);
+    file.Seek(0);
+    const std::vector<unsigned char> ones(BufferSize, 0xFF);
+    for (std::int64_t done = 0; done < size;) {
+        auto n = static_cast<std::size_t>(std::min<std::int64_t>(BufferSize, size - done));
+        if (!file.Write(ones.data(), n)) {
+            host.ReportWriteError(name);
+            return false;
+        }
+        done += static_cast<std::int64_t>(n);
+    }
+    if ((size > 0 && !file.Sync()) || !file.Close()) {
+        host.ReportWriteError(name);
+        return false;
+    }
+    platform::Files().Delete(name);
+    return true;
+}
+
+} // namespace zarn

@@ -1,0 +1,56 @@
+#include "transfer/HeaderSteps.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "transfer/StepFrame.h"
+#include "platform/Files.h"
+
+namespace zarn {
+
+int ReadHeader(StepHost& host, const std::string& name, ZarnHeader& header)
+{
+    platform::FileHandle file = platform::FileHandle::OpenRead(name);
+    if (!file.IsOpen()) {
+        host.ReportOpenReadError(name);
+        return -2;
+    }
+    std::int64_t n = file.Read(&header, HeaderSize);
+    if (n < 0) {
+        host.ReportReadError(name);
+        return -2;
+    }
+    file.Close();
+    if (n < static_cast<std::int64_t>(HeaderSize) || header.Magic != HeaderMagic)
+        return -1;
+    header = PlainForm(header);
+    return 0;
+}
+
+bool AddHeader(StepHost& host, const std::string& source, const std::string& destination,
+               const ZarnHeader& header)
+{
+    StepFrame frame(host, AddHeaderText);
+    if (!frame.Open(source, destination))
+        return false;
+    std::int64_t size = frame.SourceSize();
+    if (size < 0)
+        return false;
+    host.SetTotal(size);
+    return frame.Write(&header, HeaderSize) && CopyChunks(frame, size) && frame.Finish();
+}
+
+bool StripHeader(StepHost& host, const std::string& source, const std::string& destination)
+{
+    StepFrame frame(host, StripHeaderText);
+    if (!frame.Open(source, destination))
+        return false;
+    std::int64_t whole = frame.SourceSize(HeaderSize);
+    if (whole < 0)
+        return false;
+    std::int64_t size = std::max<std::int64_t>(whole - static_cast<std::int64_t>(HeaderSize), 0);
+    host.SetTotal(size);
+    return CopyChunks(frame, size) && frame.Finish();
+}
+
+} // namespace zarn

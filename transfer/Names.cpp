@@ -1,0 +1,74 @@
+#include "transfer/Names.h"
+
+#include <filesystem>
+
+#include "codec/ZarnHeader.h"
+
+namespace zarn {
+
+std::string QualifyPath(const std::string& name)
+{
+    if (name.empty())
+        return name;
+    std::error_code ec;
+    std::filesystem::path path = std::filesystem::absolute(name, ec);
+    if (ec)
+        return name;
+    std::string normal = path.lexically_normal().string();
+    // "dir/" keeps no trailing separator, but "/" stays itself.
+    if (normal.size() > 1 && normal.back() == '/')
+        normal.pop_back();
+    return normal;
+}
+
+std::string BaseName(std::string_view path)
+{
+    auto slash = path.rfind('/');
+    std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    return CutAtCharacter(base, StoredNameLimit);
+}
+
+std::string ProposedDestination(const std::string& qualifiedSource)
+{
+    auto slash = qualifiedSource.rfind('/');
+    std::size_t baseStart = slash == std::string::npos ? 0 : slash + 1;
+    auto dot = qualifiedSource.rfind('.');
+    if (dot != std::string::npos && dot > baseStart)
+        return qualifiedSource.substr(0, dot) + ".zrn";
+    return qualifiedSource + ".zrn";
+}
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+namespace {
+
+std::string_view LastComponent(std::string_view name, const char* separators)
+{
+    auto cut = name.find_last_of(separators);
+    return cut == std::string_view::npos ? name : name.substr(cut + 1);
+}
+
+} // namespace
+
+std::string SafeFileName(std::string_view fromFile, std::string_view sourceName)
+{
+    std::string_view last = LastComponent(fromFile, "/\\");
+    if (last.empty() || last == "." || last == "..") {
+        std::string_view base = LastComponent(sourceName, "/");
+        auto dot = base.rfind('.');
+        if (dot != std::string_view::npos && dot > 0)
+            return std::string(base.substr(0, dot));
+        return std::string(base) + ".out";
+    }
+    std::string safe(last);
+    for (char& c : safe)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '_';
+    return safe;
+}
+
+} // namespace zarn

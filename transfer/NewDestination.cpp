@@ -1,0 +1,112 @@
+#include "transfer/NewDestination.h"
+
+#include <cerrno>
+#include <random>
+
+#include "transfer/CopyErase.h"
+#include "platform/Interrupt.h"
+#include "platform/TempNames.h"
+
+namespace zarn {
+namespace {
+
+// A hidden name beside `path`, unlikely to be taken: ".<base>.<random>.new".
+std::string NameBeside(const std::string& path, std::mt19937_64& random)
+{
+    auto slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (base.size() > 200)
+        base.resize(200);
+    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string tag;
+    for (std::uint64_t bits = random(); tag.size() < 10; bits /= 36)
+        tag += digits[bits % 36];
+    return folder + "." + base + "." + tag + ".new";
+}
+
+} // namespace
+
+NewDestination::NewDestination(StepHost& host, std::string path, bool overwrite)
+    : host_(host), path_(std::move(path)), overwrite_(overwrite)
+{
+}
+
+NewDestination::~NewDestination()
+{
+    if (!committed_)
+        Discard();
+}
+
+bool NewDestination::Open()
+{
+    direct_ = !platform::WrittenByRename(path_);
+    if (direct_) {
+        file_ = platform::FileHandle::Create(path_);
+    } else {
+        std::random_device seed;
+        std::mt19937_64 random((static_cast<std::uint64_t>(seed()) << 32) ^ seed());
+        for (int attempt = 0; attempt < 100 && !file_.IsOpen(); ++attempt) {
+            std::string name = NameBeside(path_, random);
+            file_ = platform::FileHandle::CreateNew(name);
+            if (file_.IsOpen()) {
+                newPath_ = name;
+                (void)platform::RecordPendingFile(newPath_);
+            } else if (errno != EEXIST) {
+                break;
+            }
+        }
+    }
+    if (!file_.IsOpen()) {
+        host_.ReportCreateError(path_);
+        return false;
+    }
+    return true;
+}
+
+bool NewDestination::Write(const void* buffer, std::size_t count)
+{
+    if (count == 0 || file_.Write(buffer, count))
+        return true;
+    host_.ReportWriteError(path_);
+    return false;
+}
+
+bool NewDestination::Commit(const platform::FileAttributes& attributes)
+{
+    // A stop that came after the last write still leaves the old destination.
+    if (platform::StopRequested())
+        return false;
+    if (direct_) {
+        committed_ = true;
+        if (!file_.Close()) {
+            host_.ReportWriteError(path_);
+            return false;
+        }
+        return true;
+    }
+    if (!platform::ApplyAndSync(file_.Get(), attributes) || !file_.Close()) {
+        host_.ReportWriteError(path_);
+        return false;
+    }
+    if (!platform::Files().Rename(newPath_, path_, overwrite_)) {
+        // Without consent a name that appeared meanwhile stays as it is.
+        host_.ReportCreateError(path_);
+        return false;
+    }
+    committed_ = true;
+    platform::ForgetPendingFile(newPath_);
+    platform::SyncFolderOf(path_);
+    return true;
+}
+
+void NewDestination::Discard()
+{
+    file_.Close();
+    if (direct_ || newPath_.empty())
+        return;
+    EraseFile(host_, newPath_);
+    platform::ForgetPendingFile(newPath_);
+}
+
+} // namespace zarn

@@ -1,0 +1,55 @@
+#pragma once
+// A destination written as a new file beside it and put in its place only when
+// whole: created with O_EXCL|O_NOFOLLOW (mode 0600 while written), synced, given
+// its final mode and time, then renamed over the destination's name. Without
+// consent to overwrite, a name that appeared meanwhile is never replaced. A
+// destination that exists and is not a regular file or link (a FIFO, a device)
+// is written directly. Until Commit succeeds the new file is securely erased
+// when the object goes, so a failure leaves the old destination as it was.
+//
+//     NewDestination out(host, "/data/report.txt", overwrite);
+//     if (!out.Open()) return false;
+//     ... out.Write(...) ...
+//     return out.Commit(platform::AttributesOf(source));
+
+#include <cstddef>
+#include <string>
+
+#include "transfer/StepHost.h"
+#include "platform/Files.h"
+
+namespace zarn {
+
+class NewDestination {
+public:
+    NewDestination(StepHost& host, std::string path, bool overwrite);
+    ~NewDestination();
+    NewDestination(const NewDestination&) = delete;
+    NewDestination& operator=(const NewDestination&) = delete;
+
+    // Creates the new file; a failure is reported as a create error of the destination.
+    [[nodiscard]] bool Open();
+    // Writes all `count` bytes, or reports a write error of the destination.
+    [[nodiscard]] bool Write(const void* buffer, std::size_t count);
+    // Puts the new file in place; reports a failure and leaves the old destination.
+    // Once a stop was requested it puts nothing in place, without a report.
+    [[nodiscard]] bool Commit(const platform::FileAttributes& attributes);
+
+    const std::string& Path() const { return path_; }
+    // The file being written (the destination itself when written directly).
+    const std::string& WrittenPath() const { return direct_ ? path_ : newPath_; }
+    platform::FileHandle& File() { return file_; }
+
+private:
+    void Discard();
+
+    StepHost& host_;
+    std::string path_;
+    std::string newPath_;
+    bool overwrite_;
+    bool direct_ = false;
+    bool committed_ = false;
+    platform::FileHandle file_;
+};
+
+} // namespace zarn

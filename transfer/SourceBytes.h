@@ -1,0 +1,33 @@
+#pragma once
+// The data of a source as the transfer consumes it: the input itself, or the
+// bytes its uuencoded text holds.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "transfer/StreamFaults.h"
+#include "transfer/StreamIo.h"
+#include "transfer/UuTextReader.h"
+
+namespace zarn::stream {
+
+class SourceBytes {
+public:
+    SourceBytes(Input& input, bool uuencoded);
+
+    // Reads up to the data (a uuencoded text's begin line).
+    [[nodiscard]] Fault Start();
+    // Reads until `count` bytes or the end of the data; `got` holds the count.
+    [[nodiscard]] Fault Fill(unsigned char* buffer, std::size_t count, std::size_t& got);
+    // The bytes of the input consumed so far.
+    std::int64_t Consumed() const { return text_ ? text_->Position() : consumed_; }
+
+private:
+    Input& input_;
+    std::optional<UuTextReader> text_;
+    std::int64_t consumed_ = 0;
+};
+
+} // namespace zarn::stream

@@ -1,0 +1,134 @@
+#include "transfer/StepFrame.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "codec/Constants.h"
+#include "platform/Interrupt.h"
+
+namespace zarn {
+
+StepFrame::StepFrame(StepHost& host, std::uint16_t textId) : host_(host)
+{
+    if (textId != 0) {
+        host_.OpenProgress(textId);
+        progressOpen_ = true;
+    }
+}
+
+StepFrame::~StepFrame()
+{
+    source_.Close();
+    destination_.Close();
+    if (progressOpen_)
+        host_.CloseProgress();
+}
+
+bool StepFrame::Open(const std::string& source, const std::string& destination)
+{
+    return OpenSource(source) && CreateDestination(destination);
+}
+
+bool StepFrame::OpenSource(const std::string& source)
+{
+    sourceName_ = source;
+    source_ = platform::FileHandle::OpenRead(source);
+    if (!source_.IsOpen()) {
+        host_.ReportOpenReadError(source);
+        return false;
+    }
+    return true;
+}
+
+bool StepFrame::CreateDestination(const std::string& destination)
+{
+    destinationName_ = destination;
+    destination_ = platform::FileHandle::Create(destination);
+    if (!destination_.IsOpen()) {
+        host_.ReportCreateError(destination);
+        return false;
+    }
+    return true;
+}
+
+std::int64_t StepFrame::SourceSize(std::int64_t from)
+{
+    std::int64_t size = platform::HasLength(source_.Get()) ? source_.SeekEnd() : -1;
+    if (size < 0 || source_.Seek(from) < 0) {
+        host_.ReportReadError(sourceName_);
+        return -1;
+    }
+    return size;
+}
+
+bool StepFrame::ReadChunk(void* buffer, std::size_t count, std::size_t& got)
+{
+    if (platform::StopRequested())
+        return false;
+    std::int64_t n = source_.Read(buffer, count);
+    if (n <= 0) {
+        host_.ReportReadError(sourceName_);
+        return false;
+    }
+    got = static_cast<std::size_t>(n);
+    return true;
+}
+
+bool StepFrame::ReadExactly(void* buffer, std::size_t count)
+{
+    auto* p = static_cast<unsigned char*>(buffer);
+    std::size_t done = 0;
+    if (platform::StopRequested())
+        return false;
+    while (done < count) {
+        std::int64_t n = source_.Read(p + done, count - done);
+        if (n <= 0) {
+            host_.ReportReadError(sourceName_);
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool StepFrame::Write(const void* buffer, std::size_t count)
+{
+    if (platform::StopRequested())
+        return false;
+    if (count == 0 || destination_.Write(buffer, count))
+        return true;
+    host_.ReportWriteError(destinationName_);
+    return false;
+}
+
+bool StepFrame::Finish()
+{
+    source_.Close();
+    if (!destination_.Close()) {
+        host_.ReportWriteError(destinationName_);
+        return false;
+    }
+    return true;
+}
+
+bool CopyChunks(StepFrame& frame, std::int64_t size)
+{
+    return CopyChunks(frame, size, [&frame](const void* bytes, std::size_t n) { return frame.Write(bytes, n); });
+}
+
+bool CopyChunks(StepFrame& frame, std::int64_t size, const std::function<bool(const void*, std::size_t)>& write)
+{
+    std::vector<unsigned char> buffer(BufferSize);
+    std::int64_t done = 0;
+    while (done < size) {
+        std::size_t n = 0;
+        auto want = static_cast<std::size_t>(std::min<std::int64_t>(BufferSize, size - done));
+        if (!frame.ReadChunk(buffer.data(), want, n) || !write(buffer.data(), n))
+            return false;
+        done += static_cast<std::int64_t>(n);
+        frame.Host().SetPosition(done);
+    }
+    return true;
+}
+
+} // namespace zarn

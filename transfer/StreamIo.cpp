@@ -1,0 +1,66 @@
+#include "transfer/StreamIo.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zarn::stream {
+
+std::int64_t HandleInput::Read(void* buffer, std::size_t count)
+{
+    return platform::Files().Read(handle_, buffer, count);
+}
+
+bool HandleOutput::Write(std::span<const unsigned char> bytes)
+{
+    return bytes.empty() ||
+           platform::Files().Write(handle_, bytes.data(), bytes.size()) == static_cast<std::int64_t>(bytes.size());
+}
+
+bool HandleOutput::Rewrite(std::int64_t offset, std::span<const unsigned char> bytes)
+{
+    platform::FileApi& files = platform::Files();
+    return files.Seek(handle_, offset, platform::SeekOrigin::Start) == offset && Write(bytes) &&
+           files.Seek(handle_, 0, platform::SeekOrigin::End) >= 0;
+}
+
+std::int64_t ReplayInput::Read(void* buffer, std::size_t count)
+{
+    if (served_ < kept_.size()) {
+        std::size_t n = std::min(count, kept_.size() - served_);
+        std::memcpy(buffer, kept_.data() + served_, n);
+        served_ += n;
+        if (!recording_ && served_ == kept_.size()) {
+            served_ = 0;
+            kept_ = {};
+        }
+        return static_cast<std::int64_t>(n);
+    }
+    std::int64_t n = inner_.Read(buffer, count);
+    if (recording_ && n > 0) {
+        auto* p = static_cast<const unsigned char*>(buffer);
+        kept_.insert(kept_.end(), p, p + n);
+        served_ = kept_.size();
+    }
+    return n;
+}
+
+bool OutputGather::Append(std::span<const unsigned char> bytes)
+{
+    if (block_.size() + bytes.size() > block_.capacity() && !Flush())
+        return false;
+    if (bytes.size() >= IoSize)
+        return Flush() && output_.Write(bytes);
+    block_.insert(block_.end(), bytes.begin(), bytes.end());
+    return block_.size() < IoSize || Flush();
+}
+
+bool OutputGather::Flush()
+{
+    if (block_.empty())
+        return true;
+    bool ok = output_.Write(block_);
+    block_.clear();
+    return ok;
+}
+
+} // namespace zarn::stream

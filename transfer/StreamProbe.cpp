@@ -1,0 +1,72 @@
+#include "transfer/StreamProbe.h"
+
+#include <cstring>
+
+#include "transfer/UuTextReader.h"
+
+namespace zarn::stream {
+namespace {
+
+// Reads until `count` bytes or the end; the count read, or -1.
+template <class Reader>
+std::int64_t ReadUpTo(Reader&& read, unsigned char* buffer, std::size_t count)
+{
+    std::size_t done = 0;
+    while (done < count) {
+        std::int64_t n = read(buffer + done, count - done);
+        if (n < 0)
+            return n;
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<std::int64_t>(done);
+}
+
+bool TakeHeader(const unsigned char* bytes, std::int64_t count, ZarnHeader& header)
+{
+    if (count < static_cast<std::int64_t>(HeaderSize))
+        return false;
+    std::memcpy(&header, bytes, HeaderSize);
+    if (header.Magic != HeaderMagic)
+        return false;
+    header = PlainForm(header);
+    return true;
+}
+
+} // namespace
+
+bool ProbeStream(ReplayInput& input, SourceKind& kind)
+{
+    kind = {};
+    unsigned char first[HeaderSize];
+    std::int64_t n = ReadUpTo([&](unsigned char* b, std::size_t c) { return input.Read(b, c); }, first, HeaderSize);
+    if (n < 0)
+        return false;
+    kind.hasHeader = TakeHeader(first, n, kind.header);
+    if (!kind.hasHeader) {
+        input.Rewind();
+        UuTextReader text(input, ProbeLimit);
+        switch (text.ReadBeginLine(kind.beginLineName)) {
+        case UuTextReader::Start::ReadFailed:
+            return false;
+        case UuTextReader::Start::NotUuencoded:
+            kind.beginLineName.clear();
+            break;
+        case UuTextReader::Start::Begun: {
+            unsigned char decoded[HeaderSize];
+            n = ReadUpTo([&](unsigned char* b, std::size_t c) { return text.Read(b, c); }, decoded, HeaderSize);
+            if (n == -1)
+                return false;
+            kind.uuencoded = n >= 0;
+            kind.damaged = n == -2;
+            kind.hasHeader = kind.uuencoded && TakeHeader(decoded, n, kind.header);
+            break;
+        }
+        }
+    }
+    input.Replay();
+    return true;
+}
+
+} // namespace zarn::stream

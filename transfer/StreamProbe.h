@@ -1,0 +1,31 @@
+#pragma once
+// What a source is, told from its first bytes: a header at byte 0, a
+// uuencoded text, a header inside the uuencoded body. The bytes looked at stay
+// in memory and are read again by the transfer.
+
+#include <cstdint>
+#include <string>
+
+#include "transfer/Uuencode.h"
+#include "codec/ZarnHeader.h"
+#include "transfer/StreamIo.h"
+
+namespace zarn::stream {
+
+struct SourceKind {
+    bool hasHeader = false;   // at byte 0, or at the start of the uuencoded body
+    bool uuencoded = false;   // a begin line opens the text
+    bool damaged = false;     // a begin line, but the text is damaged before 144 bytes
+    std::string beginLineName;
+    ZarnHeader header {};     // texts in plain form, when hasHeader
+};
+
+// How far a begin line may start: as far as the steps look. A source with
+// none by then is taken as not uuencoded.
+inline constexpr std::int64_t ProbeLimit = BeginLineReach;
+
+// Probes `input` and rewinds it for the transfer (Replay). False after a
+// failed read (not reported).
+[[nodiscard]] bool ProbeStream(ReplayInput& input, SourceKind& kind);
+
+} // namespace zarn::stream

@@ -1,0 +1,34 @@
+#pragma once
+// Uuencoding: the program's own text on writing, a lenient reader on reading.
+
+#include <string>
+
+#include "transfer/StepHost.h"
+
+namespace zarn {
+
+inline constexpr std::uint16_t UuEncodeText = 2011; // "uuEncoding"
+inline constexpr std::uint16_t UuDecodeText = 2012; // "uuDecoding"
+// A begin line must start within this many bytes of the text's start, so an
+// endless or huge source without one (a run of NUL bytes) is given up early.
+inline constexpr std::int64_t BeginLineReach = 1 << 20;
+
+// The first line of the program's text for `name`: "begin 644 " and the name, CR LF.
+// A line end in the name becomes '_', so the begin line stays one line.
+std::string UuBeginLine(const std::string& name);
+// The last lines of the program's text: the terminator line, "end" and the
+// signature (string 2013 and the version), each with CR LF.
+std::string UuEndLines(StepHost& host);
+
+[[nodiscard]] bool UuEncodeFile(StepHost& host, const std::string& source, const std::string& destination,
+                                const std::string& name);
+
+// 0 decoded (in probe mode: at least 144 bytes, or a whole shorter text),
+// -1 not uuencoded (also when no begin line starts within BeginLineReach),
+// -2 damaged, -3 stopped by a failure already reported (or a requested stop),
+// so the caller adds no message of its own. `nameOut` receives the begin
+// line's name once a begin line is found.
+[[nodiscard]] int UuDecodeFile(StepHost& host, const std::string& source, const std::string& destination,
+                               std::string& nameOut, bool fullMode);
+
+} // namespace zarn
