@@ -26,18 +26,18 @@ const std::vector<OptionSpec> optionTable = {
     {'c', "compress", nullptr, Compress, E, GeneralOptions, "compress (the default)"},
     {0, "no-compress", nullptr, NoCompress, E, GeneralOptions, "do not compress"},
     {'u', "uuencode", nullptr, Uuencode, E, GeneralOptions, "uuencode the result"},
-    {0, "header", nullptr, Header, E, GeneralOptions, "add a header to an otherwise plain result (default)"},
+    {0, "header", nullptr, Header, E, GeneralOptions, "add a header to a plain result (the default)"},
     {0, "no-header", nullptr, NoHeader, E, GeneralOptions, "leave an uncompressed, unscrambled result plain"},
     {'m', "message", "MESSAGE", Message, E, GeneralOptions, "store MESSAGE (up to 80 bytes) in the header"},
-    {'e', "encrypt", nullptr, Encrypt, E, GeneralOptions, "encrypt with the passphrase instead of scrambling"},
+    {'e', "encrypt", nullptr, Encrypt, E, GeneralOptions, "encrypt with the passphrase, not scramble"},
     {'o', "output", "FILE", Output, E | D, GeneralOptions,
-     "write the output of the single SOURCE to FILE ('-': standard output)"},
+     "write the single SOURCE's output to FILE\n('-': standard output)"},
     {'t', "output-dir", "DIR", OutputDirectory, E | D, GeneralOptions,
-     "write every output into DIR under its default name"},
+     "write every output into DIR, default names"},
     {'f', "force", nullptr, Force, E | D | Bit(Command::Erase), GeneralOptions,
-     "overwrite an existing output; write encoded data to a terminal;\nerase without asking"},
+     "overwrite an existing output; write encoded\ndata to a terminal; erase without asking"},
     {0, "rm", nullptr, Remove, E | D, GeneralOptions,
-     "erase each SOURCE once its output is in place and read back"},
+     "erase each SOURCE once its output is in place\nand read back"},
     {'k', "keep", nullptr, Keep, E | D, GeneralOptions, "keep every SOURCE (the default)"},
     {'q', "quiet", nullptr, Quiet, E | D | T, GeneralOptions, "nothing on standard error but failures"},
     {'v', "verbose", nullptr, Verbose, E | D | T, GeneralOptions,
@@ -50,7 +50,7 @@ const std::vector<OptionSpec> optionTable = {
     {0, "passphrase-file", "FILE", PassphraseFile, E | D | T, PassphraseOptions, "the first line of FILE"},
     {0, "passphrase-fd", "N", PassphraseFd, E | D | T, PassphraseOptions, "the first line read from descriptor N"},
     {'p', "ask-passphrase", nullptr, AskPassphrase, E | D | T, PassphraseOptions,
-     "ask on the terminal without echo (twice when encoding)"},
+     "ask on the terminal without echo (twice when\nencoding)"},
 };
 
 // The getopt_long tables, made from optionTable.
@@ -379,7 +379,7 @@ std::string UsageText()
             names += spec.longName;
             if (spec.value)
                 names += std::string(" ") + spec.value;
-            const std::size_t column = 29;
+            const std::size_t column = 31;
             names += names.size() + 2 <= column ? std::string(column - names.size(), ' ')
                                                 : "\n" + std::string(column, ' ');
             std::string help = spec.help;
@@ -388,7 +388,7 @@ std::string UsageText()
             text += names + help + "\n";
         }
     }
-    text += "Long options may be abbreviated where that is unambiguous.\n"
+    text += "\nLong options may be abbreviated where that is unambiguous.\n"
             "\n"
             "Scrambling is not encryption: anyone can undo it in seconds.\n"
             "-e encrypts (Argon2id, XChaCha20-Poly1305), passphrases of 1 to 1024 bytes.\n"

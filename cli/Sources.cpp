@@ -53,6 +53,11 @@ bool SecondIsNoSource(const Options& o, ConsoleHost& host)
                  " writes the outputs into that folder.");
         return true;
     }
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+        host.Say(second + ": Source is a device. Every operand is a SOURCE; -o " + second + " names the output of " +
+                 o.operands[0] + ".");
+        return true;
+    }
     return false;
 }
 

@@ -78,6 +78,8 @@ TEST_F(CliSources, ASecondOperandThatIsNoSourceSaysHowToNameTheOutput)
                                   dir.Path("new.zrn") + " names the output of " + sources[0] + "."},
         {dir.Path("out"), dir.Path("out") + ": Source is a directory, not a file. Every operand is a SOURCE; -t " +
                               dir.Path("out") + " writes the outputs into that folder."},
+        {"/dev/null", "/dev/null: Source is a device. Every operand is a SOURCE; -o /dev/null names the output of " +
+                          sources[0] + "."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.second);
