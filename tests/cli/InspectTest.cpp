@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 
@@ -292,9 +293,12 @@ TEST(ProgressLine, RedrawsInPlaceAndAlwaysClears)
     cli::ProgressBar bar(err, true, [&] { return columns; });
     bar.Open("Compressing", "/data/report.pdf");
     bar.SetTotal(100);
-    bar.BreakLine();
+    // The same position is drawn again only after the terminal changed its size.
     columns = 40;
-    bar.SetTotal(100);
+    bar.SetPosition(0);
+    EXPECT_EQ(err.str().find(cli::FittedProgressLine("report.pdf", "Compressing", 0, 100, 0, 40)), std::string::npos);
+    std::raise(SIGWINCH);
+    bar.SetPosition(0);
     bar.Close();
     const std::string text = err.str();
     EXPECT_EQ(text.find('\n'), std::string::npos);
