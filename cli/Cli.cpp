@@ -32,6 +32,7 @@ int RunCli(const std::vector<std::string>& args, Console& console)
         return ExitDone;
     case Command::Encode:
     case Command::Decode:
+    case Command::Test:
         return RunSources(o, console);
     case Command::Info:
         return RunInfo(o, console);

@@ -10,9 +10,8 @@ inline constexpr int ExitDone = 0;
 inline constexpr int ExitFailed = 1;
 inline constexpr int ExitUsage = 2;
 
-// encode and decode: one SOURCE to DEST, or every SOURCE into a folder.
+// encode, decode and test: every SOURCE in turn, with one passphrase.
 int RunSources(const Options& options, Console& console);
-int RunTransfer(const Options& options, Console& console);  // one SOURCE, one DEST
 int RunInfo(const Options& options, Console& console);
 int RunDump(const Options& options, Console& console);
 int RunErase(const Options& options, Console& console);

@@ -27,12 +27,22 @@ void ConsoleHost::Say(const std::string& text)
     console_.err << "zarn-cli: " << DisplayText(text) << '\n' << std::flush;
 }
 
+void ConsoleHost::Warn(const std::string& text)
+{
+    if (!quiet)
+        Say(text);
+}
+
 // StepHost
 
-void ConsoleHost::OpenProgress(std::uint16_t stringId) { bar_.Open(LoadString(stringId)); }
+void ConsoleHost::OpenProgress(std::uint16_t stringId) { bar_.Open(LoadString(stringId), subject); }
 void ConsoleHost::CloseProgress() { bar_.Close(); }
 void ConsoleHost::SetTotal(std::int64_t amount) { bar_.SetTotal(amount); }
-void ConsoleHost::SetPosition(std::int64_t amount) { bar_.SetPosition(amount); }
+void ConsoleHost::SetPosition(std::int64_t amount)
+{
+    done = amount;
+    bar_.SetPosition(amount);
+}
 
 int ConsoleHost::MessageBox(const std::string& text, const std::string& caption, unsigned flags)
 {

@@ -18,12 +18,20 @@ public:
 
     // The file a run is about: a box whose text names no file names it first.
     std::string subject;
+    // Warnings are left out (-q); failures are always said.
+    bool quiet = false;
+    // The source's bytes done, as the last progress position gave them.
+    std::int64_t done = 0;
 
     // Prints "zarn-cli: <caption> <text>" on standard error; a caption that does
     // not end a sentence is followed by a colon.
     void Say(const std::string& caption, const std::string& text);
     // Prints "zarn-cli: <text>" on standard error.
     void Say(const std::string& text);
+    // Says `text` unless quiet.
+    void Warn(const std::string& text);
+    // Clears the progress line, so the next text starts on a clean line.
+    void ClearProgress() { bar_.BreakLine(); }
 
     // StepHost
     void OpenProgress(std::uint16_t stringId) override;

@@ -1,12 +1,16 @@
-// info: what the dialog shows about a chosen source.
+// info: what the dialog shows about a chosen source, and its sizes; with
+// --json one object a line.
 
 #include "cli/Commands.h"
 
 #include <cstdio>
+#include <optional>
 #include <ostream>
+#include <vector>
 
 #include "cli/ConsoleHost.h"
 #include "cli/DisplayText.h"
+#include "cli/Json.h"
 #include "cli/Signals.h"
 #include "cli/StreamSource.h"
 #include "transfer/DialogTexts.h"
@@ -15,6 +19,10 @@
 
 namespace zarn::cli {
 namespace {
+
+constexpr std::uint8_t Recipients = 4;       // method 4: encrypted to recipients
+constexpr std::uint8_t SealingLayout = 2;    // method 3's layout that seals the metadata
+constexpr std::int64_t ScrambleCheckSize = 4;
 
 void Field(std::ostream& out, const char* label, const std::string& value)
 {
@@ -30,6 +38,7 @@ std::string MethodText(std::uint8_t method)
     case NotScrambled: return "none";
     case Scrambled: return "scrambled (not encryption)";
     case Encrypted: return "encrypted (Argon2id, XChaCha20-Poly1305)";
+    case Recipients: return "encrypted to recipients (X25519, XChaCha20-Poly1305)";
     default: return "unknown (" + std::to_string(method) + ")";
     }
 }
@@ -41,7 +50,171 @@ std::string CheckText(const ZarnHeader& header)
         std::snprintf(text, sizeof text, "CRC-32 %08X", static_cast<unsigned>(*crc));
         return text;
     }
-    return header.ScramblingMethod == Encrypted ? "authenticated chunks" : "none stored";
+    return header.ScramblingMethod == Encrypted || header.ScramblingMethod == Recipients ? "authenticated chunks"
+                                                                                         : "none stored";
+}
+
+// What one source is, as info tells it.
+struct Facts {
+    bool hasHeader = false;
+    bool uuencoded = false;
+    ZarnHeader header {};
+    std::string beginLineName;
+    std::int64_t fileSize = -1;
+    std::int64_t dataSize = -1;     // the data before compression, where the file tells it
+    bool sealed = false;            // name, date and message lie encrypted in the data
+    std::int64_t recipients = -1;
+    std::string proposed;           // the output without -o; "" for standard input
+};
+
+// The bytes behind the header that say how the encrypted data is laid out.
+void ReadLayout(StreamSource& source, Facts& facts)
+{
+    const std::uint8_t method = facts.header.ScramblingMethod;
+    if (facts.uuencoded || (method != Encrypted && method != Recipients))
+        return;
+    unsigned char bytes[HeaderSize + 3] = {};
+    std::size_t have = 0;
+    while (have < sizeof bytes) {
+        const std::int64_t n = source.Input().Read(bytes + have, sizeof bytes - have);
+        if (n <= 0)
+            break;
+        have += static_cast<std::size_t>(n);
+    }
+    if (have <= HeaderSize)
+        return;
+    facts.sealed = method == Recipients || bytes[HeaderSize] == SealingLayout;
+    if (method == Recipients && have == sizeof bytes)
+        facts.recipients = bytes[HeaderSize + 1] | bytes[HeaderSize + 2] << 8;
+}
+
+Facts Gather(StreamSource& source, ConsoleHost& host)
+{
+    Facts facts;
+    facts.hasHeader = host.SourceHasHeader;
+    facts.uuencoded = host.SourceUuencoded;
+    facts.header = host.SourceHeader;
+    facts.beginLineName = host.BeginLineName;
+    facts.fileSize = source.Input().Size();
+    const ZarnHeader& header = facts.header;
+    if (facts.hasHeader && !facts.uuencoded && facts.fileSize >= static_cast<std::int64_t>(HeaderSize) &&
+        header.CompressionMethod == NotCompressed) {
+        const std::int64_t behind = facts.fileSize - static_cast<std::int64_t>(HeaderSize);
+        if (header.ScramblingMethod == NotScrambled)
+            facts.dataSize = behind;
+        else if (header.ScramblingMethod == Scrambled && behind >= ScrambleCheckSize)
+            facts.dataSize = behind - ScrambleCheckSize;
+    }
+    if (facts.hasHeader)
+        ReadLayout(source, facts);
+    if (!source.FromStandardInput()) {
+        std::string fallback = LastComponent(source.Qualified());
+        facts.proposed = facts.hasHeader ? QualifyPath(SafeFileName(header.SourceFileNameText(), fallback))
+                         : facts.uuencoded ? QualifyPath(SafeFileName(facts.beginLineName, fallback))
+                                           : ProposedDestination(source.Qualified());
+    }
+    return facts;
+}
+
+void PrintText(std::ostream& out, const StreamSource& source, const Facts& facts, ConsoleHost& host)
+{
+    const ZarnHeader& header = facts.header;
+    out << DisplayText(source.Shown()) << '\n';
+    Field(out, "file type", FileTypeLine(facts.hasHeader, header, facts.uuencoded));
+    if (facts.fileSize >= 0)
+        Field(out, "size", std::to_string(facts.fileSize) + " bytes");
+    if (facts.dataSize >= 0)
+        Field(out, "data size", std::to_string(facts.dataSize) + " bytes");
+    if (facts.hasHeader) {
+        const std::string sealed = "sealed";
+        Field(out, "stored name", facts.sealed ? sealed : DisplayText(header.SourceFileNameText()));
+        Field(out, "encoded", facts.sealed ? sealed : EncodedAtText(header));
+        std::string message = header.MessageText();
+        Field(out, "message", facts.sealed ? sealed
+                              : message.empty() ? host.LoadString(NoMessageText) : DisplayText(message));
+        Field(out, "protection", MethodText(header.ScramblingMethod));
+        Field(out, "check", CheckText(header));
+        if (facts.recipients >= 0)
+            Field(out, "recipients", std::to_string(facts.recipients));
+    }
+    if (facts.uuencoded)
+        Field(out, "begin line", DisplayText(facts.beginLineName));
+    if (!facts.proposed.empty())
+        Field(out, facts.hasHeader || facts.uuencoded ? "decodes to" : "encodes to", DisplayText(facts.proposed));
+}
+
+// "yyyy-mm-ddThh:mm:ss" of the header's date, or "" when it holds none.
+std::string IsoDate(const ZarnHeader& header)
+{
+    const platform::LocalTime t = UnpackEncodedAt(header.GetEncodedAt());
+    if (t.month < 1 || t.month > 12 || t.day < 1)
+        return {};
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
+    return text;
+}
+
+std::string JsonLine(const std::string& operand, const Facts& facts)
+{
+    const ZarnHeader& header = facts.header;
+    JsonObject object;
+    object.Add("file", operand);
+    object.Add("kind", facts.hasHeader ? "zarn" : facts.uuencoded ? "uuencoded" : "plain");
+    if (facts.hasHeader) {
+        std::vector<std::string> methods;
+        const std::uint8_t compression = header.CompressionMethod;
+        if (compression == Compressed)
+            methods.emplace_back("compressed");
+        else if (compression != NotCompressed)
+            methods.emplace_back("unknown-compression");
+        const std::uint8_t protection = header.ScramblingMethod;
+        const char* protectionName = protection == NotScrambled ? "none"
+                                     : protection == Scrambled  ? "scrambled"
+                                     : protection == Encrypted  ? "encrypted"
+                                     : protection == Recipients ? "recipients"
+                                                                : "unknown";
+        if (protection == Scrambled)
+            methods.emplace_back("scrambled");
+        else if (protection == Encrypted || protection == Recipients)
+            methods.emplace_back("encrypted");
+        else if (protection != NotScrambled)
+            methods.emplace_back("unknown-protection");
+        if (facts.uuencoded)
+            methods.emplace_back("uuencoded");
+        object.Add("methods", methods);
+        object.Add("protection", protectionName);
+        if (auto crc = header.StoredCheck()) {
+            char text[16];
+            std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(*crc));
+            object.Add("check", "crc32").Add("crc32", text);
+        } else {
+            object.Add("check", protection == Encrypted || protection == Recipients ? "authenticated" : "none");
+        }
+        if (facts.sealed) {
+            object.Add("sealed", std::vector<std::string> {"stored_name", "date", "message"});
+        } else {
+            object.Add("stored_name", header.SourceFileNameText());
+            if (std::string date = IsoDate(header); !date.empty())
+                object.Add("date", date);
+            object.Add("message", header.MessageText());
+        }
+        if (facts.recipients >= 0)
+            object.Add("recipients", facts.recipients);
+    } else {
+        object.Add("methods", std::vector<std::string>(facts.uuencoded ? 1 : 0, "uuencoded"));
+    }
+    if (facts.uuencoded)
+        object.Add("begin_name", facts.beginLineName);
+    JsonObject sizes;
+    if (facts.fileSize >= 0)
+        sizes.Add("file", facts.fileSize);
+    if (facts.dataSize >= 0)
+        sizes.Add("data", facts.dataSize);
+    object.Add("sizes", sizes);
+    if (!facts.proposed.empty())
+        object.Add("output", facts.proposed);
+    return object.Text();
 }
 
 } // namespace
@@ -60,32 +233,16 @@ int RunInfo(const Options& o, Console& console)
             status = ExitFailed;
             continue;
         }
-        const bool hasHeader = host.SourceHasHeader;
-        const ZarnHeader& header = host.SourceHeader;
+        const Facts facts = Gather(source, host);
         std::ostream& out = console.out;
+        if (o.json) {
+            out << JsonLine(operand, facts) << '\n';
+            continue;
+        }
         if (!first)
             out << '\n';
         first = false;
-        out << DisplayText(source.Shown()) << '\n';
-        Field(out, "file type", FileTypeLine(hasHeader, header, host.SourceUuencoded));
-        if (hasHeader) {
-            Field(out, "stored name", DisplayText(header.SourceFileNameText()));
-            Field(out, "encoded", EncodedAtText(header));
-            std::string message = header.MessageText();
-            Field(out, "message", message.empty() ? host.LoadString(NoMessageText) : DisplayText(message));
-            Field(out, "protection", MethodText(header.ScramblingMethod));
-            Field(out, "check", CheckText(header));
-        }
-        if (host.SourceUuencoded)
-            Field(out, "begin line", DisplayText(host.BeginLineName));
-        if (!source.FromStandardInput()) {
-            std::string fallback = LastComponent(source.Qualified());
-            std::string proposed =
-                hasHeader ? QualifyPath(SafeFileName(header.SourceFileNameText(), fallback))
-                : host.SourceUuencoded ? QualifyPath(SafeFileName(host.BeginLineName, fallback))
-                                       : ProposedDestination(source.Qualified());
-            Field(out, hasHeader || host.SourceUuencoded ? "decodes to" : "encodes to", DisplayText(proposed));
-        }
+        PrintText(out, source, facts, host);
     }
     if (!console.out.flush()) {
         if (!PipeBroken())

@@ -11,59 +11,84 @@ namespace {
 // The value getopt_long returns for each option; the short ones are their letters.
 enum Flag : int {
     Compress = 'c', Uuencode = 'u', Message = 'm', AskPassphrase = 'p', Force = 'f', Quiet = 'q',
-    Lines = 'n', Help = 'h', Version = 'V', Output = 'o', TargetDirectory = 't', Encrypt = 'e',
-    Threads = 'T',
-    NoCompress = 256, Header, NoHeader, PassphraseFile, PassphraseFd,
+    Lines = 'n', Help = 'h', Version = 'V', Output = 'o', OutputDirectory = 't', Encrypt = 'e',
+    Threads = 'T', Verbose = 'v', Keep = 'k',
+    NoCompress = 256, Header, NoHeader, PassphraseFile, PassphraseFd, Remove, Json,
 };
 
-const char shortFlags[] = ":cum:pfqn:hVo:t:eT:";
+constexpr unsigned Bit(Command command) { return 1u << static_cast<unsigned>(command); }
+constexpr unsigned E = Bit(Command::Encode);
+constexpr unsigned D = Bit(Command::Decode);
+constexpr unsigned T = Bit(Command::Test);
+constexpr unsigned All = ~0u;
 
-const option longFlags[] = {
-    {"compress", no_argument, nullptr, Compress},
-    {"no-compress", no_argument, nullptr, NoCompress},
-    {"uuencode", no_argument, nullptr, Uuencode},
-    {"header", no_argument, nullptr, Header},
-    {"no-header", no_argument, nullptr, NoHeader},
-    {"message", required_argument, nullptr, Message},
-    {"passphrase-file", required_argument, nullptr, PassphraseFile},
-    {"passphrase-fd", required_argument, nullptr, PassphraseFd},
-    {"ask-passphrase", no_argument, nullptr, AskPassphrase},
-    {"force", no_argument, nullptr, Force},
-    {"quiet", no_argument, nullptr, Quiet},
-    {"lines", required_argument, nullptr, Lines},
-    {"output", required_argument, nullptr, Output},
-    {"target-directory", required_argument, nullptr, TargetDirectory},
-    {"encrypt", no_argument, nullptr, Encrypt},
-    {"threads", required_argument, nullptr, Threads},
-    {"help", no_argument, nullptr, Help},
-    {"version", no_argument, nullptr, Version},
-    {nullptr, 0, nullptr, 0},
+const std::vector<OptionSpec> optionTable = {
+    {'c', "compress", nullptr, Compress, E, GeneralOptions, "compress (the default)"},
+    {0, "no-compress", nullptr, NoCompress, E, GeneralOptions, "do not compress"},
+    {'u', "uuencode", nullptr, Uuencode, E, GeneralOptions, "uuencode the result"},
+    {0, "header", nullptr, Header, E, GeneralOptions, "add a header to a plain result (the default)"},
+    {0, "no-header", nullptr, NoHeader, E, GeneralOptions, "leave an uncompressed, unscrambled result plain"},
+    {'m', "message", "MESSAGE", Message, E, GeneralOptions, "store MESSAGE (up to 80 bytes) in the header"},
+    {'e', "encrypt", nullptr, Encrypt, E, GeneralOptions, "encrypt with the passphrase, not scramble"},
+    {'o', "output", "FILE", Output, E | D, GeneralOptions,
+     "write the single SOURCE's output to FILE\n('-': standard output)"},
+    {'t', "output-dir", "DIR", OutputDirectory, E | D, GeneralOptions,
+     "write every output into DIR, default names"},
+    {'f', "force", nullptr, Force, E | D | Bit(Command::Erase), GeneralOptions,
+     "overwrite an existing output; write encoded\ndata to a terminal; erase without asking"},
+    {0, "rm", nullptr, Remove, E | D, GeneralOptions,
+     "erase each SOURCE once its output is in place\nand read back"},
+    {'k', "keep", nullptr, Keep, E | D, GeneralOptions, "keep every SOURCE (the default)"},
+    {'q', "quiet", nullptr, Quiet, E | D | T, GeneralOptions, "nothing on standard error but failures"},
+    {'v', "verbose", nullptr, Verbose, E | D | T, GeneralOptions,
+     "a line on standard error for every SOURCE done"},
+    {'T', "threads", "N", Threads, E | D | T, GeneralOptions, "run on N threads (default: every core)"},
+    {0, "json", nullptr, Json, Bit(Command::Info), GeneralOptions, "info as one JSON object per FILE"},
+    {'n', "lines", "LINES", Lines, Bit(Command::Dump), GeneralOptions, "dump at most LINES lines"},
+    {'h', "help", nullptr, Help, All, GeneralOptions, "this text"},
+    {'V', "version", nullptr, Version, All, GeneralOptions, "the version"},
+    {0, "passphrase-file", "FILE", PassphraseFile, E | D | T, PassphraseOptions, "the first line of FILE"},
+    {0, "passphrase-fd", "N", PassphraseFd, E | D | T, PassphraseOptions, "the first line read from descriptor N"},
+    {'p', "ask-passphrase", nullptr, AskPassphrase, E | D | T, PassphraseOptions,
+     "ask on the terminal without echo (twice when\nencoding)"},
 };
+
+// The getopt_long tables, made from optionTable.
+struct FlagTables {
+    std::string shortFlags = ":";
+    std::vector<option> longFlags;
+    FlagTables()
+    {
+        for (const OptionSpec& spec : optionTable) {
+            if (spec.shortName) {
+                shortFlags += spec.shortName;
+                if (spec.value)
+                    shortFlags += ':';
+            }
+            longFlags.push_back({spec.longName, spec.value ? required_argument : no_argument, nullptr, spec.flag});
+        }
+        longFlags.push_back({nullptr, 0, nullptr, 0});
+    }
+};
+
+const FlagTables& Tables()
+{
+    static const FlagTables tables;
+    return tables;
+}
 
 const std::map<std::string, Command> commands = {
-    {"encode", Command::Encode}, {"decode", Command::Decode}, {"info", Command::Info},
-    {"dump", Command::Dump},     {"erase", Command::Erase},
+    {"encode", Command::Encode}, {"decode", Command::Decode}, {"test", Command::Test},
+    {"info", Command::Info},     {"dump", Command::Dump},     {"erase", Command::Erase},
 };
 
-// The flags each command accepts; --help and --version go with every one.
+// Whether `command` accepts `flag`, by the table.
 bool Accepts(Command command, int flag)
 {
-    if (flag == Help || flag == Version)
-        return true;
-    const bool transfer = flag == PassphraseFile || flag == PassphraseFd || flag == AskPassphrase ||
-                          flag == Force || flag == Quiet || flag == Output || flag == TargetDirectory;
-    switch (command) {
-    case Command::Encode:
-        return flag != Lines;
-    case Command::Decode:
-        return transfer || flag == Threads;
-    case Command::Dump:
-        return flag == Lines;
-    case Command::Erase:
-        return flag == Force;
-    default:
-        return false;
-    }
+    for (const OptionSpec& spec : optionTable)
+        if (spec.flag == flag)
+            return (spec.commands & Bit(command)) != 0;
+    return false;
 }
 
 std::optional<long long> Number(const std::string& text)
@@ -80,7 +105,7 @@ std::optional<long long> Number(const std::string& text)
 std::vector<const option*> LongMatches(const std::string& name)
 {
     std::vector<const option*> found;
-    for (const option* o = longFlags; o->name; ++o) {
+    for (const option* o = Tables().longFlags.data(); o->name; ++o) {
         if (name == o->name)
             return {o};
         if (std::string_view(o->name).starts_with(name))
@@ -112,7 +137,7 @@ std::string LongOptionError(const std::string& arg)
 std::string FlagName(int flag, int longIndex)
 {
     if (longIndex >= 0)
-        return std::string("--") + longFlags[longIndex].name;
+        return std::string("--") + Tables().longFlags[static_cast<std::size_t>(longIndex)].name;
     return std::string("-") + static_cast<char>(flag);
 }
 
@@ -133,19 +158,23 @@ public:
         case NoHeader: o_.header = false; break;
         case Message: o_.message = value; break;
         case Force: o_.force = true; break;
-        case Quiet: o_.quiet = true; break;
+        case Quiet: o_.quiet = true; o_.verbose = false; break;
+        case Verbose: o_.verbose = true; o_.quiet = false; break;
+        case Remove: o_.remove = true; break;
+        case Keep: o_.remove = false; break;
+        case Json: o_.json = true; break;
         case Encrypt: o_.encrypt = true; break;
         case Help: help_ = true; break;
         case Version: version_ = true; break;
         case Output:
             if (o_.output)
-                return "give DEST once only";
+                return "give -o once only";
             o_.output = value;
             break;
-        case TargetDirectory:
-            if (o_.targetDirectory)
-                return "give the target directory once only";
-            o_.targetDirectory = value;
+        case OutputDirectory:
+            if (o_.outputDirectory)
+                return "give the output directory once only";
+            o_.outputDirectory = value;
             break;
         case Lines: {
             auto n = Number(value);
@@ -193,39 +222,32 @@ private:
     Options& o_;
 };
 
-// -o names the DEST of a single SOURCE; it becomes the second operand.
-std::string FoldOutput(Options& o)
-{
-    if (!o.output)
-        return {};
-    if (o.targetDirectory)
-        return "give either -o or -t, not both";
-    if (o.operands.size() != 1)
-        return o.operands.empty() ? "missing SOURCE" : "-o takes a single SOURCE and no DEST operand";
-    o.operands.push_back(*o.output);
-    return {};
-}
-
 std::string CheckOperands(const Options& o)
 {
     const std::size_t n = o.operands.size();
     const auto standardInputs = std::count(o.operands.begin(), o.operands.end(), "-");
     switch (o.command) {
     case Command::Encode:
-    case Command::Decode: {
+    case Command::Decode:
+    case Command::Test: {
         if (n == 0)
-            return "missing SOURCE";
-        if (o.targetDirectory && o.targetDirectory->empty())
-            return "the target directory needs a name";
-        // The sources: every operand with -t, all but the last folder of three or more.
-        const auto sources = o.targetDirectory ? n : n > 2 ? n - 1 : 1;
-        const auto sourceInputs = std::count(o.operands.begin(), o.operands.begin() + sources, "-");
-        if (sourceInputs > 1)
+            return o.command == Command::Test ? "missing FILE" : "missing SOURCE";
+        if (o.output && o.outputDirectory)
+            return "give either -o or -t, not both";
+        if (o.output && n != 1)
+            return "-o names the output of a single SOURCE; -t DIR puts every output in DIR";
+        if (o.outputDirectory && o.outputDirectory->empty())
+            return "the output directory needs a name";
+        if (standardInputs > 1)
             return "standard input can be read only once";
-        if (o.passphraseFrom == PassphraseFrom::Descriptor && o.passphraseFd == 0 && sourceInputs > 0)
+        if (o.passphraseFrom == PassphraseFrom::Descriptor && o.passphraseFd == 0 && standardInputs > 0)
             return "standard input cannot carry both the source and the passphrase";
         if (o.encrypt && o.passphraseFrom == PassphraseFrom::None)
             return "option '-e' needs a passphrase: give it with --passphrase-file, --passphrase-fd or -p";
+        if (o.remove && standardInputs > 0)
+            return "--rm erases source files; standard input is none";
+        if (o.remove && o.output == "-")
+            return "--rm reads the output back before it erases: give -o a file, not '-'";
         return {};
     }
     case Command::Info:
@@ -283,7 +305,8 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args)
     ::optind = 0;  // a fresh scan, also after an earlier parse
     for (;;) {
         int longIndex = -1;
-        const int flag = ::getopt_long(argc, argv.data(), shortFlags, longFlags, &longIndex);
+        const int flag = ::getopt_long(argc, argv.data(), Tables().shortFlags.c_str(), Tables().longFlags.data(),
+                                       &longIndex);
         if (flag == -1)
             break;
         const int at = std::min(::optind, argc) - 1;
@@ -314,66 +337,69 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args)
         o.command = Command::Version;
         return result;
     }
-    result.error = FoldOutput(o);
-    if (result.error.empty())
-        result.error = CheckOperands(o);
+    result.error = CheckOperands(o);
     return result;
 }
 
+const std::vector<OptionSpec>& OptionTable() { return optionTable; }
+
 std::string UsageText()
 {
-    return "Usage:\n"
-           "  zarn-cli encode [-c|--compress | --no-compress] [-u|--uuencode]\n"
-           "                  [--header | --no-header] [-m MESSAGE] [PASSPHRASE [-e]] [-T N] [-f] [-q]\n"
-           "                  SOURCE [DEST]   or   SOURCE... DIRECTORY   or   -t DIRECTORY SOURCE...\n"
-           "  zarn-cli decode [PASSPHRASE] [-T N] [-f] [-q]\n"
-           "                  SOURCE [DEST]   or   SOURCE... DIRECTORY   or   -t DIRECTORY SOURCE...\n"
-           "  zarn-cli info SOURCE...\n"
-           "  zarn-cli dump [-n LINES] FILE\n"
-           "  zarn-cli erase [-f] FILE...\n"
-           "  zarn-cli --help | --version\n"
-           "\n"
-           "Commands:\n"
-           "  encode   compress, scramble, add a header and uuencode SOURCE into DEST\n"
-           "           (default DEST: SOURCE with the extension .zrn)\n"
-           "  decode   undo an encoding; a uuencoded plain file is uudecoded\n"
-           "           (default DEST: the stored name, or the begin line's name,\n"
-           "           in the current directory)\n"
-           "  info     kind of file, methods, stored name, date, message, begin line\n"
-           "  dump     hex dump, eight bytes a line\n"
-           "  erase    overwrite with 0xFF bytes, then delete; asks first unless -f\n"
-           "\n"
-           "Options:\n"
-           "  -c, --compress           compress (the default)\n"
-           "      --no-compress        do not compress\n"
-           "  -u, --uuencode           uuencode the result\n"
-           "      --header             add a header to an otherwise plain result (default)\n"
-           "      --no-header          leave an uncompressed, unscrambled result plain\n"
-           "  -m, --message MESSAGE    store MESSAGE (up to 80 bytes) in the header\n"
-           "  -e, --encrypt            encrypt with the passphrase instead of scrambling\n"
-           "  -o, --output DEST        write the single SOURCE to DEST\n"
-           "  -t, --target-directory DIRECTORY\n"
-           "                           write every SOURCE into DIRECTORY under its default name\n"
-           "  -f, --force              overwrite an existing DEST; write encoded data to a\n"
-           "                           terminal; erase without asking\n"
-           "  -q, --quiet              no progress line\n"
-           "  -n, --lines LINES        dump at most LINES lines\n"
-           "  -T, --threads N          encode or decode on N threads (default: every core)\n"
-           "  -h, --help               this text\n"
-           "  -V, --version            the version\n"
-           "Long options may be abbreviated where that is unambiguous.\n"
-           "\n"
-           "PASSPHRASE (scrambles on encode, encrypts with -e; never on the command line):\n"
-           "      --passphrase-file FILE   the first line of FILE\n"
-           "      --passphrase-fd N        the first line read from descriptor N\n"
-           "  -p, --ask-passphrase         ask on the terminal without echo\n"
-           "\n"
-           "Scrambling is not encryption: anyone can undo it in seconds.\n"
-           "-e encrypts (Argon2id, XChaCha20-Poly1305), passphrases of 1 to 1024 bytes.\n"
-           "\n"
-           "'-' as SOURCE reads standard input, as DEST writes standard output; with\n"
-           "SOURCE '-' and no DEST the result goes to standard output.\n"
-           "Exit status: 0 success, 1 the operation failed, 2 usage error.\n";
+    std::string text =
+        "Usage:\n"
+        "  zarn-cli encode [OPTIONS] [PASSPHRASE [-e]] SOURCE...\n"
+        "  zarn-cli decode [OPTIONS] [PASSPHRASE] SOURCE...\n"
+        "  zarn-cli test [PASSPHRASE] [-T N] [-q | -v] FILE...\n"
+        "  zarn-cli info [--json] FILE...\n"
+        "  zarn-cli dump [-n LINES] FILE\n"
+        "  zarn-cli erase [-f] FILE...\n"
+        "  zarn-cli --help | --version\n"
+        "encode and decode take [-o FILE | -t DIR] [-f] [--rm | -k] [-q | -v] [-T N].\n"
+        "\n"
+        "Commands:\n"
+        "  encode   compress, scramble, add a header and uuencode each SOURCE\n"
+        "           (default output: SOURCE with the extension .zrn)\n"
+        "  decode   undo an encoding; a uuencoded plain file is uudecoded\n"
+        "           (default output: the stored name, or the begin line's name,\n"
+        "           in the current directory)\n"
+        "  test     decode each FILE without writing anything and check it\n"
+        "  info     kind of file, methods, stored name, date, message, sizes\n"
+        "  dump     hex dump, eight bytes a line\n"
+        "  erase    overwrite with 0xFF bytes, then delete; asks first unless -f\n";
+    const char* headings[] = {
+        "\nOptions:\n",
+        "\nPASSPHRASE (scrambles on encode, encrypts with -e; never on the command line):\n",
+    };
+    for (int section : {GeneralOptions, PassphraseOptions}) {
+        text += headings[section];
+        for (const OptionSpec& spec : optionTable) {
+            if (spec.section != section)
+                continue;
+            std::string names = spec.shortName ? std::string("  -") + spec.shortName + ", --" : "      --";
+            names += spec.longName;
+            if (spec.value)
+                names += std::string(" ") + spec.value;
+            const std::size_t column = 31;
+            names += names.size() + 2 <= column ? std::string(column - names.size(), ' ')
+                                                : "\n" + std::string(column, ' ');
+            std::string help = spec.help;
+            for (std::size_t at = 0; (at = help.find('\n', at)) != std::string::npos; at += column + 1)
+                help.insert(at + 1, column, ' ');
+            text += names + help + "\n";
+        }
+    }
+    text += "\nLong options may be abbreviated where that is unambiguous.\n"
+            "\n"
+            "Scrambling is not encryption: anyone can undo it in seconds.\n"
+            "-e encrypts (Argon2id, XChaCha20-Poly1305), passphrases of 1 to 1024 bytes.\n"
+            "A passphrase is read once and serves every SOURCE.\n"
+            "\n"
+            "'-' as SOURCE reads standard input; its output goes to standard output\n"
+            "unless -o or -t names another. A command never writes two outputs under\n"
+            "one name.\n"
+            "Exit status: 0 success, 1 the operation failed, 2 usage error,\n"
+            "128+N ended by signal N.\n";
+    return text;
 }
 
 } // namespace zarn::cli

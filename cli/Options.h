@@ -8,7 +8,7 @@
 
 namespace zarn::cli {
 
-enum class Command { Encode, Decode, Info, Dump, Erase, Help, Version };
+enum class Command { Encode, Decode, Test, Info, Dump, Erase, Help, Version };
 
 enum class PassphraseFrom { None, File, Descriptor, Terminal };
 
@@ -23,10 +23,13 @@ struct Options {
     std::string passphraseFile;
     int passphraseFd = -1;
     bool force = false;
-    bool quiet = false;
+    bool quiet = false;    // nothing on standard error but failures
+    bool verbose = false;  // a line on standard error for every source done
+    bool remove = false;   // --rm: erase each source once its output is in place and checked
+    bool json = false;     // info as one JSON object a line
     std::optional<std::size_t> lines;
-    std::optional<std::string> output;           // -o: the DEST of a single SOURCE
-    std::optional<std::string> targetDirectory;  // -t: the folder every SOURCE goes to
+    std::optional<std::string> output;           // -o: the output of the single source
+    std::optional<std::string> outputDirectory;  // -t: the folder every output goes to
     unsigned threads = 0;  // 0: every online core
     std::vector<std::string> operands;
 };
@@ -38,6 +41,23 @@ struct ParsedArguments {
 
 // Parses the arguments after the program name.
 ParsedArguments ParseArguments(const std::vector<std::string>& args);
+
+// One option of the command line, as --help, the manual page, the README and
+// the completion describe it.
+struct OptionSpec {
+    char shortName;         // 0 when there is none
+    const char* longName;
+    const char* value;      // the value's name, or nullptr when it takes none
+    int flag;               // what getopt_long returns for it
+    unsigned commands;      // the commands that accept it, one bit per Command
+    int section;            // where --help lists it (OptionSection)
+    const char* help;       // its --help text; '\n' continues on the next line
+};
+
+enum OptionSection { GeneralOptions, PassphraseOptions };
+
+// Every option, in the order --help lists them.
+const std::vector<OptionSpec>& OptionTable();
 
 // The text of --help.
 std::string UsageText();

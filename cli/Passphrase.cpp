@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "cli/Signals.h"
+#include "codec/Encryption.h"
 #include "transfer/Reports.h"
 #include "platform/Files.h"
 
@@ -32,7 +33,7 @@ void WarnWhenOthersMayRead(const std::string& name, ConsoleHost& host)
         return;
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-    host.Say("warning: the passphrase file " + name + " can be read by others (mode " + mode +
+    host.Warn("warning: the passphrase file " + name + " can be read by others (mode " + mode +
              "); 'chmod 600' keeps it private");
 }
 
@@ -126,6 +127,35 @@ std::optional<std::string> ObtainPassphrase(const Options& options, Console& con
     case PassphraseFrom::Terminal: return FromTerminal(console, host, confirm);
     default: return std::string();
     }
+}
+
+CommandPassphrase::~CommandPassphrase() { WipeSecret(text_); }
+
+const std::string* CommandPassphrase::Get(ConsoleHost& host, bool encoding)
+{
+    if (state_ == State::Unread) {
+        state_ = State::Failed;
+        auto passphrase = ObtainPassphrase(options_, console_, host, encoding);
+        if (!passphrase)
+            return nullptr;
+        if (encoding && options_.passphraseFrom != PassphraseFrom::None) {
+            const std::size_t limit = options_.encrypt ? EncryptionPassphraseLimit : PassphraseLimit;
+            std::string fault;
+            if (passphrase->empty())
+                fault = "the passphrase is empty";
+            else if (passphrase->size() > limit)
+                fault = "the passphrase is longer than " + std::to_string(limit) + " bytes";
+            if (!fault.empty()) {
+                WipeSecret(*passphrase);
+                host.Say(fault);
+                return nullptr;
+            }
+        }
+        text_ = std::move(*passphrase);
+        WipeSecret(*passphrase);
+        state_ = State::Read;
+    }
+    return state_ == State::Read ? &text_ : nullptr;
 }
 
 } // namespace zarn::cli

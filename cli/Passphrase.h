@@ -2,6 +2,7 @@
 // Where a passphrase comes from: the first line of a file, of a descriptor, or
 // of the terminal without echo. Never from the command line itself.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -21,6 +22,29 @@ inline constexpr std::size_t PassphraseLimit = 30;
 // WipeSecret once it is used.
 std::optional<std::string> ObtainPassphrase(const Options& options, Console& console, ConsoleHost& host,
                                             bool confirm);
+
+// The passphrase of one command: read at the first source that needs it and
+// used for every source after it, so a descriptor or a prompt is read once.
+class CommandPassphrase {
+public:
+    CommandPassphrase(const Options& options, Console& console) : options_(options), console_(console) {}
+    ~CommandPassphrase();
+    CommandPassphrase(const CommandPassphrase&) = delete;
+    CommandPassphrase& operator=(const CommandPassphrase&) = delete;
+
+    // The passphrase ("" when no passphrase option was given); nullptr when
+    // it cannot be had, said through `host` at the first call only. An
+    // encoding passphrase is asked twice at the terminal, must not be empty
+    // and must fit the method.
+    const std::string* Get(ConsoleHost& host, bool encoding);
+
+private:
+    enum class State { Unread, Read, Failed };
+    const Options& options_;
+    Console& console_;
+    State state_ = State::Unread;
+    std::string text_;
+};
 
 // Overwrites every byte `text` holds, its spare capacity included, with zeros
 // the compiler cannot leave out, then empties it.

@@ -1,15 +1,40 @@
 #include "cli/ProgressLine.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <ostream>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "cli/DisplayText.h"
 
 namespace zarn::cli {
 namespace {
 
 constexpr int BarWidth = 30;
 constexpr std::size_t LabelWidth = 29;  // the longest step text and a blank
+constexpr std::size_t ShortestName = 10;
 constexpr auto RedrawInterval = std::chrono::milliseconds(100);
+// Erases from the cursor to the end of the line.
+constexpr const char* EraseLine = "\033[K";
+
+volatile std::sig_atomic_t resized = 0;
+
+extern "C" void NoteResize(int) { resized = 1; }
+
+// A terminal's size change redraws the line at the next position.
+void WatchResizes()
+{
+    static const bool installed = [] {
+        struct sigaction action {};
+        action.sa_handler = NoteResize;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;  // reads and writes go on undisturbed
+        return ::sigaction(SIGWINCH, &action, nullptr) == 0;
+    }();
+    (void)installed;
+}
 
 int Percent(std::int64_t done, std::int64_t total)
 {
@@ -18,38 +43,136 @@ int Percent(std::int64_t done, std::int64_t total)
     return static_cast<int>(std::clamp<std::int64_t>(done * 100 / total, 0, 100));
 }
 
-} // namespace
+// What the line holds besides the name; each fallback leaves out more.
+struct Layout {
+    bool padded = true;  // the label padded to LabelWidth, so bars line up
+    int barWidth = BarWidth;
+    bool left = true;
+    bool rate = true;
+};
 
-std::string ProgressLine(const std::string& text, std::int64_t done, std::int64_t total, double seconds)
+std::string Body(const std::string& text, std::int64_t done, std::int64_t total, double seconds,
+                 const Layout& layout)
 {
     std::string label = text.substr(0, LabelWidth - 1);
-    label.resize(LabelWidth, ' ');
+    if (layout.padded)
+        label.resize(LabelWidth, ' ');
+    else
+        label += ' ';
     double rate = seconds > 0 ? static_cast<double>(done) / seconds / 1e6 : 0.0;
-    char tail[80];
+    char tail[80] = "";
     if (total < 0) {
         // A pipe: how far, not how much is left.
-        std::snprintf(tail, sizeof tail, "%9.1f MB done %9.1f MB/s", static_cast<double>(done) / 1e6, rate);
+        int n = std::snprintf(tail, sizeof tail, "%9.1f MB done", static_cast<double>(done) / 1e6);
+        if (layout.rate && n > 0)
+            std::snprintf(tail + n, sizeof tail - static_cast<std::size_t>(n), " %9.1f MB/s", rate);
         return label + tail;
     }
     int percent = Percent(done, total);
-    int filled = percent * BarWidth / 100;
-    std::string bar(1, '[');
-    bar.append(static_cast<std::size_t>(filled), '#');
-    bar.append(static_cast<std::size_t>(BarWidth - filled), '-');
-    bar += ']';
-    int n = std::snprintf(tail, sizeof tail, " %3d%% %9.1f MB/s", percent, rate);
-    if (rate > 0 && total > done && n > 0) {
+    std::string bar;
+    if (layout.barWidth > 0) {
+        int filled = percent * layout.barWidth / 100;
+        bar = "[";
+        bar.append(static_cast<std::size_t>(filled), '#');
+        bar.append(static_cast<std::size_t>(layout.barWidth - filled), '-');
+        bar += ']';
+    }
+    int n = std::snprintf(tail, sizeof tail, " %3d%%", percent);
+    if (layout.rate && n > 0)
+        n += std::snprintf(tail + n, sizeof tail - static_cast<std::size_t>(n), " %9.1f MB/s", rate);
+    if (layout.left && rate > 0 && total > done && n > 0) {
         auto left = static_cast<long long>(static_cast<double>(total - done) / (rate * 1e6) + 0.5);
         std::snprintf(tail + n, sizeof tail - static_cast<std::size_t>(n), " %3lld:%02lld left", left / 60, left % 60);
     }
     return label + bar + tail;
 }
 
-void ProgressBar::Open(const std::string& text)
+// Columns of UTF-8 text: one per character.
+std::size_t Columns(const std::string& text)
+{
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// The last `columns` characters of `text`, behind "..." when any were left out.
+std::string Tail(const std::string& text, std::size_t columns)
+{
+    if (Columns(text) <= columns)
+        return text;
+    std::size_t keep = columns - 3;
+    std::size_t at = text.size();
+    while (keep > 0 && at > 0) {
+        --at;
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80)
+            --keep;
+    }
+    return "..." + text.substr(at);
+}
+
+} // namespace
+
+std::string ProgressLine(const std::string& text, std::int64_t done, std::int64_t total, double seconds)
+{
+    return Body(text, done, total, seconds, Layout {});
+}
+
+std::string FittedProgressLine(const std::string& name, const std::string& text, std::int64_t done,
+                               std::int64_t total, double seconds, std::size_t width)
+{
+    const std::size_t room = width > 1 ? width - 1 : 0;
+    const std::string shown = DisplayText(name);
+    const Layout layouts[] = {
+        {},
+        {false, BarWidth, true, true},
+        {false, 20, true, true},
+        {false, 10, true, true},
+        {false, 10, false, true},
+        {false, 0, false, true},
+        {false, 0, false, false},
+    };
+    for (const Layout& layout : layouts) {
+        const std::string body = Body(text, done, total, seconds, layout);
+        if (shown.empty() && body.size() <= room)
+            return body;
+        if (shown.empty() || body.size() + 2 > room)
+            continue;
+        const std::size_t nameRoom = room - body.size() - 2;
+        if (Columns(shown) <= nameRoom || nameRoom >= ShortestName)
+            return Tail(shown, nameRoom) + ": " + body;
+    }
+    // Too narrow for the name: the line alone, cut when it must be.
+    for (const Layout& layout : layouts) {
+        std::string body = Body(text, done, total, seconds, layout);
+        if (body.size() <= room)
+            return body;
+    }
+    return Body(text, done, total, seconds, layouts[std::size(layouts) - 1]).substr(0, room);
+}
+
+std::size_t TerminalWidth(int fd)
+{
+    winsize size {};
+    if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+    return 80;
+}
+
+ProgressBar::ProgressBar(std::ostream& err, bool enabled, std::function<std::size_t()> width)
+    : err_(err), enabled_(enabled), width_(std::move(width))
+{
+    if (!width_)
+        width_ = [] { return TerminalWidth(STDERR_FILENO); };
+    if (enabled_)
+        WatchResizes();
+}
+
+void ProgressBar::Open(const std::string& text, const std::string& name)
 {
     BreakLine();
     open_ = true;
     text_ = text;
+    auto slash = name.rfind('/');
+    name_ = slash == std::string::npos ? name : name.substr(slash + 1);
     total_ = done_ = 0;
     lastPercent_ = -1;
     start_ = lastDraw_ = Clock::now();
@@ -75,17 +198,14 @@ void ProgressBar::Close()
 {
     if (!open_)
         return;
-    if (drawn_) {
-        err_ << '\r' << std::string(lineLength_, ' ') << '\r' << std::flush;
-        drawn_ = false;
-    }
+    BreakLine();
     open_ = false;
 }
 
 void ProgressBar::BreakLine()
 {
     if (drawn_) {
-        err_ << '\n' << std::flush;
+        err_ << '\r' << EraseLine << std::flush;
         drawn_ = false;
     }
 }
@@ -96,17 +216,15 @@ void ProgressBar::Draw(bool force)
         return;
     auto now = Clock::now();
     int percent = Percent(done_, total_);
+    const bool resize = resized != 0;
     // Without a total the line changes with the bytes done alone.
-    if (!force && ((total_ >= 0 && percent == lastPercent_) || now - lastDraw_ < RedrawInterval))
+    if (!force && !resize && ((total_ >= 0 && percent == lastPercent_) || now - lastDraw_ < RedrawInterval))
         return;
+    resized = 0;
     lastPercent_ = percent;
     lastDraw_ = now;
     double seconds = std::chrono::duration<double>(now - start_).count();
-    std::string line = ProgressLine(text_, done_, total_, seconds);
-    // Blanks cover what a longer line before left.
-    std::string cover(lineLength_ > line.size() ? lineLength_ - line.size() : 0, ' ');
-    lineLength_ = std::max(lineLength_, line.size());
-    err_ << '\r' << line << cover << std::flush;
+    err_ << '\r' << FittedProgressLine(name_, text_, done_, total_, seconds, width_()) << EraseLine << std::flush;
     drawn_ = true;
 }
 

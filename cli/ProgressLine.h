@@ -1,10 +1,12 @@
 #pragma once
-// One progress line on a terminal: the run's text, a bar, the percentage, the
-// speed and the time left, redrawn in place and cleared when the run ends.
-//     Compressing                  [##############----------------]  47%   212.4 MB/s   0:03 left
+// One progress line on a terminal: the file, the run's text, a bar, the
+// percentage, the speed and the time left, redrawn in place, fitted to the
+// terminal's width (again after a resize) and cleared when the run ends.
+//     report.pdf: Compressing      [##############----------------]  47%   212.4 MB/s   0:03 left
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 
@@ -15,17 +17,29 @@ namespace zarn::cli {
 //     Compressing                      12.3 MB done     100.0 MB/s
 std::string ProgressLine(const std::string& text, std::int64_t done, std::int64_t total, double seconds);
 
+// The line of `name` in fewer than `width` columns, so the terminal never
+// wraps it: "name: " and the line above. What does not fit goes in this
+// order: the start of the name ("...port.pdf"), the bar's width, the time
+// left, the bar, the speed, then the name; the rest is cut.
+std::string FittedProgressLine(const std::string& name, const std::string& text, std::int64_t done,
+                               std::int64_t total, double seconds, std::size_t width);
+
+// The columns of the terminal at `fd`, or 80 when it does not say.
+std::size_t TerminalWidth(int fd);
+
 class ProgressBar {
 public:
-    // Draws nothing unless `enabled`.
-    ProgressBar(std::ostream& err, bool enabled) : err_(err), enabled_(enabled) {}
+    // Draws nothing unless `enabled`; `width` gives the terminal's columns
+    // (standard error's by default).
+    ProgressBar(std::ostream& err, bool enabled, std::function<std::size_t()> width = {});
 
-    void Open(const std::string& text);
+    void Open(const std::string& text, const std::string& name = {});
     void SetTotal(std::int64_t total);
     void SetPosition(std::int64_t done);
     // Clears the line; nothing when none is open.
     void Close();
-    // Ends a half-drawn line so that a message starts on a line of its own.
+    // Clears a drawn line so that a message starts on a clean line; the next
+    // position draws it again.
     void BreakLine();
 
 private:
@@ -34,15 +48,16 @@ private:
 
     std::ostream& err_;
     bool enabled_;
+    std::function<std::size_t()> width_;
     bool open_ = false;
     bool drawn_ = false;  // the cursor stands behind a drawn line
     std::string text_;
+    std::string name_;
     std::int64_t total_ = 0;
     std::int64_t done_ = 0;
     Clock::time_point start_ {};
     Clock::time_point lastDraw_ {};
     int lastPercent_ = -1;
-    std::size_t lineLength_ = 0;
 };
 
 } // namespace zarn::cli

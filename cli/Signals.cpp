@@ -12,12 +12,16 @@ namespace zarn::cli {
 namespace {
 
 bool pipeBroken = false;
+bool errIsTerminal = false;
 
 extern "C" void Note(int signal)
 {
     if (!platform::StopRequested()) {
-        static const char text[] = "\nzarn-cli: interrupted; stopping once the files are erased\n";
-        ssize_t ignored = ::write(2, text, sizeof text - 1);
+        // On a terminal the progress line gives way to the message; elsewhere a line break ends it.
+        static const char onTerminal[] = "\r\033[Kzarn-cli: interrupted; stopping once the files are erased\n";
+        static const char elsewhere[] = "\nzarn-cli: interrupted; stopping once the files are erased\n";
+        ssize_t ignored = errIsTerminal ? ::write(2, onTerminal, sizeof onTerminal - 1)
+                                        : ::write(2, elsewhere, sizeof elsewhere - 1);
         (void)ignored;
     }
     // A streamed transfer stops at its next block.
@@ -28,6 +32,7 @@ extern "C" void Note(int signal)
 
 void DeferInterrupts()
 {
+    errIsTerminal = ::isatty(STDERR_FILENO) == 1;
     struct sigaction action {};
     action.sa_handler = Note;
     sigemptyset(&action.sa_mask);

@@ -1,22 +1,30 @@
-// encode and decode of one SOURCE, or of several into a folder, the way cp
-// and mv take them: each source is its own run, and a failure does not stop
-// the others.
+// encode, decode and test take sources as operands, the way gzip does: each
+// source is its own run, a failure does not stop the others, and the
+// passphrase is read once for all of them.
 
 #include "cli/Commands.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
+#include <sys/stat.h>
 
+#include "cli/Batch.h"
 #include "cli/ConsoleHost.h"
 #include "cli/Signals.h"
+#include "cli/StreamSource.h"
+#include "cli/Transfer.h"
+#include "transfer/DialogTexts.h"
 
 namespace zarn::cli {
 namespace {
 
-// A run whose result goes to standard output.
+// Some output goes to standard output.
 bool ToStandardOutput(const Options& o)
 {
-    return o.operands.size() > 1 ? o.operands[1] == "-" : o.operands[0] == "-";
+    if (o.output)
+        return *o.output == "-";
+    return !o.outputDirectory && std::find(o.operands.begin(), o.operands.end(), "-") != o.operands.end();
 }
 
 // Encoded data other than uuencoded text (or a plain copy) is binary.
@@ -26,33 +34,60 @@ bool WritesBinary(const Options& o)
            (o.compress || o.header || o.passphraseFrom != PassphraseFrom::None);
 }
 
+// `zarn-cli encode a.txt b.zrn` in the old SOURCE DEST form: the second operand
+// is no source, and the message says how an output is named.
+bool SecondIsNoSource(const Options& o, ConsoleHost& host)
+{
+    if (o.command == Command::Test || o.output || o.outputDirectory || o.operands.size() != 2 ||
+        o.operands[1] == "-")
+        return false;
+    const std::string& second = o.operands[1];
+    struct stat st {};
+    if (::stat(second.c_str(), &st) != 0) {
+        host.Say(second + ": " + host.LoadString(SourceMissingText) + " Every operand is a SOURCE; -o " + second +
+                 " names the output of " + o.operands[0] + ".");
+        return true;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        host.Say(second + ": " + DirectorySourceText + " Every operand is a SOURCE; -t " + second +
+                 " writes the outputs into that folder.");
+        return true;
+    }
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+        host.Say(second + ": Source is a device. Every operand is a SOURCE; -o " + second + " names the output of " +
+                 o.operands[0] + ".");
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int RunSources(const Options& o, Console& console)
 {
-    if (!o.targetDirectory && o.operands.size() <= 2) {
-        if (WritesBinary(o) && ToStandardOutput(o) && console.outIsTerminal && !o.force) {
-            ConsoleHost(console, false).Say("encoded data is not written to a terminal; -u uuencodes it, "
-                                            "-f writes it anyway");
-            return ExitFailed;
-        }
-        return RunTransfer(o, console);
-    }
-    const std::string folder = o.targetDirectory ? *o.targetDirectory : o.operands.back();
-    std::error_code ec;
-    if (!std::filesystem::is_directory(folder, ec)) {
-        ConsoleHost(console, false).Say("target '" + folder + "' is not a directory");
+    ConsoleHost host(console, false);
+    if (SecondIsNoSource(o, host))
+        return ExitUsage;
+    if (WritesBinary(o) && ToStandardOutput(o) && console.outIsTerminal && !o.force) {
+        host.Say("encoded data is not written to a terminal; -u uuencodes it, -f writes it anyway");
         return ExitFailed;
     }
-    const std::size_t sources = o.targetDirectory ? o.operands.size() : o.operands.size() - 1;
-    int status = ExitDone;
-    for (std::size_t i = 0; i < sources && !Interrupted(); ++i) {
-        Options one = o;
-        one.targetDirectory.reset();
-        one.operands = {o.operands[i], folder};
-        if (RunTransfer(one, console) != ExitDone)
-            status = ExitFailed;
+    if (o.outputDirectory) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(*o.outputDirectory, ec)) {
+            host.Say("output directory '" + *o.outputDirectory + "' is not a directory");
+            return ExitFailed;
+        }
     }
+    Batch batch(o, console);
+    int status = ExitDone;
+    for (const std::string& operand : o.operands) {
+        if (Interrupted() || PipeBroken())
+            break;
+        status = std::max(status, RunTransfer(batch, operand));
+    }
+    if (o.command == Command::Test && status != ExitDone)
+        return ExitFailed;
     return Interrupted() ? ExitFailed : status;
 }
 

@@ -45,21 +45,47 @@ private:
     off_t start_ = 0;
 };
 
+// Counts the bytes written through it.
+class CountedOutput final : public stream::Output {
+public:
+    explicit CountedOutput(stream::Output& inner) : inner_(inner) {}
+    bool Write(std::span<const unsigned char> bytes) override
+    {
+        count += static_cast<std::int64_t>(bytes.size());
+        return inner_.Write(bytes);
+    }
+    bool Rewrite(std::int64_t offset, std::span<const unsigned char> bytes) override
+    {
+        return inner_.Rewrite(offset, bytes);
+    }
+    const std::string& Name() const override { return inner_.Name(); }
+    std::int64_t count = 0;
+
+private:
+    stream::Output& inner_;
+};
+
 TransferOutcome Run(ConsoleHost& host, StreamSource& source, const TransferRequest& request, bool decode,
-                    stream::Output& output, unsigned threads)
+                    stream::Output& output, unsigned threads, std::int64_t* written)
 {
-    return decode ? stream::DecodeStream(host, request, source.Kind(), source.Input(), output, threads)
-                  : stream::EncodeStream(host, request, source.Kind(), source.Input(), output, threads);
+    CountedOutput counted(output);
+    TransferOutcome outcome =
+        decode ? stream::DecodeStream(host, request, source.Kind(), source.Input(), counted, threads)
+               : stream::EncodeStream(host, request, source.Kind(), source.Input(), counted, threads);
+    if (written)
+        *written = counted.count;
+    return outcome;
 }
 
 } // namespace
 
 TransferOutcome StreamTransfer(ConsoleHost& host, Console& console, StreamSource& source,
-                               const TransferRequest& request, bool decode, bool toStdout, unsigned threads)
+                               const TransferRequest& request, bool decode, bool toStdout, unsigned threads,
+                               std::int64_t* written)
 {
     if (toStdout) {
         OstreamOutput out(console.out, console.outFd, "standard output");
-        TransferOutcome outcome = Run(host, source, request, decode, out, threads);
+        TransferOutcome outcome = Run(host, source, request, decode, out, threads, written);
         console.out.flush();
         if (outcome == TransferOutcome::Successful && !console.out.good()) {
             host.ReportWriteError("standard output");
@@ -72,7 +98,7 @@ TransferOutcome StreamTransfer(ConsoleHost& host, Console& console, StreamSource
     if (!out.Open())
         return TransferOutcome::Failed;
     stream::HandleOutput output(out.File().Get(), request.destination);
-    TransferOutcome outcome = Run(host, source, request, decode, output, threads);
+    TransferOutcome outcome = Run(host, source, request, decode, output, threads, written);
     if (outcome != TransferOutcome::Successful)
         return outcome;
     // A source from a pipe or standard input gives a private mode and the current time.

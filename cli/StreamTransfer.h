@@ -2,6 +2,7 @@
 // zarn-cli's perform stage: the request streamed from the source to the
 // destination in one pass.
 
+#include <cstdint>
 #include <string>
 
 #include "cli/Console.h"
@@ -15,8 +16,9 @@ namespace zarn::cli {
 // or onto `console.out` when `toStdout`. A file destination is written as a
 // new file in its folder that replaces it only when the run succeeded; after
 // a failure the new file is erased and the old destination stays as it was.
+// `written`, when given, receives the number of bytes written.
 [[nodiscard]] TransferOutcome StreamTransfer(ConsoleHost& host, Console& console, StreamSource& source,
                                              const TransferRequest& request, bool decode, bool toStdout,
-                                             unsigned threads);
+                                             unsigned threads, std::int64_t* written = nullptr);
 
 } // namespace zarn::cli

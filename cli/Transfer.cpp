@@ -1,19 +1,23 @@
-// encode and decode: the checks of the dialog's perform command, then the
-// pipelines with the command line in place of the dialog's fields.
+// encode, decode and test of one source: the checks of the dialog's perform
+// command, then the stream run with the command line in place of the
+// dialog's fields, then --rm and -v.
 
-#include "cli/Commands.h"
+#include "cli/Transfer.h"
 
-#include <filesystem>
+#include <chrono>
+#include <cstdio>
 #include <optional>
+#include <sys/stat.h>
 
-#include "cli/ConsoleHost.h"
-#include "cli/Passphrase.h"
+#include "cli/DisplayText.h"
+#include "cli/ReadBack.h"
 #include "cli/Signals.h"
 #include "cli/StreamSource.h"
 #include "cli/StreamTransfer.h"
 #include "codec/Encryption.h"
 #include "transfer/DialogTexts.h"
 #include "transfer/Names.h"
+#include "transfer/StreamRun.h"
 #include "platform/Files.h"
 
 namespace zarn::cli {
@@ -21,24 +25,37 @@ namespace {
 
 constexpr int GoOn = -1;
 
-// One run of encode or decode. Each stage returns GoOn or the exit status.
+// Takes what a test decodes and keeps nothing.
+class NullOutput final : public stream::Output {
+public:
+    bool Write(std::span<const unsigned char> bytes) override
+    {
+        count += static_cast<std::int64_t>(bytes.size());
+        return true;
+    }
+    const std::string& Name() const override { return name_; }
+    std::int64_t count = 0;
+
+private:
+    std::string name_ = "memory";
+};
+
+// One source of encode, decode or test. Each stage returns GoOn or the exit status.
 class Transfer {
 public:
-    Transfer(const Options& o, Console& console)
-        : o_(o), console_(console), host_(console, !o.quiet), decoding_(o.command == Command::Decode)
+    Transfer(Batch& batch, const std::string& operand)
+        : batch_(batch), o_(batch.options), console_(batch.console), host_(console_, !o_.quiet),
+          operand_(operand), testing_(o_.command == Command::Test),
+          decoding_(o_.command == Command::Decode || testing_)
     {
-        if (o.operands.size() > 1)
-            destOperand_ = o.operands[1];
-        host_.subject = o.operands[0] == "-" ? std::string("standard input") : o.operands[0];
+        host_.quiet = o_.quiet;
+        host_.subject = operand == "-" ? std::string("standard input") : operand;
     }
-    ~Transfer() { WipeText(passphrase_); }
-    Transfer(const Transfer&) = delete;
-    Transfer& operator=(const Transfer&) = delete;
 
     int Run()
     {
-        for (int (Transfer::*stage)() : {&Transfer::Analyse, &Transfer::ChooseDestination,
-                                         &Transfer::TakePassphrase, &Transfer::Perform})
+        for (int (Transfer::*stage)() : {&Transfer::Analyse, &Transfer::ChooseDestination, &Transfer::TakePassphrase,
+                                         &Transfer::Perform, &Transfer::RemoveSource, &Transfer::Report})
             if (int status = (this->*stage)(); status != GoOn)
                 return status;
         return ExitDone;
@@ -48,11 +65,17 @@ private:
     // The source, its kind, and whether this command applies to it.
     int Analyse()
     {
-        if (destOperand_ && destOperand_->empty()) {
+        if (o_.output && o_.output->empty()) {
             host_.Say(host_.LoadString(OopsCaption), host_.LoadString(NoDestinationText));
             return ExitUsage;
         }
-        if (!source_.Open(o_.operands[0], console_, host_))
+        if (operand_ != "-" && batch_.written.Has(QualifyPath(operand_))) {
+            host_.Say(QualifyPath(operand_) + " was written by this command; it is not read as a source");
+            return ExitFailed;
+        }
+        if (!source_.Open(operand_, console_, host_))
+            return ExitFailed;
+        if (o_.remove && !NoteSourceFile())
             return ExitFailed;
         if (!source_.Probe(host_))
             return ExitFailed;
@@ -62,7 +85,8 @@ private:
         }
         uuPlain_ = decoding_ && !host_.SourceHasHeader;
         if (uuPlain_ && !host_.SourceUuencoded) {
-            host_.Say(source_.Shown() + " has no ZARN header and is not uuencoded: there is nothing to decode");
+            host_.Say(source_.Shown() + " has no ZARN header and is not uuencoded: there is nothing to " +
+                      (testing_ ? "test" : "decode"));
             return ExitFailed;
         }
         const std::uint8_t method = host_.SourceHasHeader ? host_.SourceHeader.ScramblingMethod : NotScrambled;
@@ -70,12 +94,29 @@ private:
         if (decoding_ && scrambled_ && o_.passphraseFrom == PassphraseFrom::None) {
             host_.Say(source_.Shown() + (method == Encrypted ? " is encrypted" : " is scrambled") +
                       ": give its passphrase with --passphrase-file, --passphrase-fd or -p");
-            return ExitUsage;
+            return testing_ ? ExitFailed : ExitUsage;
         }
         return GoOn;
     }
 
-    // The base name of the result when no DEST names it.
+    // --rm erases only a regular file that is its data's one name.
+    bool NoteSourceFile()
+    {
+        struct stat st {};
+        if (::lstat(source_.Qualified().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            host_.Say(source_.Shown() + " is not a regular file; --rm erases regular files only");
+            return false;
+        }
+        if (st.st_nlink > 1) {
+            host_.Say(source_.Shown() + " has " + std::to_string(st.st_nlink - 1) +
+                      " other hard link(s); --rm would erase their data too, so it is left alone");
+            return false;
+        }
+        sourceId_ = {st.st_dev, st.st_ino};
+        return true;
+    }
+
+    // The base name of the result when no -o names it.
     std::string DefaultName() const
     {
         if (!decoding_)
@@ -86,29 +127,39 @@ private:
                             fallback);
     }
 
-    // DEST as given, or the default name inside DEST when that is a folder.
-    std::string IntoFolder(const std::string& dest) const
-    {
-        std::error_code ec;
-        return std::filesystem::is_directory(dest, ec) ? dest + "/" + DefaultName() : dest;
-    }
-
     // The destination, and the perform command's checks on it.
     int ChooseDestination()
     {
-        toStdout_ = destOperand_ ? *destOperand_ == "-" : source_.FromStandardInput();
+        if (testing_)
+            return GoOn;
+        toStdout_ = o_.output ? *o_.output == "-" : source_.FromStandardInput() && !o_.outputDirectory;
         if (toStdout_) {
             destination_ = DefaultName();
             return GoOn;
         }
-        destination_ = destOperand_ ? QualifyPath(IntoFolder(*destOperand_))
-                       : decoding_  ? QualifyPath(DefaultName())
-                                    : ProposedDestination(source_.Qualified());
+        destination_ = o_.output            ? QualifyPath(*o_.output)
+                       : o_.outputDirectory ? QualifyPath(*o_.outputDirectory + "/" + DefaultName())
+                       : decoding_          ? QualifyPath(DefaultName())
+                                            : ProposedDestination(source_.Qualified());
         if (destination_ == source_.Qualified() || SameFile(source_.Path(), destination_)) {
             host_.Say(host_.LoadString(OopsCaption), host_.LoadString(SameNamesText));
             return ExitFailed;
         }
-        if (platform::EntryExists(destination_) && !o_.force) {
+        // One command never writes two outputs under one name, -f or not.
+        if (batch_.written.Has(destination_)) {
+            host_.Say(destination_ + ": not written: this command has just written a file of that name");
+            return ExitFailed;
+        }
+        struct stat st {};
+        if (::lstat(destination_.c_str(), &st) != 0)
+            return GoOn;
+        if (S_ISDIR(st.st_mode)) {
+            host_.Say(destination_ + " is a directory; -t DIR writes into a folder");
+            return ExitFailed;
+        }
+        // A FIFO, a terminal or /dev/null is written directly; a disk is not, without -f.
+        direct_ = S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISSOCK(st.st_mode);
+        if (!direct_ && !o_.force) {
             host_.Say(destination_ + ": " + host_.LoadString(OverwriteCaption) + " Use -f to overwrite it.");
             return ExitFailed;
         }
@@ -120,32 +171,17 @@ private:
     {
         if (decoding_ && !scrambled_)
             return GoOn;
-        auto passphrase = ObtainPassphrase(o_, console_, host_, !decoding_);
-        if (!passphrase)
-            return ExitFailed;
-        if (!decoding_ && o_.passphraseFrom != PassphraseFrom::None) {
-            if (passphrase->empty()) {
-                host_.Say("the passphrase is empty");
-                return ExitFailed;
-            }
-            const std::size_t limit = o_.encrypt ? EncryptionPassphraseLimit : PassphraseLimit;
-            if (passphrase->size() > limit) {
-                WipeText(*passphrase);
-                host_.Say("the passphrase is longer than " + std::to_string(limit) + " bytes");
-                return ExitFailed;
-            }
-        }
-        passphrase_ = std::move(*passphrase);
-        WipeText(*passphrase);
-        return GoOn;
+        passphrase_ = batch_.passphrase.Get(host_, !decoding_);
+        return passphrase_ ? GoOn : ExitFailed;
     }
 
-    int Perform()
+    TransferRequest Request() const
     {
         TransferRequest request;
         request.source = source_.Path();
         request.destination = destination_;
-        request.passphrase = passphrase_;
+        if (passphrase_)
+            request.passphrase = *passphrase_;
         request.message = o_.message;
         request.compress = o_.compress;
         request.uuencode = o_.uuencode;
@@ -154,33 +190,123 @@ private:
         request.protection = o_.encrypt ? Protection::Encrypt : Protection::Scramble;
         // Standard input has no name worth storing: decoding falls back to the file's own.
         request.storesNoName = !decoding_ && source_.FromStandardInput();
-        bool decode = decoding_;
         if (uuPlain_) {
             // As the dialog does for a uuencoded plain file: only uudecoded.
             request.compress = request.uuencode = request.headerAnswer = false;
-            request.passphrase.clear();
-            decode = false;
+            WipeText(request.passphrase);
         }
-        TransferOutcome outcome = StreamTransfer(host_, console_, source_, request, decode, toStdout_, o_.threads);
-        WipeText(request.passphrase);
-        return outcome == TransferOutcome::Successful && !Interrupted() ? GoOn : ExitFailed;
+        return request;
     }
 
+    int Perform()
+    {
+        TransferRequest request = Request();
+        const bool decode = decoding_ && !uuPlain_;
+        start_ = std::chrono::steady_clock::now();
+        TransferOutcome outcome;
+        if (testing_) {
+            NullOutput output;
+            outcome = decode ? stream::DecodeStream(host_, request, source_.Kind(), source_.Input(), output, o_.threads)
+                             : stream::EncodeStream(host_, request, source_.Kind(), source_.Input(), output, o_.threads);
+            written_ = output.count;
+        } else {
+            outcome = StreamTransfer(host_, console_, source_, request, decode, toStdout_, o_.threads, &written_);
+        }
+        WipeText(request.passphrase);
+        if (outcome != TransferOutcome::Successful || Interrupted())
+            return ExitFailed;
+        if (!testing_ && !toStdout_)
+            batch_.written.Add(destination_);
+        return GoOn;
+    }
+
+    // --rm: the source goes only once the new file is in place and holds its data.
+    int RemoveSource()
+    {
+        if (!o_.remove)
+            return GoOn;
+        const std::string& path = source_.Qualified();
+        auto keep = [&](const std::string& why) {
+            host_.Say(source_.Shown() + " is kept: " + why);
+            return ExitFailed;
+        };
+        if (direct_)
+            return keep("its output " + destination_ + " is no file to read back");
+        if (const std::string kind = OverwriteCannotEraseAt(path); !kind.empty())
+            return keep("overwriting cannot erase a file on a " + kind + " file system");
+        // Encoded: decoded in memory and compared with the source's data. Decoded: the
+        // source decoded again and compared with the file.
+        std::string passphrase = passphrase_ ? *passphrase_ : std::string();
+        ConsoleHost checker(console_, false);
+        checker.subject = destination_;
+        auto made = DigestOf(destination_, decoding_ ? DataOf::Bytes : DataOf::Decoded, passphrase, console_,
+                             checker, o_.threads);
+        checker.subject = source_.Shown();
+        auto had = made ? DigestOf(path, decoding_ ? DataOf::Decoded : DataOf::Uudecoded, passphrase, console_,
+                                   checker, o_.threads)
+                        : std::nullopt;
+        WipeText(passphrase);
+        if (Interrupted())
+            return ExitFailed;
+        if (!made || !had || *made != *had)
+            return keep(destination_ + " does not read back as its data");
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || st.st_dev != sourceId_.first || st.st_ino != sourceId_.second ||
+            st.st_nlink != 1)
+            return keep("it changed while it was read");
+        if (!host_.EraseFile(path))
+            return ExitFailed;
+        if (platform::EntryExists(path)) {
+            host_.Say(path + " is overwritten but could not be deleted");
+            return ExitFailed;
+        }
+        return GoOn;
+    }
+
+    // -v: one line for the source done.
+    int Report()
+    {
+        if (!o_.verbose)
+            return GoOn;
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        const std::int64_t read = host_.done;
+        char figures[160];
+        std::snprintf(figures, sizeof figures, "%lld -> %lld bytes (%.1f%%), %.1f MB/s",
+                      static_cast<long long>(read), static_cast<long long>(written_),
+                      read > 0 ? 100.0 * static_cast<double>(written_) / static_cast<double>(read) : 100.0,
+                      seconds > 0 ? static_cast<double>(read) / seconds / 1e6 : 0.0);
+        const std::string from = operand_ == "-" ? std::string("standard input") : operand_;
+        const std::string to = testing_ ? std::string("OK") : toStdout_ ? std::string("standard output")
+                                                                        : destination_;
+        host_.ClearProgress();
+        console_.err << DisplayText(from) << (testing_ ? ": " : " -> ") << DisplayText(to) << ": " << figures
+                     << (o_.remove ? ", source erased" : "") << '\n'
+                     << std::flush;
+        return GoOn;
+    }
+
+    Batch& batch_;
     const Options& o_;
     Console& console_;
     ConsoleHost host_;
+    const std::string operand_;
+    const bool testing_;
     const bool decoding_;
-    std::optional<std::string> destOperand_;
     StreamSource source_;
     bool uuPlain_ = false;
     bool scrambled_ = false;
     bool toStdout_ = false;
+    bool direct_ = false;
     std::string destination_;
-    std::string passphrase_;
+    const std::string* passphrase_ = nullptr;
+    std::pair<dev_t, ino_t> sourceId_ {};
+    std::chrono::steady_clock::time_point start_ {};
+    std::int64_t written_ = 0;
 };
 
 } // namespace
 
-int RunTransfer(const Options& options, Console& console) { return Transfer(options, console).Run(); }
+int RunTransfer(Batch& batch, const std::string& operand) { return Transfer(batch, operand).Run(); }
 
 } // namespace zarn::cli

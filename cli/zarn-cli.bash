@@ -2,10 +2,10 @@
 
 _zarn_cli()
 {
-    local cur prev words cword
-    _init_completion || return
+    local cur prev words cword split
+    _init_completion -s || return
 
-    local commands="encode decode info dump erase"
+    local commands="encode decode test info dump erase"
     if ((cword == 1)); then
         COMPREPLY=($(compgen -W "$commands --help --version -h -V" -- "$cur"))
         return
@@ -13,18 +13,21 @@ _zarn_cli()
 
     local command=${words[1]}
     local passphrase="--passphrase-file --passphrase-fd -p --ask-passphrase"
-    local transfer="-f --force -q --quiet -o --output -t --target-directory -T --threads $passphrase"
+    local report="-q --quiet -v --verbose -T --threads $passphrase"
+    local transfer="-f --force -o --output -t --output-dir --rm -k --keep $report"
     local options
     case $command in
         encode)
             options="-c --compress --no-compress -u --uuencode --header --no-header -m --message -e --encrypt $transfer" ;;
         decode) options=$transfer ;;
+        test) options=$report ;;
         dump) options="-n --lines" ;;
         erase) options="-f --force" ;;
-        info) options="" ;;
+        info) options="--json" ;;
         *) return ;;
     esac
 
+    # Also the values of --output=FILE and --passphrase-file=FILE (split by -s).
     case $prev in
         -m | --message | -n | --lines | --passphrase-fd)
             return ;;
@@ -34,16 +37,17 @@ _zarn_cli()
         --passphrase-file | -o | --output)
             _filedir
             return ;;
-        -t | --target-directory)
+        -t | --output-dir)
             _filedir -d
             return ;;
     esac
+    $split && return
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options --help --version" -- "$cur"))
         return
     fi
-    if [[ $command == decode ]]; then
+    if [[ $command == decode || $command == test ]]; then
         # Encoded and uuencoded files first; any file when none matches.
         _filedir '@(zrn|ZRN|uue|uu)'
         ((${#COMPREPLY[@]})) || _filedir

@@ -25,6 +25,13 @@ std::string BaseName(std::string_view path)
 {
     auto slash = path.rfind('/');
     std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (base.size() <= StoredNameLimit)
+        return std::string(base);
+    // The stem gives way, so the name keeps its type; a hidden file's full stop is no extension.
+    auto dot = base.rfind('.');
+    if (dot != std::string_view::npos && dot > 0 && base.size() - dot < StoredNameLimit)
+        return CutAtCharacter(base.substr(0, dot), StoredNameLimit - (base.size() - dot)) +
+               std::string(base.substr(dot));
     return CutAtCharacter(base, StoredNameLimit);
 }
 

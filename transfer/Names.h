@@ -13,7 +13,9 @@ inline constexpr std::size_t StoredNameLimit = 40;
 // not resolved. "" stays "".
 std::string QualifyPath(const std::string& name);
 
-// The text after the last '/', cut to 40 bytes at a character boundary.
+// The text after the last '/', at most 40 bytes: a longer name loses the end
+// of its stem at a character boundary and keeps its extension
+// ("a-very-long-report-name-for-the-board-2026.pdf" -> "a-very-long-report-name-for-the-boar.pdf").
 std::string BaseName(std::string_view path);
 
 // The destination proposed for a plain source: the extension of the base name

@@ -26,13 +26,30 @@ TEST(Names, ProposedDestinations)
         EXPECT_EQ(ProposedDestination(c.source), c.proposal) << c.source;
 }
 
-TEST(Names, BaseNameSplitsAtSlashAndCutsTo40Bytes)
+TEST(Names, BaseNameSplitsAtSlashAndCutsTheStemTo40Bytes)
 {
-    EXPECT_EQ(BaseName("/data/report.txt"), "report.txt");
-    EXPECT_EQ(BaseName("report.txt"), "report.txt");
-    EXPECT_EQ(BaseName("/" + std::string(50, 'x')), std::string(40, 'x'));
-    EXPECT_EQ(BaseName(std::string(39, 'x') + "\xC3\xA9"), std::string(39, 'x'));
-    EXPECT_EQ(BaseName("C:\\DATA\\A.TXT"), "C:\\DATA\\A.TXT");
+    const struct {
+        std::string path;
+        std::string base;
+    } cases[] = {
+        {"/data/report.txt", "report.txt"},
+        {"report.txt", "report.txt"},
+        {"/" + std::string(50, 'x'), std::string(40, 'x')},
+        {std::string(39, 'x') + "\xC3\xA9", std::string(39, 'x')},
+        {"C:\\DATA\\A.TXT", "C:\\DATA\\A.TXT"},
+        // A name that must be cut keeps its extension.
+        {"/d/a-very-long-report-name-for-the-board-2026.pdf", "a-very-long-report-name-for-the-boar.pdf"},
+        {std::string(36, 'x') + "\xC3\xA9.pdf", std::string(36, 'x') + ".pdf"},
+        {std::string(40, 'x') + ".tar.gz", std::string(37, 'x') + ".gz"},
+        // Only the last part counts, and a hidden file's full stop is none.
+        {"." + std::string(50, 'x'), "." + std::string(39, 'x')},
+        {"a." + std::string(45, 'x'), "a." + std::string(38, 'x')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(BaseName(c.path), c.base);
+        EXPECT_LE(BaseName(c.path).size(), StoredNameLimit);
+    }
 }
 
 TEST(Names, NamesFromFilesStayInTheirDirectory)

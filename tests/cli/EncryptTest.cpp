@@ -36,12 +36,12 @@ TEST_F(CliEncrypt, RoundTripsAtPieceBoundaries)
             SCOPED_TRACE(std::to_string(size) + ::testing::PrintToString(methods));
             Args encode = {"encode", "-f", "-e", "--passphrase-file", pass};
             encode.insert(encode.end(), methods.begin(), methods.end());
-            encode.insert(encode.end(), {source, dir.Path("in.zrn")});
+            encode.insert(encode.end(), {"-o", dir.Path("in.zrn"), source});
             CliResult encoded = RunCli(encode);
             ASSERT_EQ(encoded.status, 0) << encoded.err;
             EXPECT_EQ(encoded.err, "");
             CliResult decoded =
-                RunCli({"decode", "-f", "--passphrase-file", pass, dir.Path("in.zrn"), dir.Path("out.dat")});
+                RunCli({"decode", "-o", dir.Path("out.dat"), "-f", "--passphrase-file", pass, dir.Path("in.zrn")});
             ASSERT_EQ(decoded.status, 0) << decoded.err;
             EXPECT_EQ(ReadBytes(dir.Path("out.dat")), data);
             EXPECT_TRUE(TempFilesLeft().empty());
@@ -53,14 +53,14 @@ TEST_F(CliEncrypt, WrongPassphraseWritesNothing)
 {
     const std::string source = dir.Write("in.dat", RandomBytes(70000));
     ASSERT_EQ(RunCli({"encode", "-e", "--passphrase-file", WritePrivate(dir, "pass", "right\n"), source}).status, 0);
-    CliResult r = RunCli({"decode", "--passphrase-file", WritePrivate(dir, "wrong", "Right\n"), dir.Path("in.zrn"),
-                          dir.Path("out.dat")});
+    CliResult r = RunCli({"decode", "--passphrase-file", WritePrivate(dir, "wrong", "Right\n"), "-o",
+                          dir.Path("out.dat"), dir.Path("in.zrn")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, WrongPassphraseLine(dir.Path("in.zrn")));
     EXPECT_FALSE(Exists(dir.Path("out.dat")));
     EXPECT_TRUE(TempFilesLeft().empty());
 
-    CliResult none = RunCli({"decode", dir.Path("in.zrn"), dir.Path("out.dat")});
+    CliResult none = RunCli({"decode", "-o", dir.Path("out.dat"), dir.Path("in.zrn")});
     EXPECT_EQ(none.status, 2);
     EXPECT_EQ(none.err, "zarn-cli: " + dir.Path("in.zrn") +
                             " is encrypted: give its passphrase with --passphrase-file, --passphrase-fd or -p\n");
@@ -76,7 +76,7 @@ TEST_F(CliEncrypt, DamagedFileLeavesTheOldDestination)
     bytes[144 + 49 + 4 * 65553 + 10] ^= 0x20;
     const std::string spoilt = dir.Write("spoilt.zrn", bytes);
     const std::string old = dir.Write("out.dat", "the old destination");
-    CliResult r = RunCli({"decode", "-f", "-T", "4", "--passphrase-file", pass, spoilt, old});
+    CliResult r = RunCli({"decode", "-o", old, "-f", "-T", "4", "--passphrase-file", pass, spoilt});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "zarn-cli: " + spoilt +
                          ": Operation failed. The file is damaged: its data does not match the check stored in it.\n");
@@ -104,14 +104,14 @@ TEST_F(CliEncrypt, PassphraseLengthsFollowTheMethod)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string pass = WritePrivate(dir, "pass", std::string(c.length, 'k') + "\n");
-        Args encode = {"encode", "-f", "--passphrase-file", pass, source, dir.Path("in.zrn")};
+        Args encode = {"encode", "-f", "--passphrase-file", pass, "-o", dir.Path("in.zrn"), source};
         if (c.encrypt)
             encode.insert(encode.begin() + 1, "-e");
         CliResult r = RunCli(encode);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.err, c.err);
         if (c.status == 0) {
-            CliResult back = RunCli({"decode", "-f", "--passphrase-file", pass, dir.Path("in.zrn"), dir.Path("o")});
+            CliResult back = RunCli({"decode", "-o", dir.Path("o"), "-f", "--passphrase-file", pass, dir.Path("in.zrn")});
             EXPECT_EQ(back.status, 0) << back.err;
             EXPECT_EQ(ReadBytes(dir.Path("o")), "data");
         }

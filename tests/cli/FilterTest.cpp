@@ -34,12 +34,12 @@ TEST_F(CliFilter, ABrokenPipeEndsQuietlyBySigpipe)
     const std::string data = RandomBytes(1 << 20);
     const std::string big = process.Dir().Write("big.bin", data);
     const std::string encoded = process.Dir().Path("big.zrn");
-    ASSERT_EQ(RunCli({"encode", big, encoded}).status, 0);
+    ASSERT_EQ(RunCli({"encode", "-o", encoded, big}).status, 0);
     const PipeCase cases[] = {
         {"DumpToHead", {"dump", "@"}, false, 34},
         {"EncodeStandardInput", {"encode", "--no-compress", "-"}, true, 10},
-        {"DecodeToStandardOutput", {"decode", encoded, "-"}, false, 100},
-        {"ReaderGoneAtOnce", {"encode", "-u", "@", "-"}, false, 0},
+        {"DecodeToStandardOutput", {"decode", "-o", "-", encoded}, false, 100},
+        {"ReaderGoneAtOnce", {"encode", "-u", "-o", "-", "@"}, false, 0},
     };
     for (const PipeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -80,17 +80,17 @@ TEST_F(CliFilter, NoBinaryToATerminal)
     const std::string data = "text for the terminal\n";
     const std::string source = process.Dir().Write("t.txt", data);
     const std::string encoded = process.Dir().Path("t.zrn");
-    ASSERT_EQ(RunCli({"encode", source, encoded}).status, 0);
+    ASSERT_EQ(RunCli({"encode", "-o", encoded, source}).status, 0);
     const std::string refusal =
         "zarn-cli: encoded data is not written to a terminal; -u uuencodes it, -f writes it anyway\n";
     const TerminalCase cases[] = {
         {"EncodeStandardInput", {"encode", "-"}, 1, ""},
-        {"EncodeFileToDash", {"encode", "--no-compress", source, "-"}, 1, ""},
-        {"Scrambled", {"encode", "--no-compress", "--passphrase-file", source, "-"}, 1, ""},
+        {"EncodeFileToDash", {"encode", "--no-compress", "-o", "-", source}, 1, ""},
+        {"Scrambled", {"encode", "--no-compress", "--passphrase-file", source, "-o", "-", source}, 1, ""},
         {"Forced", {"encode", "-f", "-"}, 0, "ZARN"},
         {"Uuencoded", {"encode", "-u", "-"}, 0, "begin 644 "},
         {"PlainCopy", {"encode", "--no-compress", "--no-header", "-"}, 0, "text for the terminal"},
-        {"Decoded", {"decode", encoded, "-"}, 0, "text for the terminal"},
+        {"Decoded", {"decode", "-o", "-", encoded}, 0, "text for the terminal"},
     };
     for (const TerminalCase& c : cases) {
         SCOPED_TRACE(c.name);

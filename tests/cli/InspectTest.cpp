@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 
@@ -16,6 +17,7 @@ namespace zarn::test {
 namespace {
 
 using Args = std::vector<std::string>;
+namespace fs = std::filesystem;
 
 std::string HeaderBytes(const ZarnHeader& header)
 {
@@ -38,6 +40,7 @@ TEST(CliInfo, ShowsWhatTheDialogShows)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, encoded + "\n"
                      "  file type:    compressed scrambled\n"
+                     "  size:         148 bytes\n"
                      "  stored name:  report.txt\n"
                      "  encoded:      07.03.1996 14:05:08\n"
                      "  message:      Gr\xc3\xbc\xc3\x9f" "e\n"
@@ -46,6 +49,7 @@ TEST(CliInfo, ShowsWhatTheDialogShows)
                      "  decodes to:   " + dir.Path("report.txt") + "\n"
                      "\n" + plain + "\n"
                      "  file type:    no ZARN header\n"
+                     "  size:         11 bytes\n"
                      "  encodes to:   " + dir.Path("notes.zrn") + "\n");
     EXPECT_EQ(r.err, "zarn-cli: missing: Source file does not exist.\n");
 }
@@ -76,7 +80,7 @@ TEST(CliInfo, NamesTheProtectionAndTheCheck)
         SCOPED_TRACE(c.name);
         Args encode = {"encode", "-f"};
         encode.insert(encode.end(), c.encode.begin(), c.encode.end());
-        encode.insert(encode.end(), {source, dir.Path("out.zrn")});
+        encode.insert(encode.end(), {"-o", dir.Path("out.zrn"), source});
         ASSERT_EQ(RunCli(encode).status, 0);
         CliResult r = RunCli({"info", dir.Path("out.zrn")});
         EXPECT_EQ(r.status, 0);
@@ -88,11 +92,12 @@ TEST(CliInfo, ShowsUuencodedFilesWithTheirBeginLine)
 {
     TestDir dir;
     std::string source = dir.Write("doc.txt", TextBytes(3000));
-    ASSERT_EQ(RunCli({"encode", "-u", source, dir.Path("mail.zrn")}).status, 0);
-    ASSERT_EQ(RunCli({"encode", "-u", "--no-compress", "--no-header", source, dir.Path("doc.uu")}).status, 0);
+    ASSERT_EQ(RunCli({"encode", "-o", dir.Path("mail.zrn"), "-u", source}).status, 0);
+    ASSERT_EQ(RunCli({"encode", "-o", dir.Path("doc.uu"), "-u", "--no-compress", "--no-header", source}).status, 0);
     InDirectory cwd(dir.Root());
     CliResult encoded = RunCli({"info", dir.Path("mail.zrn")});
     EXPECT_NE(encoded.out.find("  file type:    compressed unscrambled uuencoded\n"
+                               "  size:         " + std::to_string(fs::file_size(dir.Path("mail.zrn"))) + " bytes\n"
                                "  stored name:  doc.txt\n"),
               std::string::npos)
         << encoded.out;
@@ -102,6 +107,7 @@ TEST(CliInfo, ShowsUuencodedFilesWithTheirBeginLine)
     CliResult plain = RunCli({"info", dir.Path("doc.uu")});
     EXPECT_EQ(plain.out, dir.Path("doc.uu") + "\n"
                          "  file type:    no ZARN header uuencoded\n"
+                         "  size:         " + std::to_string(fs::file_size(dir.Path("doc.uu"))) + " bytes\n"
                          "  begin line:   doc.txt\n"
                          "  decodes to:   " + source + "\n");
 }
@@ -246,6 +252,66 @@ TEST(ProgressLine, ShowsTextBarPercentSpeedAndTimeLeft)
     // A pipe's total is unknown: no bar, percentage or time left.
     EXPECT_EQ(cli::ProgressLine("Compressing", 12'300'000, -1, 0.123),
               "Compressing                       12.3 MB done     100.0 MB/s");
+}
+
+TEST(ProgressLine, FitsTheTerminalShorteningTheNameFirst)
+{
+    const std::string name = "a-very-long-report-name-for-the-board-2026.pdf";
+    const std::string full = cli::ProgressLine("Compressing", 50'000'000, 100'000'000, 0.5);
+    struct Case {
+        std::size_t width;
+        std::string line;
+    } cases[] = {
+        {200, name + ": " + full},
+        // The start of the name goes first, the bar is kept whole.
+        {120, "...or-the-board-2026.pdf: " + full},
+        {20, "Compressing   50%"},
+        {1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        EXPECT_EQ(cli::FittedProgressLine(name, "Compressing", 50'000'000, 100'000'000, 0.5, c.width), c.line);
+    }
+    // Every width gets a line shorter than itself, and a name in it as long as one fits.
+    for (std::size_t width = 2; width <= 160; ++width) {
+        SCOPED_TRACE(width);
+        for (std::int64_t total : {std::int64_t {100'000'000}, std::int64_t {-1}}) {
+            const std::string line = cli::FittedProgressLine(name, "Compressing", 50'000'000, total, 0.5, width);
+            EXPECT_LT(line.size(), width);
+            if (width >= 60)
+                EXPECT_NE(line.find(".pdf: Compressing"), std::string::npos) << line;
+        }
+    }
+    // Names from a file are shown safely and measured in characters.
+    EXPECT_EQ(cli::FittedProgressLine("\x1b[2J\xC3\xA9", "Copying", 0, 0, 0, 200).rfind("?[2J\xC3\xA9: Copying", 0), 0u);
+}
+
+TEST(ProgressLine, RedrawsInPlaceAndAlwaysClears)
+{
+    std::ostringstream err;
+    std::size_t columns = 200;
+    cli::ProgressBar bar(err, true, [&] { return columns; });
+    bar.Open("Compressing", "/data/report.pdf");
+    bar.SetTotal(100);
+    // The same position is drawn again only after the terminal changed its size.
+    columns = 40;
+    bar.SetPosition(0);
+    EXPECT_EQ(err.str().find(cli::FittedProgressLine("report.pdf", "Compressing", 0, 100, 0, 40)), std::string::npos);
+    std::raise(SIGWINCH);
+    bar.SetPosition(0);
+    bar.Close();
+    const std::string text = err.str();
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+    EXPECT_EQ(text.rfind("\rreport.pdf: Compressing", 0), 0u) << text;
+    const std::string narrow = "\r" + cli::FittedProgressLine("report.pdf", "Compressing", 0, 100, 0, 40) + "\033[K";
+    EXPECT_NE(text.find(narrow), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - 4), "\r\033[K");
+    std::ostringstream off;
+    cli::ProgressBar disabled(off, false, [] { return std::size_t {80}; });
+    disabled.Open("Compressing", "x");
+    disabled.SetTotal(10);
+    disabled.Close();
+    EXPECT_EQ(off.str(), "");
 }
 
 } // namespace

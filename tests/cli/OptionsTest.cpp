@@ -20,10 +20,17 @@ TEST(CliUsage, BadCommandLinesExitWithTwoAndSayWhy)
         {{}, "missing command"},
         {{"frobnicate", "x"}, "unknown command 'frobnicate'"},
         {{"encode"}, "missing SOURCE"},
-        {{"encode", "-o", "x", "a", "b"}, "-o takes a single SOURCE"},
+        {{"encode", "-o", "x", "a", "b"}, "-o names the output of a single SOURCE"},
         {{"encode", "-o", "x", "-t", "d", "a"}, "either -o or -t"},
-        {{"encode", "a", "b", "--target-directory="}, "needs a name"},
+        {{"encode", "a", "b", "--output-dir="}, "needs a name"},
+        {{"encode", "--rm", "-"}, "standard input is none"},
+        {{"decode", "--rm", "-o", "-", "a"}, "give -o a file, not '-'"},
+        {{"test", "-o", "x", "a"}, "option '-o' does not apply"},
+        {{"test"}, "missing FILE"},
+        {{"info", "-v", "x"}, "option '-v' does not apply"},
+        {{"dump", "--json", "x"}, "option '--json' does not apply"},
         {{"encode", "-", "-", "d"}, "standard input can be read only once"},
+        {{"test", "-", "-"}, "standard input can be read only once"},
         {{"encode", "--passphrase-fd", "0", "-t", "d", "a", "-"}, "both the source and the passphrase"},
         {{"encode", "--he", "x"}, "option '--he' is ambiguous; possibilities: '--header' '--help'"},
         {{"encode", "--no", "x"}, "option '--no' is ambiguous; possibilities: '--no-compress' '--no-header'"},
@@ -92,7 +99,7 @@ TEST(CliOptions, ShortFlagsBundleAndValuesFollowOrAttach)
 TEST(CliOptions, LongOptionsMayBeAbbreviated)
 {
     auto parsed = cli::ParseArguments({"encode", "--uu", "--no-c", "--mess=hi", "--passphrase-fi", "pf", "--q",
-                                       "--target", "d", "x"});
+                                       "--output-d", "d", "x"});
     ASSERT_EQ(parsed.error, "");
     const cli::Options& o = parsed.options;
     EXPECT_TRUE(o.uuencode);
@@ -100,7 +107,7 @@ TEST(CliOptions, LongOptionsMayBeAbbreviated)
     EXPECT_EQ(o.message, "hi");
     EXPECT_EQ(o.passphraseFile, "pf");
     EXPECT_TRUE(o.quiet);
-    EXPECT_EQ(o.targetDirectory, "d");
+    EXPECT_EQ(o.outputDirectory, "d");
     EXPECT_EQ(o.operands, (Args {"x"}));
 }
 
@@ -119,6 +126,15 @@ TEST(CliOptions, DefaultsFollowTheDialogAfterAReset)
 
     auto dump = cli::ParseArguments({"dump", "-n", "12", "f"});
     EXPECT_EQ(dump.options.lines, 12u);
+    auto kept = cli::ParseArguments({"encode", "--rm", "-k", "-v", "-q", "x"});
+    EXPECT_FALSE(kept.options.remove);
+    EXPECT_TRUE(kept.options.quiet);
+    EXPECT_FALSE(kept.options.verbose);
+    auto removed = cli::ParseArguments({"decode", "-k", "--rm", "-q", "-v", "x"});
+    EXPECT_TRUE(removed.options.remove);
+    EXPECT_TRUE(removed.options.verbose);
+    EXPECT_FALSE(removed.options.quiet);
+
     auto fd = cli::ParseArguments({"decode", "--passphrase-fd", "7", "f"});
     EXPECT_EQ(fd.options.passphraseFrom, cli::PassphraseFrom::Descriptor);
     EXPECT_EQ(fd.options.passphraseFd, 7);

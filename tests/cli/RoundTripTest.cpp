@@ -36,13 +36,13 @@ TEST(CliRoundTrip, EveryOptionCombinationDecodesToTheSource)
                     if (scramble)
                         encode.insert(encode.end(), {"--passphrase-file", passFile});
                     SCOPED_TRACE(::testing::PrintToString(encode));
-                    encode.insert(encode.end(), {source, dir.Path("encoded")});
+                    encode.insert(encode.end(), {"-o", dir.Path("encoded"), source});
                     CliResult encoded = RunCli(encode);
                     ASSERT_EQ(encoded.status, 0) << encoded.err;
                     EXPECT_EQ(encoded.err, "");
 
-                    CliResult decoded = RunCli({"decode", "-f", "--passphrase-file", passFile,
-                                                dir.Path("encoded"), dir.Path("decoded")});
+                    CliResult decoded = RunCli({"decode", "-f", "--passphrase-file", passFile, "-o",
+                                                dir.Path("decoded"), dir.Path("encoded")});
                     if (!compress && !scramble && !header && !uuencode) {
                         // A plain copy: nothing tells it apart from any other file.
                         EXPECT_EQ(ReadBytes(dir.Path("encoded")), data);
@@ -83,7 +83,7 @@ TEST(CliPassphrase, FileDescriptorAndTerminalGiveTheSamePassphrase)
     const std::string source = dir.Write("in.dat", data);
     ScriptedConsole asked;
     asked.secrets = {"two words ", "two words "};
-    CliResult encoded = asked.Run({"encode", "-p", source, dir.Path("e.zrn")});
+    CliResult encoded = asked.Run({"encode", "-o", dir.Path("e.zrn"), "-p", source});
     ASSERT_EQ(encoded.status, 0) << encoded.err;
     EXPECT_EQ(asked.prompts, (Args {"Passphrase: ", "Passphrase again: "}));
 
@@ -97,7 +97,7 @@ TEST(CliPassphrase, FileDescriptorAndTerminalGiveTheSamePassphrase)
         SCOPED_TRACE(::testing::PrintToString(how));
         Args decode = {"decode", "-f"};
         decode.insert(decode.end(), how.begin(), how.end());
-        decode.insert(decode.end(), {dir.Path("e.zrn"), dir.Path("out")});
+        decode.insert(decode.end(), {"-o", dir.Path("out"), dir.Path("e.zrn")});
         CliResult r = how[0] == "-p" ? terminal.Run(decode) : RunCli(decode);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(ReadBytes(dir.Path("out")), data);
@@ -123,7 +123,7 @@ TEST(CliPassphrase, WarnsWhenOthersMayReadTheFile)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         ASSERT_EQ(::chmod(pass.c_str(), c.mode), 0);
-        CliResult r = RunCli({"encode", "-f", "--passphrase-file", pass, source, dir.Path("e.zrn")});
+        CliResult r = RunCli({"encode", "-o", dir.Path("e.zrn"), "-f", "--passphrase-file", pass, source});
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, c.warning.empty() ? ""
                                            : "zarn-cli: warning: the passphrase file " + pass +
@@ -131,7 +131,7 @@ TEST(CliPassphrase, WarnsWhenOthersMayReadTheFile)
                                                  "; 'chmod 600' keeps it private\n");
     }
     ASSERT_EQ(::chmod(pass.c_str(), 0600), 0);
-    CliResult back = RunCli({"decode", "-f", "--passphrase-file", pass, dir.Path("e.zrn"), dir.Path("out")});
+    CliResult back = RunCli({"decode", "-o", dir.Path("out"), "-f", "--passphrase-file", pass, dir.Path("e.zrn")});
     EXPECT_EQ(back.status, 0) << back.err;
     EXPECT_EQ(ReadBytes(dir.Path("out")), "data");
 }
@@ -189,7 +189,7 @@ TEST(CliPassphrase, UnusablePassphrasesStopBeforeAnythingIsWritten)
     TestDir dir;
     const std::string source = dir.Write("in.dat", MixedBytes());
     const std::string right = WritePrivate(dir, "right", "right\n");
-    ASSERT_EQ(RunCli({"encode", "--passphrase-file", right, source, dir.Path("e.zrn")}).status, 0);
+    ASSERT_EQ(RunCli({"encode", "-o", dir.Path("e.zrn"), "--passphrase-file", right, source}).status, 0);
     const std::string wrong = WritePrivate(dir, "wrong", "wrong\n");
     const std::string empty = WritePrivate(dir, "empty", "\n");
     const std::string longer = WritePrivate(dir, "long", std::string(31, 'x'));
@@ -237,7 +237,7 @@ TEST(CliDecode, UuencodedPlainFileIsUudecodedUnderItsBeginLineName)
     TestDir dir;
     const std::string data = RandomBytes(10000);
     const std::string source = dir.Write("payload.bin", data);
-    ASSERT_EQ(RunCli({"encode", "-u", "--no-compress", "--no-header", source, dir.Path("p.uu")}).status, 0);
+    ASSERT_EQ(RunCli({"encode", "-o", dir.Path("p.uu"), "-u", "--no-compress", "--no-header", source}).status, 0);
     std::string text = ReadBytes(dir.Path("p.uu"));
     ASSERT_EQ(text.rfind("begin 644 payload.bin", 0), 0u);
     dir.Write("evil.uu", "begin 644 ../../evil.bin" + text.substr(std::string("begin 644 payload.bin").size()));
@@ -260,7 +260,7 @@ TEST(CliTransfer, FailedReadWritesNoDestination)
     const std::string source = dir.Write("in.dat", data);
     FaultyFiles faults;
     faults.Fail(FileOp::Read, 3, "in.dat");  // the first read after the probe
-    CliResult r = RunCli({"encode", source, dir.Path("out.zrn")});
+    CliResult r = RunCli({"encode", "-o", dir.Path("out.zrn"), source});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "zarn-cli: Operation failed. Error while reading from " + source + ".\n");
     EXPECT_FALSE(Exists(dir.Path("out.zrn")));
@@ -272,12 +272,12 @@ TEST(CliTransfer, DamagedDataFailsTheCheckAndWritesNoDestination)
 {
     TestDir dir;
     const std::string source = dir.Write("in.dat", RandomBytes(40000, 5));
-    ASSERT_EQ(RunCli({"encode", source, dir.Path("in.zrn")}).status, 0);
+    ASSERT_EQ(RunCli({"encode", "-o", dir.Path("in.zrn"), source}).status, 0);
     // The last bytes are literals of a stored block: the data decompresses, changed.
     std::string bytes = ReadBytes(dir.Path("in.zrn"));
     bytes[bytes.size() - 3] ^= 0x40;
     WriteBytes(dir.Path("in.zrn"), bytes);
-    CliResult r = RunCli({"decode", dir.Path("in.zrn"), dir.Path("out.dat")});
+    CliResult r = RunCli({"decode", "-o", dir.Path("out.dat"), dir.Path("in.zrn")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "zarn-cli: " + dir.Path("in.zrn") +
                          ": Operation failed. The file is damaged: its data does not match the check stored in it.\n");
@@ -324,7 +324,7 @@ TEST(CliBinary, StandardOutputThatIsAFileGetsTheCheck)
         ASSERT_EQ(std::system(command.c_str()), 0);
         ASSERT_EQ(std::system(("'" + cli + "' info '" + out + "' > '" + dir.Path("info") + "'").c_str()), 0);
         EXPECT_NE(ReadBytes(dir.Path("info")).find("CRC-32"), std::string::npos) << ReadBytes(dir.Path("info"));
-        ASSERT_EQ(std::system(("'" + cli + "' decode -q -f '" + out + "' '" + dir.Path("back") + "'").c_str()), 0);
+        ASSERT_EQ(std::system(("'" + cli + "' decode -q -f -o '" + dir.Path("back") + "' '" + out + "'").c_str()), 0);
         EXPECT_EQ(ReadBytes(dir.Path("back")), data);
     }
 }

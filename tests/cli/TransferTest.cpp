@@ -45,8 +45,8 @@ TEST(CliTransfer, HeaderQuestionIsAnsweredByTheOptions)
     TestDir dir;
     std::string data = RandomBytes(5000);
     std::string source = dir.Write("in.bin", data);
-    CliResult withHeader = RunCli({"encode", "--no-compress", source, dir.Path("with")});
-    CliResult without = RunCli({"encode", "--no-compress", "--no-header", source, dir.Path("without")});
+    CliResult withHeader = RunCli({"encode", "-o", dir.Path("with"), "--no-compress", source});
+    CliResult without = RunCli({"encode", "-o", dir.Path("without"), "--no-compress", "--no-header", source});
     EXPECT_EQ(withHeader.status, 0);
     EXPECT_EQ(without.status, 0);
     EXPECT_EQ(ReadBytes(dir.Path("with")).substr(0, 4), "ZARN");
@@ -58,22 +58,22 @@ TEST(CliTransfer, RefusesWrongKindsOfSource)
 {
     TestDir dir;
     std::string plain = dir.Write("plain.txt", "just text\n");
-    ASSERT_EQ(RunCli({"encode", "--no-compress", plain, dir.Path("p.zrn")}).status, 0);
+    ASSERT_EQ(RunCli({"encode", "-o", dir.Path("p.zrn"), "--no-compress", plain}).status, 0);
 
-    CliResult decodePlain = RunCli({"decode", plain, dir.Path("out")});
+    CliResult decodePlain = RunCli({"decode", "-o", dir.Path("out"), plain});
     EXPECT_EQ(decodePlain.status, 1);
     EXPECT_EQ(decodePlain.err, "zarn-cli: " + plain + " has no ZARN header and is not uuencoded: there is nothing to decode\n");
-    CliResult encodeEncoded = RunCli({"encode", dir.Path("p.zrn"), dir.Path("out")});
+    CliResult encodeEncoded = RunCli({"encode", "-o", dir.Path("out"), dir.Path("p.zrn")});
     EXPECT_EQ(encodeEncoded.status, 1);
     EXPECT_EQ(encodeEncoded.err, "zarn-cli: " + dir.Path("p.zrn") +
                                      " carries a ZARN header already; 'zarn-cli decode' decodes it\n");
-    CliResult missing = RunCli({"encode", dir.Path("none"), dir.Path("out")});
+    CliResult missing = RunCli({"encode", "-o", dir.Path("out"), dir.Path("none")});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "zarn-cli: " + dir.Path("none") + ": Source file does not exist.\n");
-    CliResult noDestination = RunCli({"encode", plain, ""});
+    CliResult noDestination = RunCli({"encode", "-o", "", plain});
     EXPECT_EQ(noDestination.status, 2);
     EXPECT_EQ(noDestination.err, "zarn-cli: Oops! Please specify destination file.\n");
-    CliResult directory = RunCli({"decode", dir.Root(), dir.Path("out")});
+    CliResult directory = RunCli({"decode", "-o", dir.Path("out"), dir.Root()});
     EXPECT_EQ(directory.status, 1);
     EXPECT_EQ(directory.err, "zarn-cli: " + dir.Root() + ": Source is a directory, not a file.\n");
     EXPECT_FALSE(Exists(dir.Path("out")));
@@ -88,14 +88,14 @@ TEST(CliTransfer, RefusesDevicesAsSource)
         for (const char* command : {"encode", "decode", "info"}) {
             SCOPED_TRACE(device + " " + command);
             CliResult r = std::string(command) == "info" ? RunCli({command, device})
-                                                         : RunCli({command, device, dir.Path("out")});
+                                                         : RunCli({command, "-o", dir.Path("out"), device});
             EXPECT_EQ(r.status, 1);
             EXPECT_EQ(r.err, "zarn-cli: " + device + ": Source is a device; a source is a file, a pipe or standard input.\n");
             EXPECT_EQ(r.out, "");
             EXPECT_FALSE(Exists(dir.Path("out")));
         }
     }
-    CliResult throughLink = RunCli({"encode", dir.Path("zero-link"), dir.Path("out")});
+    CliResult throughLink = RunCli({"encode", "-o", dir.Path("out"), dir.Path("zero-link")});
     EXPECT_EQ(throughLink.status, 1);
     EXPECT_NE(throughLink.err.find("Source is a device"), std::string::npos);
     ::alarm(0);
@@ -105,11 +105,11 @@ TEST(CliTransfer, UnknownFormatFailsWithoutAnOutcome)
 {
     TestDir dir;
     std::string source = dir.Write("in.txt", "data");
-    ASSERT_EQ(RunCli({"encode", "--no-compress", source, dir.Path("v2.zrn")}).status, 0);
+    ASSERT_EQ(RunCli({"encode", "-o", dir.Path("v2.zrn"), "--no-compress", source}).status, 0);
     std::string bytes = ReadBytes(dir.Path("v2.zrn"));
     bytes[5] = 2;  // FormatId
     WriteBytes(dir.Path("v2.zrn"), bytes);
-    CliResult r = RunCli({"decode", dir.Path("v2.zrn"), dir.Path("out")});
+    CliResult r = RunCli({"decode", "-o", dir.Path("out"), dir.Path("v2.zrn")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "zarn-cli: " + dir.Path("v2.zrn") + ": Cannot handle this file. The file format identifier is unknown to me. Most "
                      "likely, it has been created by a newer program version.\n");
@@ -121,7 +121,7 @@ TEST(CliTransfer, NamesFromInsideTheFileAreShownSafely)
     TestDir dir;
     std::string source = dir.Write("in.txt", "data");
     std::string named = dir.Write("\x1b]0;x\x07name", "data");
-    ASSERT_EQ(RunCli({"encode", "--no-compress", named, source + ".zrn"}).status, 0);
+    ASSERT_EQ(RunCli({"encode", "-o", source + ".zrn", "--no-compress", named}).status, 0);
     InDirectory cwd(dir.Root());
     // Control bytes of a stored name become '_' in the file name.
     dir.Write("_]0;x_name", "old");
@@ -129,7 +129,7 @@ TEST(CliTransfer, NamesFromInsideTheFileAreShownSafely)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "zarn-cli: " + dir.Path("_]0;x_name") + ": Destination file exists. Use -f to overwrite it.\n");
     // A stored name that names nothing gives the source's name without its extension.
-    ASSERT_EQ(RunCli({"encode", "--no-compress", "-f", named, dir.Path("dots.zrn")}).status, 0);
+    ASSERT_EQ(RunCli({"encode", "-o", dir.Path("dots.zrn"), "--no-compress", "-f", named}).status, 0);
     std::string bytes = ReadBytes(dir.Path("dots.zrn"));
     bytes.replace(16, 3, std::string("\xD1\xD1\0", 3));  // the stored name "..", inverted
     WriteBytes(dir.Path("dots.zrn"), bytes);
@@ -143,15 +143,15 @@ TEST(CliTransfer, NeverOverwritesWithoutForce)
     TestDir dir;
     std::string source = dir.Write("in.txt", "new data");
     std::string dest = dir.Write("out.zrn", "old data");
-    CliResult refused = RunCli({"encode", "--no-compress", source, dest});
+    CliResult refused = RunCli({"encode", "-o", dest, "--no-compress", source});
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err, "zarn-cli: " + dest + ": Destination file exists. Use -f to overwrite it.\n");
     EXPECT_EQ(ReadBytes(dest), "old data");
     fs::create_symlink(dir.Path("nowhere"), dir.Path("dangling"));
-    EXPECT_EQ(RunCli({"encode", "--no-compress", source, dir.Path("dangling")}).status, 1);
+    EXPECT_EQ(RunCli({"encode", "-o", dir.Path("dangling"), "--no-compress", source}).status, 1);
     EXPECT_FALSE(Exists(dir.Path("nowhere")));
 
-    CliResult forced = RunCli({"encode", "--no-compress", "-f", source, dest});
+    CliResult forced = RunCli({"encode", "-o", dest, "--no-compress", "-f", source});
     EXPECT_EQ(forced.status, 0) << forced.err;
     EXPECT_EQ(ReadBytes(dest).substr(HeaderSize), "new data");
 }
@@ -165,7 +165,7 @@ TEST(CliTransfer, SourceAndDestinationMustBeDifferentFiles)
     InDirectory cwd(dir.Root());
     for (std::string dest : {source, std::string("./in.txt"), dir.Path("hard"), dir.Path("soft")}) {
         SCOPED_TRACE(dest);
-        CliResult r = RunCli({"encode", "--no-compress", "--no-header", "-f", source, dest});
+        CliResult r = RunCli({"encode", "-o", dest, "--no-compress", "--no-header", "-f", source});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "zarn-cli: Oops! Source and destination file names are the same.\n");
         EXPECT_EQ(ReadBytes(source), "precious");
@@ -198,7 +198,7 @@ TEST(CliTransfer, NamedPipeSourceIsReadOnce)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
-    CliResult r = RunCli({"encode", "--no-compress", fifo, dir.Path("out.zrn")});
+    CliResult r = RunCli({"encode", "-o", dir.Path("out.zrn"), "--no-compress", fifo});
     done = true;
     writer.join();
     EXPECT_EQ(r.status, 0) << r.err;
@@ -221,11 +221,11 @@ TEST(CliTransfer, StandardInputToStandardOutput)
     EXPECT_NE(info.out.find("message:      piped\n"), std::string::npos);
 
     TestDir dir;
-    CliResult decoded = RunCli({"decode", "-", dir.Path("back")}, encoded.out);
+    CliResult decoded = RunCli({"decode", "-o", dir.Path("back"), "-"}, encoded.out);
     EXPECT_EQ(decoded.status, 0) << decoded.err;
     EXPECT_EQ(decoded.out, "");
     EXPECT_EQ(ReadBytes(dir.Path("back")), data);
-    CliResult toStdout = RunCli({"decode", "-", "-"}, encoded.out);
+    CliResult toStdout = RunCli({"decode", "-o", "-", "-"}, encoded.out);
     EXPECT_EQ(toStdout.out, data);
     EXPECT_TRUE(TempFilesLeft().empty());
 }
@@ -247,7 +247,7 @@ TEST(CliTransfer, FailedFinalCopyLeavesNoPartialDestination)
     std::string source = dir.Write("in.bin", data);
     FaultyFiles faults;
     faults.Fail(FileOp::Write, 1, ".new");  // the new file written beside out.zrn
-    CliResult r = RunCli({"encode", "--no-compress", source, dir.Path("out.zrn")});
+    CliResult r = RunCli({"encode", "-o", dir.Path("out.zrn"), "--no-compress", source});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "zarn-cli: Operation failed. Error while writing to " + dir.Path("out.zrn") + ".\n");
     EXPECT_FALSE(Exists(dir.Path("out.zrn")));
@@ -260,18 +260,18 @@ TEST(CliTransfer, ProgressBarsOnlyOnATerminalAndNotWithQuiet)
     TestDir dir;
     std::string source = dir.Write("in.bin", RandomBytes(100000));
     ScriptedConsole terminal("", true);
-    CliResult drawn = terminal.Run({"encode", "--no-compress", source, dir.Path("a")});
+    CliResult drawn = terminal.Run({"encode", "-o", dir.Path("a"), "--no-compress", source});
     EXPECT_EQ(drawn.status, 0);
-    // One line for the whole run, cleared at its end.
-    EXPECT_NE(drawn.err.find("\rWriting destination file     [------------------------------]   0%"),
-              std::string::npos)
-        << drawn.err;
+    // One line for the whole run, naming the file, cleared at its end.
+    EXPECT_NE(drawn.err.find("\rin.bin: Writing destination file ["), std::string::npos) << drawn.err;
     EXPECT_EQ(drawn.err.find('\n'), std::string::npos) << drawn.err;
-    EXPECT_EQ(drawn.err.back(), '\r');
+    const std::string cleared = "\r\033[K";
+    ASSERT_GE(drawn.err.size(), cleared.size());
+    EXPECT_EQ(drawn.err.substr(drawn.err.size() - cleared.size()), cleared);
 
     ScriptedConsole quiet("", true);
-    EXPECT_EQ(quiet.Run({"encode", "--no-compress", "-q", source, dir.Path("b")}).err, "");
-    EXPECT_EQ(RunCli({"encode", "--no-compress", source, dir.Path("c")}).err, "");
+    EXPECT_EQ(quiet.Run({"encode", "-o", dir.Path("b"), "--no-compress", "-q", source}).err, "");
+    EXPECT_EQ(RunCli({"encode", "-o", dir.Path("c"), "--no-compress", source}).err, "");
 }
 
 } // namespace
@@ -287,8 +287,8 @@ TEST(CliTransfer, ResultsKeepTheSourcesModeAndTimeThroughARoundTrip)
     ASSERT_EQ(::chmod(source.c_str(), 0600), 0);
     struct timespec times[2] = {{0, UTIME_OMIT}, {900000000, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
-    ASSERT_EQ(RunCli({"encode", source, dir.Path("p.zrn")}).status, 0);
-    ASSERT_EQ(RunCli({"decode", "-f", dir.Path("p.zrn"), dir.Path("back.txt")}).status, 0);
+    ASSERT_EQ(RunCli({"encode", "-o", dir.Path("p.zrn"), source}).status, 0);
+    ASSERT_EQ(RunCli({"decode", "-o", dir.Path("back.txt"), "-f", dir.Path("p.zrn")}).status, 0);
     for (const std::string& name : {dir.Path("p.zrn"), dir.Path("back.txt")}) {
         SCOPED_TRACE(name);
         struct stat st {};
@@ -311,7 +311,7 @@ TEST(CliTransfer, ASourceThatCannotBeReadIsNotAMissingOne)
     std::string source = dir.Write("locked.txt", "data");
     FaultyFiles faults;
     faults.Fail(FileOp::OpenRead, 1, "locked.txt");
-    CliResult r = RunCli({"encode", source, dir.Path("out.zrn")});
+    CliResult r = RunCli({"encode", "-o", dir.Path("out.zrn"), source});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "zarn-cli: Operation failed. Error opening file " + source + " for reading.\n");
     EXPECT_FALSE(Exists(dir.Path("out.zrn")));

@@ -1,0 +1,37 @@
+#pragma once
+// What the runs of one command share: the options, the console, the
+// passphrase read once, and the outputs written so far.
+
+#include <string>
+#include <sys/types.h>
+#include <utility>
+#include <vector>
+
+#include "cli/Console.h"
+#include "cli/Options.h"
+#include "cli/Passphrase.h"
+
+namespace zarn::cli {
+
+// The files a command has written, by name and by device and inode, so that
+// no later output of the same command replaces one of them.
+class WrittenFiles {
+public:
+    void Add(const std::string& qualified);
+    // True when `qualified` names, or leads to, a file written before.
+    bool Has(const std::string& qualified) const;
+
+private:
+    std::vector<std::string> names_;
+    std::vector<std::pair<dev_t, ino_t>> files_;
+};
+
+struct Batch {
+    Batch(const Options& o, Console& c) : options(o), console(c), passphrase(o, c) {}
+    const Options& options;
+    Console& console;
+    CommandPassphrase passphrase;
+    WrittenFiles written;
+};
+
+} // namespace zarn::cli
