@@ -30,7 +30,7 @@ bool ZarnOperations::MatchesStoredCheck(const std::string& data)
         return false;
     if (crc == *stored)
         return true;
-    ShowFailure(*this, DamagedFileText);
+    ShowFailure(*this, Failure::Damaged, data, {});
     return false;
 }
 

@@ -1,6 +1,6 @@
 #include "app/ZarnOperations.h"
 
-#include "transfer/MessageBox.h"
+#include "transfer/Failure.h"
 #include "app/DialogItems.h"
 #include "transfer/PipelineTexts.h"
 #include "platform/Interrupt.h"
@@ -15,7 +15,7 @@ bool ZarnOperations::UuDecodeFirst(const std::string& source, const std::string&
         current = temp;
         return true;
     case -2:
-        MessageBox(LoadString(DamagedUuencodeText), LoadString(DamagedUuencodeCaption), MB_OK | MB_ICONHAND);
+        ShowFailure(*this, Failure::DamagedUuencode, source, temp);
         return false;
     case -3:  // the failure is shown already
         return false;

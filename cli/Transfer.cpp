@@ -13,6 +13,8 @@
 #include "cli/StreamTransfer.h"
 #include "codec/Encryption.h"
 #include "transfer/DialogTexts.h"
+#include "transfer/Failure.h"
+#include "transfer/HeaderCheck.h"
 #include "transfer/Names.h"
 #include "platform/Files.h"
 
@@ -55,6 +57,14 @@ private:
         if (!source_.Open(o_.operands[0], console_, host_))
             return ExitFailed;
         if (!source_.Probe(host_))
+            return ExitFailed;
+        // The checks of the original order: the text, the format and both
+        // methods, all before a passphrase is asked for.
+        if (source_.Kind().damaged) {
+            ShowFailure(host_, Failure::DamagedUuencode, source_.Shown(), {});
+            return ExitFailed;
+        }
+        if (decoding_ && host_.SourceHasHeader && !CheckDecodable(host_, host_.SourceHeader))
             return ExitFailed;
         if (!decoding_ && host_.SourceHasHeader) {
             host_.Say(source_.Shown() + " carries a ZARN header already; 'zarn-cli decode' decodes it");

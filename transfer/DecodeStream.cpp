@@ -23,6 +23,7 @@
 #include "transfer/OrderedJobs.h"
 #include "transfer/SourceBytes.h"
 #include "transfer/StreamFaults.h"
+#include "platform/Interrupt.h"
 
 namespace zarn::stream {
 namespace {
@@ -78,10 +79,15 @@ public:
         // The restored data must match the check the header stores.
         if (fault == Fault::None && header.StoredCheck() && *header.StoredCheck() != crc_)
             fault = Fault::Damaged;
+        // The steps uudecode the whole text before they look at its data: a
+        // damaged text, or one that cannot be read to its end, says so first.
+        if (fault != Fault::None && fault != Fault::Interrupted && fault != Fault::Write && !platform::StopRequested())
+            if (Fault text = source_.Drain(); text != Fault::None)
+                fault = text;
         host_.CloseProgress();
         if (descrambled_ && scrambled)
             RandomSeed = descrambled_->Seed();
-        return Report(host_, fault, input_.Name(), out_.Name());
+        return EndWith(host_, fault, input_.Name(), out_.Name());
     }
 
 private:

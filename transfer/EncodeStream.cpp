@@ -110,7 +110,7 @@ public:
         host_.CloseProgress();
         if (scramble_)
             RandomSeed = SeedAfter(dataSeed_, static_cast<std::uint64_t>(dataOffset_));
-        return Report(host_, fault, input_.Name(), out_.Name());
+        return EndWith(host_, fault, input_.Name(), out_.Name());
     }
 
 private:
@@ -319,7 +319,7 @@ TransferOutcome EncodeStream(StepHost& host, const TransferRequest& request, con
                              Output& output, unsigned threads)
 {
     if (kind.damaged) {
-        (void)Report(host, Fault::DamagedUuencode, input.Name(), output.Name());
+        ShowFailure(host, Fault::DamagedUuencode, input.Name(), output.Name());
         return TransferOutcome::Failed;
     }
     return Encoder(host, request, kind, input, output).Run(ThreadCount(threads), output);

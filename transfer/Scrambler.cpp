@@ -7,7 +7,7 @@
 #include "codec/Constants.h"
 #include "codec/Generator.h"
 #include "transfer/MessageBox.h"
-#include "transfer/Reports.h"
+#include "transfer/Failure.h"
 #include "transfer/StepFrame.h"
 
 namespace zarn {
@@ -92,7 +92,7 @@ bool DescrambleFile(StepHost& host, const std::string& source, const std::string
         return false;
     for (unsigned char b : check) {
         if (RandomBelow(256) != b) {
-            ShowFailure(host, WrongPassphraseText);
+            ShowFailure(host, Failure::WrongPassphrase, source, destination);
             return false;
         }
     }
