@@ -1,13 +1,14 @@
 #include "app/ZarnOperations.h"
 
-#include <array>
 #include <optional>
+#include <vector>
 
 #include "codec/Crc32.h"
 #include "transfer/FileCrc32.h"
 #include "codec/Encryption.h"
 #include "transfer/MessageBox.h"
 #include "transfer/Reports.h"
+#include "transfer/Plan.h"
 #include "transfer/TempName.h"
 #include "app/DialogItems.h"
 #include "transfer/HeaderCheck.h"
@@ -16,6 +17,7 @@
 namespace zarn {
 namespace {
 
+// In the order of TemporaryPrefixes(Temporaries::Decode).
 enum DecodeTemp { Cmp, Enc, Hea, Uud };
 
 } // namespace
@@ -47,13 +49,9 @@ TransferOutcome ZarnOperations::Decode(const TransferRequest& request)
     const std::string& destination = request.destination;
     std::string passphrase = request.passphrase;
 
-    std::array<std::string, 4> temps;
     PlaceTemporariesFor(source);
-    // Named before the first step, in this order: each name costs one draw.
-    temps[Cmp] = MakeTempName("CMP");
-    temps[Enc] = MakeTempName("ENC");
-    temps[Hea] = MakeTempName("HEA");
-    temps[Uud] = MakeTempName("UUD");
+    // Named before the first step.
+    const std::vector<std::string> temps = NameTemporaries(Temporaries::Decode);
 
     auto run = [&]() -> bool {
         std::string current = source;

@@ -1,11 +1,12 @@
 #include "app/ZarnOperations.h"
 
-#include <array>
+#include <vector>
 
 #include "codec/Crc32.h"
 #include "transfer/FileCrc32.h"
 #include "codec/Encryption.h"
 #include "transfer/MessageBox.h"
+#include "transfer/Plan.h"
 #include "transfer/TempName.h"
 #include "app/DialogItems.h"
 #include "transfer/Names.h"
@@ -13,6 +14,7 @@
 
 namespace zarn {
 namespace {
+// In the order of TemporaryPrefixes(Temporaries::Encode).
 enum EncodeTemp { Cmp, Enc, Hea, Uue, Uuf };
 }
 
@@ -29,14 +31,9 @@ TransferOutcome ZarnOperations::Encode(const TransferRequest& request)
     const std::string sourceBase = BaseName(source);
     const std::string destinationBase = BaseName(destination);
 
-    std::array<std::string, 5> temps;
     PlaceTemporariesFor(source);
-    // Named before the first step, in this order: each name costs one draw.
-    temps[Cmp] = MakeTempName("CMP");
-    temps[Enc] = MakeTempName("ENC");
-    temps[Hea] = MakeTempName("HEA");
-    temps[Uue] = MakeTempName("UUE");
-    temps[Uuf] = MakeTempName("UUF");
+    // Named before the first step.
+    const std::vector<std::string> temps = NameTemporaries(Temporaries::Encode);
 
     auto run = [&]() -> bool {
         std::string current = source;

@@ -1,40 +1,24 @@
 #include "app/ZarnOperations.h"
 
-#include "transfer/TempName.h"
+#include "transfer/Plan.h"
 
 namespace zarn {
 
-// A header at byte 0 is taken at once; otherwise the start of a uuencoded body
-// is decoded into a temporary file and looked at there. The temporary file is
-// erased on every path.
+// The analysis zarn-cli makes, over the file; the draws stay those of the
+// temporary the steps once decoded the start of a uuencoded body into.
 bool ZarnOperations::ProbeSource(const std::string& source, ZarnHeader& header)
 {
-    SourceUuencoded = false;
-    SourceUnreadable = false;
-    switch (ReadHeader(source, header)) {
-    case 0:
-        return true;
-    case -2:
-        SourceUnreadable = true;
-        return false;
-    default:
-        break;
-    }
-    std::string decoded = MakeTempName("UUE");
-    bool found = false;
-    switch (UuDecodeFile(source, decoded, BeginLineName, false)) {
-    case 0:
-        SourceUuencoded = true;
-        found = ReadHeader(decoded, header) == 0;
-        break;
-    case -3:
-        SourceUnreadable = true;
-        break;
-    default:
-        break;
-    }
-    EraseFile(decoded);
-    return found;
+    SourceAnalysis analysis;
+    (void)AnalyseFile(*this, source, analysis);
+    if (ProbeNamesTemporary(analysis))
+        DrawTemporaryNames(Temporaries::Probe);
+    SourceUuencoded = analysis.uuencoded;
+    SourceUnreadable = analysis.unreadable;
+    if (analysis.uuencoded || analysis.damaged)
+        BeginLineName = analysis.beginLineName;
+    if (analysis.hasHeader)
+        header = analysis.header;
+    return analysis.hasHeader;
 }
 
 } // namespace zarn

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "codec/Generator.h"
+#include "transfer/Plan.h"
 #include "transfer/Reports.h"
 #include "transfer/DialogTexts.h"
 #include "transfer/Names.h"
@@ -98,9 +98,9 @@ bool StreamSource::Probe(ConsoleHost& host)
         host.ReportReadError(shown_);
         return false;
     }
-    // The dialog's probe names a temporary, one draw, unless a header opens the file.
-    if (kind_.uuencoded || !kind_.hasHeader)
-        (void)RandomBelow(30000);
+    // The draws of the dialog's analysis, which names a temporary.
+    if (ProbeNamesTemporary(kind_))
+        DrawTemporaryNames(Temporaries::Probe);
     host.SourceHasHeader = kind_.hasHeader;
     host.SourceUuencoded = kind_.uuencoded;
     host.BeginLineName = kind_.beginLineName;

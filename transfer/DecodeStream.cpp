@@ -18,6 +18,7 @@
 #include "transfer/Uuencode.h"
 #include "transfer/HeaderCheck.h"
 #include "transfer/PipelineTexts.h"
+#include "transfer/Plan.h"
 #include "transfer/DataSource.h"
 #include "transfer/DecryptedData.h"
 #include "transfer/OrderedJobs.h"
@@ -55,19 +56,15 @@ public:
         const ZarnHeader& header = kind_.header;
         if (!CheckDecodable(host_, header))
             return TransferOutcome::Failed;
-        // Each temporary of the step pipeline costs one draw before its first step.
-        for (int name = 0; name < 4; ++name)
-            (void)RandomBelow(30000);
-        compressed_ = header.CompressionMethod == Compressed;
-        checked_ = header.StoredCheck().has_value();
-        const bool scrambled = header.ScramblingMethod == Scrambled;
-        const bool encrypted = header.ScramblingMethod == Encrypted;
+        // The stream names no temporary, but draws what the steps' names draw.
+        DrawTemporaryNames(Temporaries::Decode);
+        const Plan plan = DecodePlan(kind_);
+        compressed_ = plan.compress;
+        checked_ = plan.checked;
+        const bool scrambled = plan.scramble;
+        const bool encrypted = plan.encrypt;
 
-        host_.OpenProgress(compressed_   ? DecompressText
-                           : scrambled   ? DescrambleText
-                           : encrypted   ? DecryptText
-                           : kind_.uuencoded ? UuDecodeText
-                                         : CopyText);
+        host_.OpenProgress(plan.progressText);
         // Unknown (-1) for a pipe.
         host_.SetTotal(input_.Size());
         Fault fault = Begin(scrambled, encrypted);

@@ -19,6 +19,7 @@
 #include "codec/UuLineCodec.h"
 #include "codec/ZarnHeader.h"
 #include "transfer/Names.h"
+#include "transfer/Plan.h"
 #include "transfer/PipelineTexts.h"
 #include "transfer/OrderedJobs.h"
 #include "transfer/SourceBytes.h"
@@ -47,20 +48,20 @@ struct EncodeJob : JobBase {
 class Encoder {
 public:
     Encoder(StepHost& host, const TransferRequest& request, const SourceKind& kind, Input& input, Output& output)
-        : host_(host), request_(request), input_(input), out_(output), source_(input, kind.uuencoded)
+        : host_(host), request_(request), plan_(EncodePlan(request, kind)), input_(input), out_(output),
+          source_(input, kind.uuencoded)
     {
     }
 
     TransferOutcome Run(unsigned threads, Output& output)
     {
-        // Each temporary of the step pipeline costs one draw before its first step.
-        for (int name = 0; name < 5; ++name)
-            (void)RandomBelow(30000);
-        compress_ = request_.compress;
-        encrypt_ = !request_.passphrase.empty() && request_.protection == Protection::Encrypt;
-        scramble_ = !request_.passphrase.empty() && !encrypt_;
-        uuencode_ = request_.uuencode;
-        const bool withHeader = compress_ || scramble_ || encrypt_ || request_.headerAnswer;
+        // The stream names no temporary, but draws what the steps' names draw.
+        DrawTemporaryNames(Temporaries::Encode);
+        compress_ = plan_.compress;
+        encrypt_ = plan_.encrypt;
+        scramble_ = plan_.scramble;
+        uuencode_ = plan_.uuencode;
+        const bool withHeader = plan_.header;
         std::uint16_t salt = 0;
         if (scramble_) {
             salt = static_cast<std::uint16_t>(RandomBelow(65530) + 1);
@@ -70,21 +71,16 @@ public:
             dataSeed_ = RandomSeed;
         }
         if (withHeader) {
-            header_ = FillHeader(compress_, scramble_, salt,
-                                 request_.storesNoName ? std::string() : BaseName(request_.source), request_.message);
+            header_ = FillHeader(compress_, scramble_, salt, plan_.headerName, request_.message);
             if (encrypt_)
                 header_.ScramblingMethod = Encrypted;
         }
         if (uuencode_) {
-            beginLine_ = UuBeginLine(BaseName(withHeader ? request_.destination : request_.source));
+            beginLine_ = UuBeginLine(plan_.BeginLineName(withHeader));
             trailer_ = UuEndLines(host_);
         }
 
-        host_.OpenProgress(compress_   ? CompressText
-                           : scramble_ ? ScrambleText
-                           : encrypt_  ? EncryptText
-                           : uuencode_ ? UuEncodeText
-                                       : CopyText);
+        host_.OpenProgress(plan_.progressText);
         // Unknown (-1) for a pipe.
         host_.SetTotal(input_.Size());
         // The key is derived once, while the progress box shows.
@@ -282,6 +278,7 @@ private:
 
     StepHost& host_;
     const TransferRequest& request_;
+    const Plan plan_;
     Input& input_;
     OutputGather out_;
     SourceBytes source_;

@@ -7,10 +7,9 @@
 
 namespace zarn {
 
-std::string MakeTempName(std::string_view prefix)
-{
-    return platform::TempFileName(prefix, RandomBelow(30000));
-}
+std::uint16_t DrawTempNumber() { return RandomBelow(30000); }
+
+std::string MakeTempName(std::string_view prefix) { return platform::TempFileName(prefix, DrawTempNumber()); }
 
 void PlaceTemporariesFor(const std::string& source)
 {
