@@ -53,6 +53,11 @@ TransferOutcome ZarnOperations::Decode(const TransferRequest& request)
     // Named before the first step.
     const std::vector<std::string> temps = NameTemporaries(Temporaries::Decode);
 
+    SourceAnalysis analysis;
+    analysis.uuencoded = SourceUuencoded;
+    analysis.header = SourceHeader;
+    const Plan plan = DecodePlan(analysis);
+
     auto run = [&]() -> bool {
         std::string current = source;
         if (!UuDecodeFirst(source, temps[Uud], current))
@@ -60,17 +65,17 @@ TransferOutcome ZarnOperations::Decode(const TransferRequest& request)
         if (!StripHeader(current, temps[Hea]))
             return false;
         current = temps[Hea];
-        if (SourceHeader.ScramblingMethod == Scrambled) {
+        if (plan.scramble) {
             if (!DescrambleFile(current, temps[Enc], passphrase, SourceHeader.GetSalt()))
                 return false;
             current = temps[Enc];
         }
-        if (SourceHeader.ScramblingMethod == Encrypted) {
+        if (plan.encrypt) {
             if (!DecryptFile(current, temps[Enc], passphrase, StoredForm(SourceHeader)))
                 return false;
             current = temps[Enc];
         }
-        if (SourceHeader.CompressionMethod == Compressed) {
+        if (plan.compress) {
             if (!DecompressFile(current, temps[Cmp]))
                 return false;
             current = temps[Cmp];

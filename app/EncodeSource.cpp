@@ -28,48 +28,47 @@ TransferOutcome ZarnOperations::Encode(const TransferRequest& request)
     const std::string& destination = request.destination;
     std::string passphrase = request.passphrase;
     const std::string& message = request.message;
-    const std::string sourceBase = BaseName(source);
-    const std::string destinationBase = BaseName(destination);
 
     PlaceTemporariesFor(source);
     // Named before the first step.
     const std::vector<std::string> temps = NameTemporaries(Temporaries::Encode);
+
+    SourceAnalysis analysis;
+    analysis.uuencoded = SourceUuencoded;
+    const Plan plan = EncodePlan(request, analysis);
 
     auto run = [&]() -> bool {
         std::string current = source;
         if (!UuDecodeFirst(source, temps[Uuf], current))
             return false;
         const std::string data = current;
-        const bool compressed = request.compress;
-        if (compressed) {
+        if (plan.compress) {
             if (!CompressFile(current, temps[Cmp]))
                 return false;
             current = temps[Cmp];
         }
-        const bool encrypted = !passphrase.empty() && request.protection == Protection::Encrypt;
-        const bool scrambled = !passphrase.empty() && !encrypted;
         std::uint16_t salt = 0;
-        if (scrambled) {
+        if (plan.scramble) {
             if (!ScrambleFile(current, temps[Enc], passphrase, salt))
                 return false;
             current = temps[Enc];
         }
         // Encryption authenticates the header, so it is filled first; it stores no CRC.
         ZarnHeader header {};
-        if (encrypted) {
-            header = FillHeader(compressed, false, 0, request.storesNoName ? "" : sourceBase, message);
+        if (plan.encrypt) {
+            header = FillHeader(plan.compress, false, 0, plan.headerName, message);
             header.ScramblingMethod = Encrypted;
             if (!EncryptFile(current, temps[Enc], passphrase, header))
                 return false;
             current = temps[Enc];
         }
-        bool withHeader = compressed || scrambled || encrypted ||
-                          (request.askHeader ? MessageBox(LoadString(HeaderQuestionText), LoadString(HeaderQuestionCaption),
-                                                          MB_YESNO | MB_ICONQUESTION) == IDYES
-                                             : request.headerAnswer);
+        const bool withHeader = plan.askHeader ? MessageBox(LoadString(HeaderQuestionText),
+                                                            LoadString(HeaderQuestionCaption),
+                                                            MB_YESNO | MB_ICONQUESTION) == IDYES
+                                               : plan.header;
         if (withHeader) {
-            if (!encrypted) {
-                header = FillHeader(compressed, scrambled, salt, request.storesNoName ? "" : sourceBase, message);
+            if (!plan.encrypt) {
+                header = FillHeader(plan.compress, plan.scramble, salt, plan.headerName, message);
                 std::uint32_t crc = 0;
                 if (!FileCrc32(*this, data, crc))
                     return false;
@@ -79,8 +78,8 @@ TransferOutcome ZarnOperations::Encode(const TransferRequest& request)
                 return false;
             current = temps[Hea];
         }
-        if (request.uuencode) {
-            if (!UuEncodeFile(current, temps[Uue], withHeader ? destinationBase : sourceBase))
+        if (plan.uuencode) {
+            if (!UuEncodeFile(current, temps[Uue], plan.BeginLineName(withHeader)))
                 return false;
             current = temps[Uue];
         }
