@@ -83,7 +83,7 @@ public:
                 fault = text;
         host_.CloseProgress();
         if (descrambled_ && scrambled)
-            RandomSeed = descrambled_->Seed();
+            descrambled_->End();
         return EndWith(host_, fault, input_.Name(), out_.Name());
     }
 
@@ -98,18 +98,19 @@ private:
         std::size_t got = 0;
         if (Fault fault = source_.Fill(header, HeaderSize, got); fault != Fault::None)
             return fault;
-        std::uint32_t seed = 0;
+        Scrambler scrambler;
         if (scrambled) {
-            RandomSeed = PassphraseKey(request_.passphrase) ^ kind_.header.GetSalt();
+            scrambler = Scrambler::ForSalt(PassphraseKey(request_.passphrase), kind_.header.GetSalt());
+            scrambler.End();
             unsigned char check[ScrambleCheckSize];
             if (Fault fault = source_.Fill(check, ScrambleCheckSize, got); fault != Fault::None)
                 return fault;
             if (got < ScrambleCheckSize)
                 return Fault::Read;
-            for (unsigned char b : check)
-                if (RandomBelow(256) != b)
-                    return Fault::WrongPassphrase;
-            seed = RandomSeed;
+            const bool matches = scrambler.CheckMatches(check);
+            scrambler.End();
+            if (!matches)
+                return Fault::WrongPassphrase;
         }
         if (encrypted) {
             const SecretBytes secret = SecretBytes::From(request_.passphrase);
@@ -118,7 +119,7 @@ private:
             data_ = &decrypted_.emplace(source_);
             return decrypted_->Start(secret.View(), kind_.header);
         }
-        data_ = &descrambled_.emplace(source_, scrambled, seed);
+        data_ = &descrambled_.emplace(source_, scrambled, scrambler);
         return Fault::None;
     }
 

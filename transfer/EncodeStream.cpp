@@ -14,6 +14,7 @@
 #include "codec/Encryption.h"
 #include "transfer/EncryptionSteps.h"
 #include "codec/Generator.h"
+#include "codec/Scrambling.h"
 #include "transfer/Scrambler.h"
 #include "transfer/Uuencode.h"
 #include "codec/UuLineCodec.h"
@@ -64,11 +65,8 @@ public:
         const bool withHeader = plan_.header;
         std::uint16_t salt = 0;
         if (scramble_) {
-            salt = static_cast<std::uint16_t>(RandomBelow(65530) + 1);
-            RandomSeed = PassphraseKey(request_.passphrase) ^ salt;
-            for (std::size_t i = 0; i < ScrambleCheckSize; ++i)
-                check_[i] = static_cast<unsigned char>(RandomBelow(256));
-            dataSeed_ = RandomSeed;
+            scrambler_ = Scrambler::Begin(PassphraseKey(request_.passphrase));
+            salt = scrambler_.Salt();
         }
         if (withHeader) {
             header_ = FillHeader(compress_, scramble_, salt, plan_.headerName, request_.message);
@@ -90,7 +88,7 @@ public:
             preamble_.assign(bytes, bytes + HeaderSize);
         }
         if (scramble_)
-            preamble_.insert(preamble_.end(), check_, check_ + ScrambleCheckSize);
+            preamble_.insert(preamble_.end(), scrambler_.Check().begin(), scrambler_.Check().end());
         if (encrypt_)
             preamble_.insert(preamble_.end(), sealer_.Prefix().begin(), sealer_.Prefix().end());
         carry_ = uuencode_ ? preamble_ : std::vector<unsigned char>();
@@ -105,7 +103,7 @@ public:
             StoreCheck(output);
         host_.CloseProgress();
         if (scramble_)
-            RandomSeed = SeedAfter(dataSeed_, static_cast<std::uint64_t>(dataOffset_));
+            RandomSeed = scrambler_.StateAt(static_cast<std::uint64_t>(dataOffset_));
         return EndWith(host_, fault, input_.Name(), out_.Name());
     }
 
@@ -122,8 +120,7 @@ private:
                                   return true;
                               }});
             stages.push_back({false, [this](EncodeJob& job) {
-                                  (void)XorWithDrawsFrom(SeedAfter(dataSeed_, static_cast<std::uint64_t>(job.offset)),
-                                                         job.data);
+                                  scrambler_.UpdateAt(static_cast<std::uint64_t>(job.offset), job.data);
                                   return true;
                               }});
         }
@@ -290,8 +287,7 @@ private:
     bool uuencode_ = false;
     Sealer sealer_;
     std::vector<unsigned char> unsealed_;  // data not sealed yet, at most one piece
-    unsigned char check_[ScrambleCheckSize] {};
-    std::uint32_t dataSeed_ = 0;
+    Scrambler scrambler_;
     std::int64_t dataOffset_ = 0;
     ZarnHeader header_ {};
     std::uint32_t crc_ = 0;
