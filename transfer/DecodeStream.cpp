@@ -10,6 +10,7 @@
 #include "transfer/CompressedStream.h"
 #include "transfer/CopyErase.h"
 #include "codec/Crc32.h"
+#include "codec/Records.h"
 #include "codec/Encryption.h"
 #include "transfer/EncryptionSteps.h"
 #include "codec/Generator.h"
@@ -41,8 +42,6 @@ struct DecodeJob : JobBase {
     std::vector<unsigned char> output;
     std::uint32_t crc = 0;  // of the restored bytes
 };
-
-std::size_t RecordLength(const unsigned char* at) { return at[0] | (std::size_t {at[1]} << 8); }
 
 class Decoder {
 public:
@@ -176,31 +175,18 @@ private:
     Fault ReadRecords(DecodeJob& job)
     {
         job.input.resize(JobBytes);
-        const std::size_t kept = carry_.size();
-        std::copy(carry_.begin(), carry_.end(), job.input.begin());
+        const std::size_t kept = records_.TakeCarried(job.input);
         std::size_t got = 0;
         if (kept < JobBytes && !dataEnded_) {
             if (Fault fault = data_->Fill(job.input.data() + kept, JobBytes - kept, got); fault != Fault::None)
                 return fault;
             dataEnded_ = got < JobBytes - kept;
         }
-        const std::size_t end = kept + got;
-        const unsigned char* bytes = job.input.data();
-        job.records.clear();
-        std::size_t at = 0;
-        while (job.records.size() < JobRecords && end - at >= 2) {
-            const std::size_t c = RecordLength(bytes + at);
-            if (c > BufferSize)
-                return Fault::Read;
-            if (end - at - 2 < c)
-                break;
-            job.records.push_back(at);
-            at += 2 + c;
-        }
-        carry_.assign(bytes + at, bytes + end);
-        job.got = at;
-        job.last = dataEnded_ && carry_.empty();
-        if (dataEnded_ && !carry_.empty() && job.records.size() < JobRecords)
+        if (records_.Update({job.input.data(), kept + got}, JobRecords, job.records, job.got) ==
+            RecordSplitter::Result::TooLong)
+            return Fault::Read;
+        job.last = dataEnded_ && records_.End();
+        if (dataEnded_ && !records_.End() && job.records.size() < JobRecords)
             return Fault::Read;
         return Fault::None;
     }
@@ -230,7 +216,7 @@ private:
     std::optional<DescrambledData> descrambled_;
     std::optional<DecryptedData> decrypted_;
     DataSource* data_ = nullptr;
-    std::vector<unsigned char> carry_;  // read, not yet restored
+    RecordSplitter records_;  // carries what is read, not yet restored
     bool dataEnded_ = false;
     Faults faults_;
     std::atomic<std::int64_t> consumed_ {0};

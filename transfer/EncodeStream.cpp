@@ -18,6 +18,7 @@
 #include "transfer/Scrambler.h"
 #include "transfer/Uuencode.h"
 #include "codec/UuLineCodec.h"
+#include "codec/Records.h"
 #include "codec/ZarnHeader.h"
 #include "transfer/Names.h"
 #include "transfer/Plan.h"
@@ -181,11 +182,7 @@ private:
         std::size_t used = 0;
         for (std::size_t at = 0; at < job.got; at += ChunkSize) {
             const std::size_t n = std::min(ChunkSize, job.got - at);
-            unsigned char* record = job.data.data() + used;
-            const std::size_t c = CompressBlock({job.input.data() + at, n}, {record + 2, n + CompressSlack});
-            record[0] = static_cast<unsigned char>(c);
-            record[1] = static_cast<unsigned char>(c >> 8);
-            used += 2 + c;
+            used += WriteRecord({job.input.data() + at, n}, {job.data.data() + used, RecordHeadSize + n + CompressSlack});
         }
         job.data.resize(used);
         return true;
