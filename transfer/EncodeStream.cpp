@@ -26,7 +26,7 @@
 #include "transfer/OrderedJobs.h"
 #include "transfer/SourceBytes.h"
 #include "transfer/StreamFaults.h"
-#include "codec/UuLines.h"
+#include "codec/UuText.h"
 
 namespace zarn::stream {
 namespace {
@@ -92,7 +92,7 @@ public:
             preamble_.insert(preamble_.end(), scrambler_.Check().begin(), scrambler_.Check().end());
         if (encrypt_)
             preamble_.insert(preamble_.end(), sealer_.Prefix().begin(), sealer_.Prefix().end());
-        carry_ = uuencode_ ? preamble_ : std::vector<unsigned char>();
+        lines_ = UuLineCarry(uuencode_ ? std::span<const unsigned char>(preamble_) : std::span<const unsigned char>());
         if (fault == Fault::None)
             fault = source_.Start();
         if (fault == Fault::None) {
@@ -131,8 +131,8 @@ private:
             stages.push_back({true, [this](EncodeJob& job) { return HandOnCarry(job); }});
             stages.push_back({false, [](EncodeJob& job) {
                                   job.text.clear();
-                                  std::size_t total = job.carry.size() + job.data.size();
-                                  std::size_t count = job.last ? total : total / UuLineBytes * UuLineBytes;
+                                  const std::size_t count =
+                                      UuLineCarry::LineBytes(job.carry.size() + job.data.size(), job.last);
                                   AppendUuLines(job.carry, job.data, count, job.text);
                                   return true;
                               }});
@@ -239,15 +239,7 @@ private:
     // The bytes of an unfinished line pass from job to job, in order.
     bool HandOnCarry(EncodeJob& job)
     {
-        job.carry = carry_;
-        const std::size_t total = job.carry.size() + job.data.size();
-        const std::size_t keep = job.last ? 0 : total % UuLineBytes;
-        if (keep <= job.data.size()) {
-            carry_.assign(job.data.end() - static_cast<std::ptrdiff_t>(keep), job.data.end());
-        } else {
-            carry_.assign(job.carry.end() - static_cast<std::ptrdiff_t>(keep - job.data.size()), job.carry.end());
-            carry_.insert(carry_.end(), job.data.begin(), job.data.end());
-        }
+        lines_.HandOn(job.data, job.last, job.carry);
         return true;
     }
 
@@ -289,7 +281,7 @@ private:
     ZarnHeader header_ {};
     std::uint32_t crc_ = 0;
     std::vector<unsigned char> preamble_;  // header and check bytes
-    std::vector<unsigned char> carry_;
+    UuLineCarry lines_;
     std::string beginLine_;
     std::string trailer_;
 };

@@ -49,8 +49,9 @@ TEST_F(Analysis, DialogAndCliTellTheSameAndDrawTheSame)
         EXPECT_EQ(source.Kind().hasHeader, dialogHeader);
         EXPECT_EQ(source.Kind().uuencoded, dialog.SourceUuencoded);
         EXPECT_EQ(source.Kind().beginLineName, dialog.BeginLineName);
-        if (dialogHeader)
+        if (dialogHeader) {
             EXPECT_EQ(source.Kind().header.SourceFileNameText(), dialog.SourceHeader.SourceFileNameText());
+        }
         EXPECT_EQ(dialog.Events(), std::vector<std::string> {});
         EXPECT_TRUE(TempFilesLeft().empty());
     }
