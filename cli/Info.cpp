@@ -60,14 +60,15 @@ int RunInfo(const Options& o, Console& console)
             status = ExitFailed;
             continue;
         }
-        const bool hasHeader = host.SourceHasHeader;
-        const ZarnHeader& header = host.SourceHeader;
+        const SourceAnalysis& kind = source.Kind();
+        const bool hasHeader = kind.hasHeader;
+        const ZarnHeader& header = kind.header;
         std::ostream& out = console.out;
         if (!first)
             out << '\n';
         first = false;
         out << DisplayText(source.Shown()) << '\n';
-        Field(out, "file type", FileTypeLine(hasHeader, header, host.SourceUuencoded));
+        Field(out, "file type", FileTypeLine(hasHeader, header, kind.uuencoded));
         if (hasHeader) {
             Field(out, "stored name", DisplayText(header.SourceFileNameText()));
             Field(out, "encoded", EncodedAtText(header));
@@ -76,15 +77,15 @@ int RunInfo(const Options& o, Console& console)
             Field(out, "protection", MethodText(header.ScramblingMethod));
             Field(out, "check", CheckText(header));
         }
-        if (host.SourceUuencoded)
-            Field(out, "begin line", DisplayText(host.BeginLineName));
+        if (kind.uuencoded)
+            Field(out, "begin line", DisplayText(kind.beginLineName));
         if (!source.FromStandardInput()) {
             std::string fallback = LastComponent(source.Qualified());
             std::string proposed =
                 hasHeader ? QualifyPath(SafeFileName(header.SourceFileNameText(), fallback))
-                : host.SourceUuencoded ? QualifyPath(SafeFileName(host.BeginLineName, fallback))
+                : kind.uuencoded ? QualifyPath(SafeFileName(kind.beginLineName, fallback))
                                        : ProposedDestination(source.Qualified());
-            Field(out, hasHeader || host.SourceUuencoded ? "decodes to" : "encodes to", DisplayText(proposed));
+            Field(out, hasHeader || kind.uuencoded ? "decodes to" : "encodes to", DisplayText(proposed));
         }
     }
     if (!console.out.flush()) {

@@ -101,10 +101,6 @@ bool StreamSource::Probe(ConsoleHost& host)
     // The draws of the dialog's analysis, which names a temporary.
     if (ProbeNamesTemporary(kind_))
         DrawTemporaryNames(Temporaries::Probe);
-    host.SourceHasHeader = kind_.hasHeader;
-    host.SourceUuencoded = kind_.uuencoded;
-    host.BeginLineName = kind_.beginLineName;
-    host.SourceHeader = kind_.header;
     return true;
 }
 

@@ -57,8 +57,7 @@ public:
     // False after a failure printed through `host` ("Source file does not
     // exist." for a name that cannot be opened).
     [[nodiscard]] bool Open(const std::string& operand, Console& console, ConsoleHost& host);
-    // Probes the source and sets the host's analysis fields; false after a
-    // reported read error.
+    // Analyses the source (Kind); false after a reported read error.
     [[nodiscard]] bool Probe(ConsoleHost& host);
 
     // The name the header stores: the path, or "stdin".

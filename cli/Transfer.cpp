@@ -64,18 +64,18 @@ private:
             ShowFailure(host_, Failure::DamagedUuencode, source_.Shown(), {});
             return ExitFailed;
         }
-        if (decoding_ && host_.SourceHasHeader && !CheckDecodable(host_, host_.SourceHeader))
+        if (decoding_ && source_.Kind().hasHeader && !CheckDecodable(host_, source_.Kind().header))
             return ExitFailed;
-        if (!decoding_ && host_.SourceHasHeader) {
+        if (!decoding_ && source_.Kind().hasHeader) {
             host_.Say(source_.Shown() + " carries a ZARN header already; 'zarn-cli decode' decodes it");
             return ExitFailed;
         }
-        uuPlain_ = decoding_ && !host_.SourceHasHeader;
-        if (uuPlain_ && !host_.SourceUuencoded) {
+        uuPlain_ = decoding_ && !source_.Kind().hasHeader;
+        if (uuPlain_ && !source_.Kind().uuencoded) {
             host_.Say(source_.Shown() + " has no ZARN header and is not uuencoded: there is nothing to decode");
             return ExitFailed;
         }
-        const std::uint8_t method = host_.SourceHasHeader ? host_.SourceHeader.ScramblingMethod : NotScrambled;
+        const std::uint8_t method = source_.Kind().hasHeader ? source_.Kind().header.ScramblingMethod : NotScrambled;
         scrambled_ = method == Scrambled || method == Encrypted;
         if (decoding_ && scrambled_ && o_.passphraseFrom == PassphraseFrom::None) {
             host_.Say(source_.Shown() + (method == Encrypted ? " is encrypted" : " is scrambled") +
@@ -92,7 +92,7 @@ private:
             return LastComponent(ProposedDestination(source_.Path()));
         // A name from inside the file, reduced to its last component.
         std::string fallback = source_.FromStandardInput() ? std::string("stdin") : LastComponent(source_.Path());
-        return SafeFileName(host_.SourceHasHeader ? host_.SourceHeader.SourceFileNameText() : host_.BeginLineName,
+        return SafeFileName(source_.Kind().hasHeader ? source_.Kind().header.SourceFileNameText() : source_.Kind().beginLineName,
                             fallback);
     }
 
