@@ -22,9 +22,9 @@ enum DecodeTemp { Cmp, Enc, Hea, Uud };
 
 } // namespace
 
-bool ZarnOperations::MatchesStoredCheck(const std::string& data)
+bool ZarnOperations::MatchesStoredCheck(const std::string& data, const ZarnHeader& header)
 {
-    const std::optional<std::uint32_t> stored = SourceHeader.StoredCheck();
+    const std::optional<std::uint32_t> stored = header.StoredCheck();
     if (!stored)
         return true;
     std::uint32_t crc = 0;
@@ -40,9 +40,10 @@ bool ZarnOperations::MatchesStoredCheck(const std::string& data)
 // header, descrambles or decrypts and decompresses as the header says, each into the next
 // temporary file, compares the result with the header's check when it carries
 // one, and copies the result to the destination.
-TransferOutcome ZarnOperations::Decode(const TransferRequest& request)
+TransferOutcome ZarnOperations::Decode(const TransferRequest& request, const SourceAnalysis& analysis)
 {
-    if (!CheckDecodable(*this, SourceHeader))
+    const ZarnHeader& header = analysis.header;
+    if (!CheckDecodable(*this, header))
         return TransferOutcome::Failed;
 
     const std::string& source = request.source;
@@ -53,9 +54,6 @@ TransferOutcome ZarnOperations::Decode(const TransferRequest& request)
     // Named before the first step.
     const std::vector<std::string> temps = NameTemporaries(Temporaries::Decode);
 
-    SourceAnalysis analysis;
-    analysis.uuencoded = SourceUuencoded;
-    analysis.header = SourceHeader;
     const Plan plan = DecodePlan(analysis);
 
     auto run = [&]() -> bool {
@@ -66,12 +64,12 @@ TransferOutcome ZarnOperations::Decode(const TransferRequest& request)
             return false;
         current = temps[Hea];
         if (plan.scramble) {
-            if (!DescrambleFile(current, temps[Enc], passphrase, SourceHeader.GetSalt()))
+            if (!DescrambleFile(current, temps[Enc], passphrase, header.GetSalt()))
                 return false;
             current = temps[Enc];
         }
         if (plan.encrypt) {
-            if (!DecryptFile(current, temps[Enc], passphrase, StoredForm(SourceHeader)))
+            if (!DecryptFile(current, temps[Enc], passphrase, StoredForm(header)))
                 return false;
             current = temps[Enc];
         }
@@ -80,7 +78,7 @@ TransferOutcome ZarnOperations::Decode(const TransferRequest& request)
                 return false;
             current = temps[Cmp];
         }
-        if (!MatchesStoredCheck(current))
+        if (!MatchesStoredCheck(current, header))
             return false;
         return WriteDestination(current, destination, source, request.overwrite);
     };

@@ -22,7 +22,7 @@ enum EncodeTemp { Cmp, Enc, Hea, Uue, Uuf };
 // the CRC-32 of the data unless encrypted), uuencode, each into the next temporary file, then copy the last
 // one to the destination.
 // The destination is written only by that copy; every temporary is erased.
-TransferOutcome ZarnOperations::Encode(const TransferRequest& request)
+TransferOutcome ZarnOperations::Encode(const TransferRequest& request, const SourceAnalysis& analysis)
 {
     const std::string& source = request.source;
     const std::string& destination = request.destination;
@@ -33,8 +33,6 @@ TransferOutcome ZarnOperations::Encode(const TransferRequest& request)
     // Named before the first step.
     const std::vector<std::string> temps = NameTemporaries(Temporaries::Encode);
 
-    SourceAnalysis analysis;
-    analysis.uuencoded = SourceUuencoded;
     const Plan plan = EncodePlan(request, analysis);
 
     auto run = [&]() -> bool {

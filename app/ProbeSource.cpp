@@ -6,19 +6,12 @@ namespace zarn {
 
 // The analysis zarn-cli makes, over the file; the draws stay those of the
 // temporary the steps once decoded the start of a uuencoded body into.
-bool ZarnOperations::ProbeSource(const std::string& source, ZarnHeader& header)
+bool ZarnOperations::ProbeSource(const std::string& source)
 {
-    SourceAnalysis analysis;
-    (void)AnalyseFile(*this, source, analysis);
-    if (ProbeNamesTemporary(analysis))
+    (void)AnalyseFile(*this, source, Source);
+    if (ProbeNamesTemporary(Source))
         DrawTemporaryNames(Temporaries::Probe);
-    SourceUuencoded = analysis.uuencoded;
-    SourceUnreadable = analysis.unreadable;
-    if (analysis.uuencoded || analysis.damaged)
-        BeginLineName = analysis.beginLineName;
-    if (analysis.hasHeader)
-        header = analysis.header;
-    return analysis.hasHeader;
+    return Source.hasHeader;
 }
 
 } // namespace zarn

@@ -36,7 +36,7 @@ TEST_F(Analysis, DialogAndCliTellTheSameAndDrawTheSame)
         SCOPED_TRACE(path);
         RandomSeed = 4711;
         PipelineHost dialog;
-        const bool dialogHeader = dialog.ProbeSource(path, dialog.SourceHeader);
+        const bool dialogHeader = dialog.ProbeSource(path);
         const std::uint32_t dialogSeed = RandomSeed;
 
         RandomSeed = 4711;
@@ -47,10 +47,10 @@ TEST_F(Analysis, DialogAndCliTellTheSameAndDrawTheSame)
         ASSERT_TRUE(source.Probe(host));
         EXPECT_EQ(RandomSeed, dialogSeed);
         EXPECT_EQ(source.Kind().hasHeader, dialogHeader);
-        EXPECT_EQ(source.Kind().uuencoded, dialog.SourceUuencoded);
-        EXPECT_EQ(source.Kind().beginLineName, dialog.BeginLineName);
+        EXPECT_EQ(source.Kind().uuencoded, dialog.Source.uuencoded);
+        EXPECT_EQ(source.Kind().beginLineName, dialog.Source.beginLineName);
         if (dialogHeader) {
-            EXPECT_EQ(source.Kind().header.SourceFileNameText(), dialog.SourceHeader.SourceFileNameText());
+            EXPECT_EQ(source.Kind().header.SourceFileNameText(), dialog.Source.header.SourceFileNameText());
         }
         EXPECT_EQ(dialog.Events(), std::vector<std::string> {});
         EXPECT_TRUE(TempFilesLeft().empty());

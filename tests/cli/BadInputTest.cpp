@@ -52,12 +52,12 @@ protected:
     Said Dialog(const std::string& source, const std::string& passphrase)
     {
         PipelineHost d;
-        d.SourceHasHeader = d.ProbeSource(source, d.SourceHeader);
+        d.ProbeSource(source);
         d.texts[item::SourceName] = source;
         d.texts[item::DestinationName] = dir.Path("dialog.out");
         d.texts[item::Passphrase] = passphrase;
         d.texts[item::Message] = "No Message.";
-        if (d.SourceHasHeader)
+        if (d.Source.hasHeader)
             d.DecodeSource();
         else
             d.EncodeSource();
