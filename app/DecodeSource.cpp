@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "codec/Crc32.h"
+#include "transfer/CopyErase.h"
 #include "transfer/FileCrc32.h"
 #include "codec/Encryption.h"
 #include "transfer/MessageBox.h"
@@ -50,33 +51,38 @@ TransferOutcome ZarnOperations::Decode(const TransferRequest& request, const Sou
     const std::string& destination = request.destination;
     std::string passphrase = request.passphrase;
 
-    PlaceTemporariesFor(source);
+    const Plan plan = DecodePlan(analysis);
+    PlaceTemporariesFor(source, plan);
     // Named before the first step.
     const std::vector<std::string> temps = NameTemporaries(Temporaries::Decode);
 
-    const Plan plan = DecodePlan(analysis);
-
     auto run = [&]() -> bool {
         std::string current = source;
+        // The next step's result becomes current; the temporary it read goes at once.
+        auto moveTo = [&](const std::string& next) {
+            if (current != source)
+                (void)zarn::EraseFile(*this, current);
+            current = next;
+        };
         if (!UuDecodeFirst(source, temps[Uud], current))
             return false;
         if (!StripHeader(current, temps[Hea]))
             return false;
-        current = temps[Hea];
+        moveTo(temps[Hea]);
         if (plan.scramble) {
             if (!DescrambleFile(current, temps[Enc], passphrase, header.GetSalt()))
                 return false;
-            current = temps[Enc];
+            moveTo(temps[Enc]);
         }
         if (plan.encrypt) {
             if (!DecryptFile(current, temps[Enc], passphrase, StoredForm(header)))
                 return false;
-            current = temps[Enc];
+            moveTo(temps[Enc]);
         }
         if (plan.compress) {
             if (!DecompressFile(current, temps[Cmp]))
                 return false;
-            current = temps[Cmp];
+            moveTo(temps[Cmp]);
         }
         if (!MatchesStoredCheck(current, header))
             return false;

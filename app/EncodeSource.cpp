@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "codec/Crc32.h"
+#include "transfer/CopyErase.h"
 #include "transfer/FileCrc32.h"
 #include "codec/Encryption.h"
 #include "transfer/MessageBox.h"
@@ -21,7 +22,8 @@ enum EncodeTemp { Cmp, Enc, Hea, Uue, Uuf };
 // Uudecode (when uuencoded), compress, scramble or encrypt, add a header (with
 // the CRC-32 of the data unless encrypted), uuencode, each into the next temporary file, then copy the last
 // one to the destination.
-// The destination is written only by that copy; every temporary is erased.
+// The destination is written only by that copy. A temporary is erased as soon
+// as the next step has read it, and every one again at the end.
 TransferOutcome ZarnOperations::Encode(const TransferRequest& request, const SourceAnalysis& analysis)
 {
     const std::string& source = request.source;
@@ -29,27 +31,44 @@ TransferOutcome ZarnOperations::Encode(const TransferRequest& request, const Sou
     std::string passphrase = request.passphrase;
     const std::string& message = request.message;
 
-    PlaceTemporariesFor(source);
+    const Plan plan = EncodePlan(request, analysis);
+    PlaceTemporariesFor(source, plan);
     // Named before the first step.
     const std::vector<std::string> temps = NameTemporaries(Temporaries::Encode);
-
-    const Plan plan = EncodePlan(request, analysis);
 
     auto run = [&]() -> bool {
         std::string current = source;
         if (!UuDecodeFirst(source, temps[Uuf], current))
             return false;
-        const std::string data = current;
+        // The data the header's check is taken of, kept until then.
+        std::string data = current;
+        auto release = [&](std::string& name) {
+            if (name != source && name != current && name != data)
+                (void)zarn::EraseFile(*this, name);
+        };
+        // The next step's result becomes current; the temporary it read goes at once.
+        auto moveTo = [&](const std::string& next) {
+            std::string read = current;
+            current = next;
+            release(read);
+        };
+        auto releaseData = [&] {
+            std::string kept = data;
+            data.clear();
+            release(kept);
+        };
+        if (plan.encrypt || !(plan.header || plan.askHeader))
+            data.clear();
         if (plan.compress) {
             if (!CompressFile(current, temps[Cmp]))
                 return false;
-            current = temps[Cmp];
+            moveTo(temps[Cmp]);
         }
         std::uint16_t salt = 0;
         if (plan.scramble) {
             if (!ScrambleFile(current, temps[Enc], passphrase, salt))
                 return false;
-            current = temps[Enc];
+            moveTo(temps[Enc]);
         }
         // Encryption authenticates the header, so it is filled first; it stores no CRC.
         ZarnHeader header {};
@@ -58,7 +77,7 @@ TransferOutcome ZarnOperations::Encode(const TransferRequest& request, const Sou
             header.ScramblingMethod = Encrypted;
             if (!EncryptFile(current, temps[Enc], passphrase, header))
                 return false;
-            current = temps[Enc];
+            moveTo(temps[Enc]);
         }
         const bool withHeader = plan.askHeader ? MessageBox(LoadString(HeaderQuestionText),
                                                             LoadString(HeaderQuestionCaption),
@@ -72,14 +91,16 @@ TransferOutcome ZarnOperations::Encode(const TransferRequest& request, const Sou
                     return false;
                 header.SetStoredCheck(crc);
             }
+            releaseData();
             if (!AddHeader(current, temps[Hea], header))
                 return false;
-            current = temps[Hea];
+            moveTo(temps[Hea]);
         }
+        releaseData();
         if (plan.uuencode) {
             if (!UuEncodeFile(current, temps[Uue], plan.BeginLineName(withHeader)))
                 return false;
-            current = temps[Uue];
+            moveTo(temps[Uue]);
         }
         return WriteDestination(current, destination, source, request.overwrite);
     };

@@ -1,5 +1,7 @@
 #include "transfer/Plan.h"
 
+#include <algorithm>
+
 #include "codec/Generator.h"
 #include "transfer/CompressedStream.h"
 #include "transfer/CopyErase.h"
@@ -45,6 +47,7 @@ Plan DecodePlan(const SourceAnalysis& analysis)
 {
     const ZarnHeader& header = analysis.header;
     Plan plan;
+    plan.decoding = true;
     plan.uudecode = analysis.uuencoded;
     plan.compress = header.CompressionMethod == Compressed;
     plan.scramble = header.ScramblingMethod == Scrambled;
@@ -64,6 +67,53 @@ Plan DecodePlan(const SourceAnalysis& analysis)
                         : plan.uudecode ? UuDecodeText
                                         : CopyText;
     return plan;
+}
+
+namespace {
+
+// The most a step adds to what it reads: record heads and slack, check bytes,
+// the chunks' tags, the header.
+std::int64_t Grown(std::int64_t n) { return n + n / 1024 + 4096; }
+// Data lines of 45 bytes in 63 characters, and the begin and end lines.
+std::int64_t Uuencoded(std::int64_t n) { return n / 45 * 63 + 63 + 1024; }
+
+} // namespace
+
+std::int64_t TemporaryPeak(const Plan& plan, std::int64_t sourceBytes)
+{
+    std::int64_t peak = 0;
+    std::int64_t current = 0;  // the temporary read next; the source itself is none
+    std::int64_t kept = 0;     // the uudecoded data, kept for the header's check
+    // A step writes `result` while what it reads, and what is kept, are there.
+    auto step = [&](std::int64_t result, bool keepRead = false) {
+        peak = std::max(peak, current + kept + result);
+        if (keepRead)
+            kept = current;
+        current = result;
+    };
+    const std::int64_t source = std::max<std::int64_t>(sourceBytes, 0);
+    if (plan.uudecode)
+        step(source);
+    const std::int64_t data = plan.uudecode ? current : source;
+    if (plan.decoding) {
+        step(data);
+        if (plan.scramble || plan.encrypt)
+            step(current);
+        if (plan.compress)
+            step(current * DecompressedEstimate);
+        return peak;
+    }
+    const bool keepData = plan.uudecode && !plan.encrypt && (plan.header || plan.askHeader);
+    if (plan.compress)
+        step(Grown(data), keepData);
+    if (plan.scramble || plan.encrypt)
+        step(Grown(plan.compress ? current : data), keepData && !plan.compress);
+    kept = 0;
+    if (plan.header || plan.askHeader)
+        step(Grown(current == 0 ? data : current));
+    if (plan.uuencode)
+        step(Uuencoded(current == 0 ? data : current));
+    return peak;
 }
 
 std::span<const std::string_view> TemporaryPrefixes(Temporaries run)

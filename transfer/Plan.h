@@ -23,6 +23,7 @@ enum class Stage { UuDecode, Compress, Scramble, Encrypt, AddHeader, UuEncode, S
                    Decompress };
 
 struct Plan {
+    bool decoding = false;
     bool uudecode = false;  // the source is a uuencoded text, decoded first
     bool compress = false;  // compressed on encoding, decompressed on decoding
     bool scramble = false;
@@ -45,6 +46,12 @@ struct Plan {
 
 [[nodiscard]] Plan EncodePlan(const TransferRequest& request, const SourceAnalysis& analysis);
 [[nodiscard]] Plan DecodePlan(const SourceAnalysis& analysis);
+
+// The most the dialog's temporaries hold at once for `plan` on a source of
+// `sourceBytes`, each erased once the next step has read it. A decompressed
+// size is not known before: it counts as DecompressedEstimate times its input.
+inline constexpr std::int64_t DecompressedEstimate = 8;
+[[nodiscard]] std::int64_t TemporaryPeak(const Plan& plan, std::int64_t sourceBytes);
 
 // The runs whose steps name temporaries, each name one draw of the generator.
 enum class Temporaries { Probe, Encode, Decode };

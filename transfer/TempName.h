@@ -7,6 +7,8 @@
 
 namespace zarn {
 
+struct Plan;
+
 // The number in a temporary's name: one draw, RandomBelow(30000).
 std::uint16_t DrawTempNumber();
 
@@ -14,7 +16,8 @@ std::uint16_t DrawTempNumber();
 // number from DrawTempNumber.
 std::string MakeTempName(std::string_view prefix);
 
-// Puts the temporaries of a run on `source` in memory when they fit there.
-void PlaceTemporariesFor(const std::string& source);
+// Puts the temporaries of a run of `plan` on `source` in memory when the
+// most they hold at once (TemporaryPeak) fits in a quarter of its free space.
+void PlaceTemporariesFor(const std::string& source, const Plan& plan);
 
 } // namespace zarn
