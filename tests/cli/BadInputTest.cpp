@@ -201,3 +201,33 @@ TEST_F(BadInputs, SpoiltFilesGiveOneMessage)
 
 } // namespace
 } // namespace zarn::test
+
+namespace zarn::test {
+namespace {
+
+// A file that cannot be decoded anyway is refused before its passphrase is asked for.
+TEST_F(BadInputs, UndecodableFilesAreRefusedBeforeThePassphrasePrompt)
+{
+    std::string encrypted = Encoded(RandomBytes(2000), false, false, "pw", true);
+    std::string scrambled = Encoded(RandomBytes(2000), true, false, "pw");
+    encrypted[6] = 7;
+    scrambled[5] = 9;
+    const std::pair<std::string, std::string> cases[] = {
+        {encrypted, StringText(4004) + " " + StringText(4003)},
+        {scrambled, StringText(4002) + " "},
+    };
+    for (const auto& [bytes, message] : cases) {
+        SCOPED_TRACE(message);
+        const std::string source = dir.Write("odd.zrn", bytes);
+        ScriptedConsole terminal;
+        terminal.secrets = {"pw"};
+        CliResult r = terminal.Run({"decode", "-p", source, dir.Path("out")});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(terminal.prompts, std::vector<std::string> {});
+        EXPECT_EQ(r.err.rfind("zarn-cli: " + source + ": " + message, 0), 0u) << r.err;
+        EXPECT_FALSE(Exists(dir.Path("out")));
+    }
+}
+
+} // namespace
+} // namespace zarn::test
