@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "codec/Crc32.h"
-#include "transfer/CopyErase.h"
 #include "transfer/FileCrc32.h"
 #include "codec/Encryption.h"
 #include "transfer/MessageBox.h"
@@ -61,7 +60,7 @@ TransferOutcome ZarnOperations::Decode(const TransferRequest& request, const Sou
         // The next step's result becomes current; the temporary it read goes at once.
         auto moveTo = [&](const std::string& next) {
             if (current != source)
-                (void)zarn::EraseFile(*this, current);
+                EraseRead(current);
             current = next;
         };
         if (!UuDecodeFirst(source, temps[Uud], current))

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "codec/Crc32.h"
-#include "transfer/CopyErase.h"
 #include "transfer/FileCrc32.h"
 #include "codec/Encryption.h"
 #include "transfer/MessageBox.h"
@@ -44,7 +43,7 @@ TransferOutcome ZarnOperations::Encode(const TransferRequest& request, const Sou
         std::string data = current;
         auto release = [&](std::string& name) {
             if (name != source && name != current && name != data)
-                (void)zarn::EraseFile(*this, name);
+                EraseRead(name);
         };
         // The next step's result becomes current; the temporary it read goes at once.
         auto moveTo = [&](const std::string& next) {

@@ -90,6 +90,9 @@ protected:
     // The first step of both pipelines: when `source` is uuencoded it is decoded
     // into `temp`, which becomes `current`. False for a damaged text (shown).
     [[nodiscard]] bool UuDecodeFirst(const std::string& source, const std::string& temp, std::string& current);
+    // Erases a temporary the next step has read; a failure is left to the
+    // erase at the end of the run, which reports it.
+    void EraseRead(const std::string& temp);
     // True when `data` matches the CRC-32 in `header`, or it stores none; a
     // mismatch shows the damaged-file message.
     [[nodiscard]] bool MatchesStoredCheck(const std::string& data, const ZarnHeader& header);
