@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
 
 #include "codec/Constants.h"
 #include "transfer/Failure.h"
@@ -20,20 +19,9 @@ struct GeneratorLeft {
 
 // XORs the next `total` bytes of the source with the keystream, chunk by
 // chunk, into the destination.
-bool XorChunks(StepFrame& frame, Scrambler& scrambler, std::vector<unsigned char>& buffer, std::int64_t total)
+bool XorChunks(StepFrame& frame, Scrambler& scrambler, std::int64_t total)
 {
-    for (std::int64_t done = 0; done < total;) {
-        auto want = static_cast<std::size_t>(std::min<std::int64_t>(ChunkSize, total - done));
-        std::size_t n = 0;
-        if (!frame.ReadChunk(buffer.data(), want, n))
-            return false;
-        scrambler.Update({buffer.data(), n});
-        if (!frame.Write(buffer.data(), n))
-            return false;
-        done += static_cast<std::int64_t>(n);
-        frame.Host().SetPosition(done);
-    }
-    return true;
+    return CopyChunks(frame, total, ChunkSize, [&scrambler](std::span<unsigned char> bytes) { scrambler.Update(bytes); });
 }
 
 } // namespace
@@ -42,7 +30,6 @@ bool ScrambleFile(StepHost& host, const std::string& source, const std::string& 
                   const std::string& passphrase, std::uint16_t& saltOut)
 {
     StepFrame frame(host, ScrambleText);
-    std::vector<unsigned char> buffer(BufferSize);
     if (!frame.Open(source, destination))
         return false;
     std::int64_t total = frame.SourceSize();
@@ -53,7 +40,7 @@ bool ScrambleFile(StepHost& host, const std::string& source, const std::string& 
     Scrambler scrambler = Scrambler::Begin(PassphraseKey(passphrase));
     GeneratorLeft left {scrambler};
     saltOut = scrambler.Salt();
-    return frame.Write(scrambler.Check().data(), ScrambleCheckSize) && XorChunks(frame, scrambler, buffer, total) &&
+    return frame.Write(scrambler.Check().data(), ScrambleCheckSize) && XorChunks(frame, scrambler, total) &&
            frame.Finish();
 }
 
@@ -61,7 +48,6 @@ bool DescrambleFile(StepHost& host, const std::string& source, const std::string
                     const std::string& passphrase, std::uint16_t salt)
 {
     StepFrame frame(host, DescrambleText);
-    std::vector<unsigned char> buffer(BufferSize);
     if (!frame.Open(source, destination))
         return false;
     std::int64_t whole = frame.SourceSize();
@@ -80,7 +66,7 @@ bool DescrambleFile(StepHost& host, const std::string& source, const std::string
         ShowFailure(host, Failure::WrongPassphrase, source, destination);
         return false;
     }
-    return XorChunks(frame, scrambler, buffer, total) && frame.Finish();
+    return XorChunks(frame, scrambler, total) && frame.Finish();
 }
 
 } // namespace zarn
