@@ -6,26 +6,26 @@
 
 namespace zarn {
 
-void PutRecordHead(std::size_t length, std::uint8_t* head)
+void PutRecordHead(std::size_t length, unsigned char* head)
 {
-    head[0] = static_cast<std::uint8_t>(length);
-    head[1] = static_cast<std::uint8_t>(length >> 8);
+    head[0] = static_cast<unsigned char>(length);
+    head[1] = static_cast<unsigned char>(length >> 8);
 }
 
-std::size_t WriteRecord(std::span<const std::uint8_t> block, std::span<std::uint8_t> out)
+std::size_t WriteRecord(std::span<const unsigned char> block, std::span<unsigned char> out)
 {
     const std::size_t c = CompressBlock(block, out.subspan(RecordHeadSize));
     PutRecordHead(c, out.data());
     return RecordHeadSize + c;
 }
 
-std::size_t RecordSplitter::TakeCarried(std::span<std::uint8_t> buffer) const
+std::size_t RecordSplitter::TakeCarried(std::span<unsigned char> buffer) const
 {
     std::copy(carried_.begin(), carried_.end(), buffer.begin());
     return carried_.size();
 }
 
-RecordSplitter::Result RecordSplitter::Update(std::span<const std::uint8_t> bytes, std::size_t limit,
+RecordSplitter::Result RecordSplitter::Update(std::span<const unsigned char> bytes, std::size_t limit,
                                               std::vector<std::size_t>& starts, std::size_t& used)
 {
     starts.clear();

@@ -21,12 +21,12 @@ inline constexpr std::size_t RecordLimit = BufferSize;
 // Codes `block` (at most ChunkSize bytes) as one record into `out`, which
 // holds at least RecordHeadSize + block.size() + CompressSlack bytes; the
 // record's length.
-std::size_t WriteRecord(std::span<const std::uint8_t> block, std::span<std::uint8_t> out);
+std::size_t WriteRecord(std::span<const unsigned char> block, std::span<unsigned char> out);
 
 // The head of a record with a coded block of `length` bytes.
-void PutRecordHead(std::size_t length, std::uint8_t* head);
+void PutRecordHead(std::size_t length, unsigned char* head);
 // The coded block's length a head states.
-inline std::size_t RecordLength(const std::uint8_t* head) { return head[0] | (std::size_t {head[1]} << 8); }
+inline std::size_t RecordLength(const unsigned char* head) { return head[0] | (std::size_t {head[1]} << 8); }
 
 // Whole records out of data that arrives in pieces: what follows the last
 // whole record of one piece is carried into the next.
@@ -41,19 +41,19 @@ public:
     enum class Result { Whole, TooLong };
 
     // Copies the carried bytes to the front of `buffer`, which must hold them; their count.
-    std::size_t TakeCarried(std::span<std::uint8_t> buffer) const;
+    std::size_t TakeCarried(std::span<unsigned char> buffer) const;
     std::size_t Carried() const { return carried_.size(); }
 
     // Finds the whole records at the start of `bytes`, at most `limit`:
     // `starts` gets their offsets, `used` the bytes they take; the rest is
     // carried. TooLong for a record longer than RecordLimit.
-    [[nodiscard]] Result Update(std::span<const std::uint8_t> bytes, std::size_t limit,
+    [[nodiscard]] Result Update(std::span<const unsigned char> bytes, std::size_t limit,
                                 std::vector<std::size_t>& starts, std::size_t& used);
     // True when no byte is carried: the data ended at a record's end.
     [[nodiscard]] bool End() const { return carried_.empty(); }
 
 private:
-    std::vector<std::uint8_t> carried_;
+    std::vector<unsigned char> carried_;
 };
 
 } // namespace zarn

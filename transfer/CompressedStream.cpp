@@ -30,7 +30,7 @@ bool CompressFile(StepHost& host, const std::string& source, const std::string& 
         if (!frame.ReadExactly(input.data(), n))
             return false;
         const std::size_t c = CompressBlock({input.data(), n}, output);
-        std::uint8_t head[RecordHeadSize];
+        unsigned char head[RecordHeadSize];
         PutRecordHead(c, head);
         if (!frame.Write(head, RecordHeadSize) || !frame.Write(output.data(), c))
             return false;
@@ -52,7 +52,7 @@ bool DecompressFile(StepHost& host, const std::string& source, const std::string
     std::vector<std::uint8_t> input(BufferSize);
     std::vector<std::uint8_t> output(BufferSize);
     for (std::int64_t done = 0; done < total;) {
-        std::uint8_t head[RecordHeadSize];
+        unsigned char head[RecordHeadSize];
         if (!frame.ReadExactly(head, RecordHeadSize))
             return false;
         const std::size_t c = RecordLength(head);

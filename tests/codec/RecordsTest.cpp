@@ -10,7 +10,7 @@
 namespace zarn::test {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using Bytes = std::vector<unsigned char>;
 
 Bytes Records(const Bytes& data)
 {
@@ -66,7 +66,7 @@ TEST(Records, AnyPieceSizeAndRecordLimitRestoresTheData)
 {
     Bytes data(3 * ChunkSize + 17);
     for (std::size_t i = 0; i < data.size(); ++i)
-        data[i] = static_cast<std::uint8_t>(i % 251 < 100 ? 'a' : i * 31);
+        data[i] = static_cast<unsigned char>(i % 251 < 100 ? 'a' : i * 31);
     const Bytes records = Records(data);
     for (std::size_t piece : {std::size_t {1}, std::size_t {2}, std::size_t {3}, std::size_t {4096}, records.size()})
         for (std::size_t limit : {std::size_t {1}, std::size_t {36}}) {
