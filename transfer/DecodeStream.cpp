@@ -197,7 +197,7 @@ private:
         std::size_t used = 0;
         for (std::size_t at : job.records) {
             const unsigned char* record = job.input.data() + at;
-            auto n = DecompressBlock({record + 2, RecordLength(record)}, {job.output.data() + used, BufferSize});
+            auto n = DecompressBlock({record + RecordHeadSize, RecordLength(record)}, {job.output.data() + used, BufferSize});
             if (!n)
                 return Fail(job, Fault::Read);
             used += *n;
