@@ -92,8 +92,8 @@ private:
             return LastComponent(ProposedDestination(source_.Path()));
         // A name from inside the file, reduced to its last component.
         std::string fallback = source_.FromStandardInput() ? std::string("stdin") : LastComponent(source_.Path());
-        return SafeFileName(source_.Kind().hasHeader ? source_.Kind().header.SourceFileNameText() : source_.Kind().beginLineName,
-                            fallback);
+        const SourceAnalysis& kind = source_.Kind();
+        return SafeFileName(kind.hasHeader ? kind.header.SourceFileNameText() : kind.beginLineName, fallback);
     }
 
     // DEST as given, or the default name inside DEST when that is a folder.
