@@ -77,7 +77,8 @@ public:
             fault = Fault::Damaged;
         // The steps uudecode the whole text before they look at its data: a
         // damaged text, or one that cannot be read to its end, says so first.
-        if (fault != Fault::None && fault != Fault::Interrupted && fault != Fault::Write && !platform::StopRequested())
+        const bool dataFault = fault != Fault::None && fault != Fault::Interrupted && fault != Fault::Write;
+        if (dataFault && !platform::StopRequested())
             if (Fault text = source_.Drain(); text != Fault::None)
                 fault = text;
         host_.CloseProgress();
@@ -197,7 +198,8 @@ private:
         std::size_t used = 0;
         for (std::size_t at : job.records) {
             const unsigned char* record = job.input.data() + at;
-            auto n = DecompressBlock({record + RecordHeadSize, RecordLength(record)}, {job.output.data() + used, BufferSize});
+            auto n = DecompressBlock({record + RecordHeadSize, RecordLength(record)},
+                                     {job.output.data() + used, BufferSize});
             if (!n)
                 return Fail(job, Fault::Read);
             used += *n;
