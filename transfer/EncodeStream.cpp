@@ -182,7 +182,8 @@ private:
         std::size_t used = 0;
         for (std::size_t at = 0; at < job.got; at += ChunkSize) {
             const std::size_t n = std::min(ChunkSize, job.got - at);
-            used += WriteRecord({job.input.data() + at, n}, {job.data.data() + used, RecordHeadSize + n + CompressSlack});
+            used += WriteRecord({job.input.data() + at, n},
+                                {job.data.data() + used, RecordHeadSize + n + CompressSlack});
         }
         job.data.resize(used);
         return true;

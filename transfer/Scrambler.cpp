@@ -21,7 +21,8 @@ struct GeneratorLeft {
 // chunk, into the destination.
 bool XorChunks(StepFrame& frame, Scrambler& scrambler, std::int64_t total)
 {
-    return CopyChunks(frame, total, ChunkSize, [&scrambler](std::span<unsigned char> bytes) { scrambler.Update(bytes); });
+    return CopyChunks(frame, total, ChunkSize,
+                      [&scrambler](std::span<unsigned char> bytes) { scrambler.Update(bytes); });
 }
 
 } // namespace

@@ -35,7 +35,8 @@ std::optional<Bytes> Restore(const Bytes& records, std::size_t piece, std::size_
         Bytes buffer(splitter.Carried() + piece);
         const std::size_t kept = splitter.TakeCarried(buffer);
         const std::size_t n = std::min(piece, records.size() - at);
-        std::copy_n(records.begin() + static_cast<std::ptrdiff_t>(at), n, buffer.begin() + static_cast<std::ptrdiff_t>(kept));
+        std::copy_n(records.begin() + static_cast<std::ptrdiff_t>(at), n,
+                    buffer.begin() + static_cast<std::ptrdiff_t>(kept));
         at += n;
         std::vector<std::size_t> starts;
         std::size_t used = 0;
