@@ -1,13 +1,14 @@
 #include "app/ZarnOperations.h"
 
-#include <array>
 #include <optional>
+#include <vector>
 
 #include "codec/Crc32.h"
 #include "transfer/FileCrc32.h"
 #include "codec/Encryption.h"
 #include "transfer/MessageBox.h"
 #include "transfer/Reports.h"
+#include "transfer/Plan.h"
 #include "transfer/TempName.h"
 #include "app/DialogItems.h"
 #include "transfer/HeaderCheck.h"
@@ -16,13 +17,14 @@
 namespace zarn {
 namespace {
 
+// In the order of TemporaryPrefixes(Temporaries::Decode).
 enum DecodeTemp { Cmp, Enc, Hea, Uud };
 
 } // namespace
 
-bool ZarnOperations::MatchesStoredCheck(const std::string& data)
+bool ZarnOperations::MatchesStoredCheck(const std::string& data, const ZarnHeader& header)
 {
-    const std::optional<std::uint32_t> stored = SourceHeader.StoredCheck();
+    const std::optional<std::uint32_t> stored = header.StoredCheck();
     if (!stored)
         return true;
     std::uint32_t crc = 0;
@@ -30,7 +32,7 @@ bool ZarnOperations::MatchesStoredCheck(const std::string& data)
         return false;
     if (crc == *stored)
         return true;
-    ShowFailure(*this, DamagedFileText);
+    ShowFailure(*this, Failure::Damaged, data, {});
     return false;
 }
 
@@ -38,46 +40,50 @@ bool ZarnOperations::MatchesStoredCheck(const std::string& data)
 // header, descrambles or decrypts and decompresses as the header says, each into the next
 // temporary file, compares the result with the header's check when it carries
 // one, and copies the result to the destination.
-TransferOutcome ZarnOperations::Decode(const TransferRequest& request)
+TransferOutcome ZarnOperations::Decode(const TransferRequest& request, const SourceAnalysis& analysis)
 {
-    if (!CheckDecodable(*this, SourceHeader))
+    const ZarnHeader& header = analysis.header;
+    if (!CheckDecodable(*this, header))
         return TransferOutcome::Failed;
 
     const std::string& source = request.source;
     const std::string& destination = request.destination;
     std::string passphrase = request.passphrase;
 
-    std::array<std::string, 4> temps;
-    PlaceTemporariesFor(source);
-    // Named before the first step, in this order: each name costs one draw.
-    temps[Cmp] = MakeTempName("CMP");
-    temps[Enc] = MakeTempName("ENC");
-    temps[Hea] = MakeTempName("HEA");
-    temps[Uud] = MakeTempName("UUD");
+    const Plan plan = DecodePlan(analysis);
+    PlaceTemporariesFor(source, plan);
+    // Named before the first step.
+    const std::vector<std::string> temps = NameTemporaries(Temporaries::Decode);
 
     auto run = [&]() -> bool {
         std::string current = source;
+        // The next step's result becomes current; the temporary it read goes at once.
+        auto moveTo = [&](const std::string& next) {
+            if (current != source)
+                EraseRead(current);
+            current = next;
+        };
         if (!UuDecodeFirst(source, temps[Uud], current))
             return false;
         if (!StripHeader(current, temps[Hea]))
             return false;
-        current = temps[Hea];
-        if (SourceHeader.ScramblingMethod == Scrambled) {
-            if (!DescrambleFile(current, temps[Enc], passphrase, SourceHeader.GetSalt()))
+        moveTo(temps[Hea]);
+        if (plan.scramble) {
+            if (!DescrambleFile(current, temps[Enc], passphrase, header.GetSalt()))
                 return false;
-            current = temps[Enc];
+            moveTo(temps[Enc]);
         }
-        if (SourceHeader.ScramblingMethod == Encrypted) {
-            if (!DecryptFile(current, temps[Enc], passphrase, StoredForm(SourceHeader)))
+        if (plan.encrypt) {
+            if (!DecryptFile(current, temps[Enc], passphrase, StoredForm(header)))
                 return false;
-            current = temps[Enc];
+            moveTo(temps[Enc]);
         }
-        if (SourceHeader.CompressionMethod == Compressed) {
+        if (plan.compress) {
             if (!DecompressFile(current, temps[Cmp]))
                 return false;
-            current = temps[Cmp];
+            moveTo(temps[Cmp]);
         }
-        if (!MatchesStoredCheck(current))
+        if (!MatchesStoredCheck(current, header))
             return false;
         return WriteDestination(current, destination, source, request.overwrite);
     };

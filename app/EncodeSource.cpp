@@ -1,11 +1,12 @@
 #include "app/ZarnOperations.h"
 
-#include <array>
+#include <vector>
 
 #include "codec/Crc32.h"
 #include "transfer/FileCrc32.h"
 #include "codec/Encryption.h"
 #include "transfer/MessageBox.h"
+#include "transfer/Plan.h"
 #include "transfer/TempName.h"
 #include "app/DialogItems.h"
 #include "transfer/Names.h"
@@ -13,79 +14,92 @@
 
 namespace zarn {
 namespace {
+// In the order of TemporaryPrefixes(Temporaries::Encode).
 enum EncodeTemp { Cmp, Enc, Hea, Uue, Uuf };
 }
 
 // Uudecode (when uuencoded), compress, scramble or encrypt, add a header (with
 // the CRC-32 of the data unless encrypted), uuencode, each into the next temporary file, then copy the last
 // one to the destination.
-// The destination is written only by that copy; every temporary is erased.
-TransferOutcome ZarnOperations::Encode(const TransferRequest& request)
+// The destination is written only by that copy. A temporary is erased as soon
+// as the next step has read it, and every one again at the end.
+TransferOutcome ZarnOperations::Encode(const TransferRequest& request, const SourceAnalysis& analysis)
 {
     const std::string& source = request.source;
     const std::string& destination = request.destination;
     std::string passphrase = request.passphrase;
     const std::string& message = request.message;
-    const std::string sourceBase = BaseName(source);
-    const std::string destinationBase = BaseName(destination);
 
-    std::array<std::string, 5> temps;
-    PlaceTemporariesFor(source);
-    // Named before the first step, in this order: each name costs one draw.
-    temps[Cmp] = MakeTempName("CMP");
-    temps[Enc] = MakeTempName("ENC");
-    temps[Hea] = MakeTempName("HEA");
-    temps[Uue] = MakeTempName("UUE");
-    temps[Uuf] = MakeTempName("UUF");
+    const Plan plan = EncodePlan(request, analysis);
+    PlaceTemporariesFor(source, plan);
+    // Named before the first step.
+    const std::vector<std::string> temps = NameTemporaries(Temporaries::Encode);
 
     auto run = [&]() -> bool {
         std::string current = source;
         if (!UuDecodeFirst(source, temps[Uuf], current))
             return false;
-        const std::string data = current;
-        const bool compressed = request.compress;
-        if (compressed) {
+        // The data the header's check is taken of, kept until then.
+        std::string data = current;
+        auto release = [&](std::string& name) {
+            if (name != source && name != current && name != data)
+                EraseRead(name);
+        };
+        // The next step's result becomes current; the temporary it read goes at once.
+        auto moveTo = [&](const std::string& next) {
+            std::string read = current;
+            current = next;
+            release(read);
+        };
+        auto releaseData = [&] {
+            std::string kept = data;
+            data.clear();
+            release(kept);
+        };
+        if (plan.encrypt || !(plan.header || plan.askHeader))
+            data.clear();
+        if (plan.compress) {
             if (!CompressFile(current, temps[Cmp]))
                 return false;
-            current = temps[Cmp];
+            moveTo(temps[Cmp]);
         }
-        const bool encrypted = !passphrase.empty() && request.protection == Protection::Encrypt;
-        const bool scrambled = !passphrase.empty() && !encrypted;
         std::uint16_t salt = 0;
-        if (scrambled) {
+        if (plan.scramble) {
             if (!ScrambleFile(current, temps[Enc], passphrase, salt))
                 return false;
-            current = temps[Enc];
+            moveTo(temps[Enc]);
         }
         // Encryption authenticates the header, so it is filled first; it stores no CRC.
         ZarnHeader header {};
-        if (encrypted) {
-            header = FillHeader(compressed, false, 0, request.storesNoName ? "" : sourceBase, message);
+        if (plan.encrypt) {
+            header = FillHeader(plan.compress, false, 0, plan.headerName, message);
             header.ScramblingMethod = Encrypted;
             if (!EncryptFile(current, temps[Enc], passphrase, header))
                 return false;
-            current = temps[Enc];
+            moveTo(temps[Enc]);
         }
-        bool withHeader = compressed || scrambled || encrypted ||
-                          (request.askHeader ? MessageBox(LoadString(HeaderQuestionText), LoadString(HeaderQuestionCaption),
-                                                          MB_YESNO | MB_ICONQUESTION) == IDYES
-                                             : request.headerAnswer);
+        const bool withHeader = plan.askHeader ? MessageBox(LoadString(HeaderQuestionText),
+                                                            LoadString(HeaderQuestionCaption),
+                                                            MB_YESNO | MB_ICONQUESTION) == IDYES
+                                               : plan.header;
         if (withHeader) {
-            if (!encrypted) {
-                header = FillHeader(compressed, scrambled, salt, request.storesNoName ? "" : sourceBase, message);
+            if (!plan.encrypt) {
+                header = FillHeader(plan.compress, plan.scramble, salt, plan.headerName, message);
                 std::uint32_t crc = 0;
                 if (!FileCrc32(*this, data, crc))
                     return false;
                 header.SetStoredCheck(crc);
             }
+            releaseData();
             if (!AddHeader(current, temps[Hea], header))
                 return false;
-            current = temps[Hea];
+            moveTo(temps[Hea]);
         }
-        if (request.uuencode) {
-            if (!UuEncodeFile(current, temps[Uue], withHeader ? destinationBase : sourceBase))
+        releaseData();
+        if (plan.uuencode) {
+            if (!UuEncodeFile(current, temps[Uue], plan.BeginLineName(withHeader)))
                 return false;
-            current = temps[Uue];
+            moveTo(temps[Uue]);
         }
         return WriteDestination(current, destination, source, request.overwrite);
     };

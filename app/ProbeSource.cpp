@@ -1,40 +1,17 @@
 #include "app/ZarnOperations.h"
 
-#include "transfer/TempName.h"
+#include "transfer/Plan.h"
 
 namespace zarn {
 
-// A header at byte 0 is taken at once; otherwise the start of a uuencoded body
-// is decoded into a temporary file and looked at there. The temporary file is
-// erased on every path.
-bool ZarnOperations::ProbeSource(const std::string& source, ZarnHeader& header)
+// The analysis zarn-cli makes, over the file; the draws stay those of the
+// temporary the steps once decoded the start of a uuencoded body into.
+bool ZarnOperations::ProbeSource(const std::string& source)
 {
-    SourceUuencoded = false;
-    SourceUnreadable = false;
-    switch (ReadHeader(source, header)) {
-    case 0:
-        return true;
-    case -2:
-        SourceUnreadable = true;
-        return false;
-    default:
-        break;
-    }
-    std::string decoded = MakeTempName("UUE");
-    bool found = false;
-    switch (UuDecodeFile(source, decoded, BeginLineName, false)) {
-    case 0:
-        SourceUuencoded = true;
-        found = ReadHeader(decoded, header) == 0;
-        break;
-    case -3:
-        SourceUnreadable = true;
-        break;
-    default:
-        break;
-    }
-    EraseFile(decoded);
-    return found;
+    (void)AnalyseFile(*this, source, Source);
+    if (ProbeNamesTemporary(Source))
+        DrawTemporaryNames(Temporaries::Probe);
+    return Source.hasHeader;
 }
 
 } // namespace zarn

@@ -50,14 +50,14 @@ TransferRequest ZarnOperations::ReadRequest()
 void ZarnOperations::EncodeSource()
 {
     TransferRequest request = ReadRequest();
-    (void)Encode(request);
+    (void)Encode(request, Source);
     WipeText(request.passphrase);
 }
 
 void ZarnOperations::DecodeSource()
 {
     TransferRequest request = ReadRequest();
-    (void)Decode(request);
+    (void)Decode(request, Source);
     WipeText(request.passphrase);
 }
 

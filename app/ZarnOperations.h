@@ -13,19 +13,15 @@
 
 #include "transfer/StepHost.h"
 #include "codec/ZarnHeader.h"
+#include "transfer/StreamProbe.h"
 #include "transfer/TransferRequest.h"
 
 namespace zarn {
 
 class ZarnOperations : public StepHost {
 public:
-    // Results of the last source analysis.
-    bool SourceHasHeader = false;
-    bool SourceUuencoded = false;
-    std::string BeginLineName;
-    ZarnHeader SourceHeader {};
-    // The last analysis stopped on a failure it reported (the source cannot be read).
-    bool SourceUnreadable = false;
+    // The last analysis of the dialog's source.
+    SourceAnalysis Source;
     // The user agreed to replace the destination (the overwrite question).
     bool OverwriteConsent = false;
 
@@ -54,8 +50,9 @@ public:
     // Steps and pipelines.
     [[nodiscard]] virtual int UuDecodeFile(const std::string& source, const std::string& destination,
                                            std::string& nameOut, bool fullMode);
-    // True when the source carries a header, at byte 0 or inside a uuencoded body.
-    [[nodiscard]] virtual bool ProbeSource(const std::string& source, ZarnHeader& header);
+    // Analyses `source` into Source; true when it carries a header, at byte 0
+    // or inside a uuencoded body.
+    virtual bool ProbeSource(const std::string& source);
     [[nodiscard]] virtual int ReadHeader(const std::string& name, ZarnHeader& header);
     [[nodiscard]] virtual bool CompressFile(const std::string& source, const std::string& destination);
     [[nodiscard]] virtual bool ScrambleFile(const std::string& source, const std::string& destination,
@@ -64,12 +61,13 @@ public:
                                          const ZarnHeader& header);
     [[nodiscard]] virtual bool UuEncodeFile(const std::string& source, const std::string& destination,
                                             const std::string& name);
-    // The two sequences on the run the items ask for.
+    // The two sequences on the run the items ask for, for the source of the last analysis.
     virtual void DecodeSource();
     virtual void EncodeSource();
-    // The sequences on a request; the dialog's display follows them as before.
-    [[nodiscard]] TransferOutcome Decode(const TransferRequest& request);
-    [[nodiscard]] TransferOutcome Encode(const TransferRequest& request);
+    // The sequences on a request and the analysis of its source; the
+    // dialog's display follows them as before.
+    [[nodiscard]] TransferOutcome Decode(const TransferRequest& request, const SourceAnalysis& analysis);
+    [[nodiscard]] TransferOutcome Encode(const TransferRequest& request, const SourceAnalysis& analysis);
     // False after a report (see transfer/CopyErase.h).
     virtual bool EraseFile(const std::string& name);
     [[nodiscard]] virtual bool CopyFile(const std::string& source, const std::string& destination);
@@ -92,12 +90,15 @@ protected:
     // The first step of both pipelines: when `source` is uuencoded it is decoded
     // into `temp`, which becomes `current`. False for a damaged text (shown).
     [[nodiscard]] bool UuDecodeFirst(const std::string& source, const std::string& temp, std::string& current);
+    // Erases a temporary the next step has read; a failure is left to the
+    // erase at the end of the run, which reports it.
+    void EraseRead(const std::string& temp);
+    // True when `data` matches the CRC-32 in `header`, or it stores none; a
+    // mismatch shows the damaged-file message.
+    [[nodiscard]] bool MatchesStoredCheck(const std::string& data, const ZarnHeader& header);
     // The end of every run: on success the destination is shown again; the
-    // temporaries are erased in order; the outcome is shown.
-    // True when `data` matches the CRC-32 in SourceHeader, or it stores none;
-    // a mismatch shows the damaged-file message.
-    [[nodiscard]] bool MatchesStoredCheck(const std::string& data);
-    // The outcome is returned: Interrupted when a stop was requested.
+    // temporaries are erased in order; the outcome is shown and returned
+    // (Interrupted when a stop was requested).
     TransferOutcome EndRun(bool done, const std::string& destination, std::span<const std::string> temps);
 };
 

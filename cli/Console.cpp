@@ -6,6 +6,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/Descriptor.h"
+
 namespace zarn::cli {
 namespace {
 
@@ -52,9 +54,10 @@ private:
 
 std::optional<std::string> Console::ReadSecret(const std::string& prompt)
 {
-    int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
+    const platform::Descriptor tty(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!tty.IsOpen())
         return std::nullopt;
+    const int fd = tty.Get();
     std::optional<std::string> line;
     {
         EchoOff echoOff(fd);
@@ -73,7 +76,6 @@ std::optional<std::string> Console::ReadSecret(const std::string& prompt)
         }
         WriteAll(fd, "\n");
     }
-    ::close(fd);
     if (line && !line->empty() && line->back() == '\r')
         line->pop_back();
     return line;

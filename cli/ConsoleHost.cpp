@@ -4,7 +4,9 @@
 
 #include "cli/DisplayText.h"
 #include "cli/Signals.h"
+#include "codec/StringTable.h"
 #include "transfer/MessageBox.h"
+#include "transfer/Reports.h"
 
 namespace zarn::cli {
 
@@ -43,6 +45,13 @@ void ConsoleHost::SetPosition(std::int64_t amount)
     done = amount;
     bar_.SetPosition(amount);
 }
+
+void ConsoleHost::ReportOpenReadError(const std::string& name) { ShowReport(*this, OpenReadErrorText, name); }
+void ConsoleHost::ReportCreateError(const std::string& name) { ShowReport(*this, CreateErrorText, name); }
+void ConsoleHost::ReportOpenEraseError(const std::string& name) { ShowReport(*this, OpenEraseErrorText, name); }
+void ConsoleHost::ReportReadError(const std::string& name) { ShowReport(*this, ReadErrorText, name); }
+void ConsoleHost::ReportWriteError(const std::string& name) { ShowReport(*this, WriteErrorText, name); }
+std::string ConsoleHost::LoadString(std::uint16_t id) { return StringText(id); }
 
 int ConsoleHost::MessageBox(const std::string& text, const std::string& caption, unsigned flags)
 {

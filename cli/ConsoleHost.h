@@ -1,18 +1,18 @@
 #pragma once
-// The services of the engine on a console: message boxes printed on standard
-// error, progress bars drawn there when it is a terminal, the source analysis.
-// A console has no dialog items: runs take a TransferRequest instead.
+// The host services on a console: message boxes and the five reports printed
+// on standard error, progress bars drawn there when it is a terminal, texts
+// from the string table.
 
 #include <cstdint>
 #include <string>
 
 #include "cli/Console.h"
 #include "cli/ProgressLine.h"
-#include "app/ZarnOperations.h"
+#include "transfer/StepHost.h"
 
 namespace zarn::cli {
 
-class ConsoleHost final : public ZarnOperations {
+class ConsoleHost final : public StepHost {
 public:
     ConsoleHost(Console& console, bool progress);
 
@@ -39,6 +39,12 @@ public:
     void SetTotal(std::int64_t amount) override;
     void SetPosition(std::int64_t amount) override;
     int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
+    void ReportOpenReadError(const std::string& name) override;
+    void ReportCreateError(const std::string& name) override;
+    void ReportOpenEraseError(const std::string& name) override;
+    void ReportReadError(const std::string& name) override;
+    void ReportWriteError(const std::string& name) override;
+    std::string LoadString(std::uint16_t id) override;
 
 private:
     Console& console_;

@@ -1,19 +1,12 @@
 #include "cli/DescriptorInput.h"
 
 #include <ios>
-#include <unistd.h>
 
 #include "platform/Interrupt.h"
 
 namespace zarn::cli {
 
-DescriptorInput::DescriptorInput(int fd, bool owned) : fd_(fd), owned_(owned), buffer_(256 * 1024) {}
-
-DescriptorInput::~DescriptorInput()
-{
-    if (owned_ && fd_ >= 0)
-        ::close(fd_);
-}
+DescriptorInput::DescriptorInput(int fd, bool owned) : fd_(fd), owned_(owned ? fd : -1), buffer_(256 * 1024) {}
 
 DescriptorInput::int_type DescriptorInput::underflow()
 {

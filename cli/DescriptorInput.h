@@ -7,13 +7,14 @@
 #include <streambuf>
 #include <vector>
 
+#include "platform/Descriptor.h"
+
 namespace zarn::cli {
 
 class DescriptorInput : public std::streambuf {
 public:
     // Reads `fd`; closes it at the end when `owned`.
     explicit DescriptorInput(int fd, bool owned = false);
-    ~DescriptorInput() override;
     DescriptorInput(const DescriptorInput&) = delete;
     DescriptorInput& operator=(const DescriptorInput&) = delete;
 
@@ -22,7 +23,7 @@ protected:
 
 private:
     int fd_;
-    bool owned_;
+    platform::Descriptor owned_;  // the descriptor when it is closed at the end
     std::vector<char> buffer_;
 };
 

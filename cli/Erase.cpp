@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "cli/ConsoleHost.h"
+#include "transfer/CopyErase.h"
 #include "cli/DisplayText.h"
 #include "cli/Signals.h"
 #include "transfer/Reports.h"
@@ -52,7 +53,7 @@ int RunErase(const Options& o, Console& console)
                 continue;
         }
         // A refusal or a failed overwrite is reported by the erase; a failed delete is not.
-        if (!host.EraseFile(path)) {
+        if (!EraseFile(host, path)) {
             status = ExitFailed;
         } else if (platform::EntryExists(path)) {
             host.Say(path + " is overwritten but could not be deleted");

@@ -91,10 +91,11 @@ void ReadLayout(StreamSource& source, Facts& facts)
 Facts Gather(StreamSource& source, ConsoleHost& host)
 {
     Facts facts;
-    facts.hasHeader = host.SourceHasHeader;
-    facts.uuencoded = host.SourceUuencoded;
-    facts.header = host.SourceHeader;
-    facts.beginLineName = host.BeginLineName;
+    const SourceAnalysis& kind = source.Kind();
+    facts.hasHeader = kind.hasHeader;
+    facts.uuencoded = kind.uuencoded;
+    facts.header = kind.header;
+    facts.beginLineName = kind.beginLineName;
     facts.fileSize = source.Input().Size();
     const ZarnHeader& header = facts.header;
     if (facts.hasHeader && !facts.uuencoded && facts.fileSize >= static_cast<std::int64_t>(HeaderSize) &&

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "codec/Generator.h"
+#include "transfer/Plan.h"
 #include "transfer/Reports.h"
 #include "transfer/DialogTexts.h"
 #include "transfer/Names.h"
@@ -44,11 +44,9 @@ std::int64_t IstreamInput::Read(void* buffer, std::size_t count)
     return static_cast<std::int64_t>(in_.gcount());
 }
 
-PipeInput::~PipeInput() { ::close(fd_); }
-
 std::int64_t PipeInput::Read(void* buffer, std::size_t count)
 {
-    return platform::ReadUnlessStopped(fd_, buffer, count);
+    return platform::ReadUnlessStopped(fd_.Get(), buffer, count);
 }
 
 bool StreamSource::Open(const std::string& operand, Console& console, ConsoleHost& host)
@@ -77,10 +75,10 @@ bool StreamSource::Open(const std::string& operand, Console& console, ConsoleHos
     };
     if (found && !regular) {
         // A pipe is opened once only (waiting for its writer) and read as it comes.
-        int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
+        platform::Descriptor fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!fd.IsOpen())
             return cannotOpen();
-        deviceInput_.emplace(fd, shown_);
+        deviceInput_.emplace(std::move(fd), shown_);
         input_.emplace(*deviceInput_);
         return true;
     }
@@ -98,13 +96,9 @@ bool StreamSource::Probe(ConsoleHost& host)
         host.ReportReadError(shown_);
         return false;
     }
-    // The dialog's probe names a temporary, one draw, unless a header opens the file.
-    if (kind_.uuencoded || !kind_.hasHeader)
-        (void)RandomBelow(30000);
-    host.SourceHasHeader = kind_.hasHeader;
-    host.SourceUuencoded = kind_.uuencoded;
-    host.BeginLineName = kind_.beginLineName;
-    host.SourceHeader = kind_.header;
+    // The draws of the dialog's analysis, which names a temporary.
+    if (ProbeNamesTemporary(kind_))
+        DrawTemporaryNames(Temporaries::Probe);
     return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include "cli/Console.h"
 #include "cli/ConsoleHost.h"
+#include "platform/Descriptor.h"
 #include "platform/Files.h"
 #include "transfer/StreamIo.h"
 #include "transfer/StreamProbe.h"
@@ -40,15 +41,12 @@ private:
 // A descriptor of its own, closed with the object.
 class PipeInput final : public stream::Input {
 public:
-    PipeInput(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
-    ~PipeInput() override;
-    PipeInput(const PipeInput&) = delete;
-    PipeInput& operator=(const PipeInput&) = delete;
+    PipeInput(platform::Descriptor fd, std::string name) : fd_(std::move(fd)), name_(std::move(name)) {}
     std::int64_t Read(void* buffer, std::size_t count) override;
     const std::string& Name() const override { return name_; }
 
 private:
-    int fd_;
+    platform::Descriptor fd_;
     std::string name_;
 };
 
@@ -57,8 +55,7 @@ public:
     // False after a failure printed through `host` ("Source file does not
     // exist." for a name that cannot be opened).
     [[nodiscard]] bool Open(const std::string& operand, Console& console, ConsoleHost& host);
-    // Probes the source and sets the host's analysis fields; false after a
-    // reported read error.
+    // Analyses the source (Kind); false after a reported read error.
     [[nodiscard]] bool Probe(ConsoleHost& host);
 
     // The name the header stores: the path, or "stdin".

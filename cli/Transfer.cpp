@@ -15,7 +15,10 @@
 #include "cli/StreamSource.h"
 #include "cli/StreamTransfer.h"
 #include "codec/Encryption.h"
+#include "transfer/CopyErase.h"
 #include "transfer/DialogTexts.h"
+#include "transfer/Failure.h"
+#include "transfer/HeaderCheck.h"
 #include "transfer/Names.h"
 #include "transfer/StreamRun.h"
 #include "platform/Files.h"
@@ -79,17 +82,25 @@ private:
             return ExitFailed;
         if (!source_.Probe(host_))
             return ExitFailed;
-        if (!decoding_ && host_.SourceHasHeader) {
+        // The checks of the original order: the text, the format and both
+        // methods, all before a passphrase is asked for.
+        if (source_.Kind().damaged) {
+            ShowFailure(host_, Failure::DamagedUuencode, source_.Shown(), {});
+            return ExitFailed;
+        }
+        if (decoding_ && source_.Kind().hasHeader && !CheckDecodable(host_, source_.Kind().header))
+            return ExitFailed;
+        if (!decoding_ && source_.Kind().hasHeader) {
             host_.Say(source_.Shown() + " carries a ZARN header already; 'zarn-cli decode' decodes it");
             return ExitFailed;
         }
-        uuPlain_ = decoding_ && !host_.SourceHasHeader;
-        if (uuPlain_ && !host_.SourceUuencoded) {
+        uuPlain_ = decoding_ && !source_.Kind().hasHeader;
+        if (uuPlain_ && !source_.Kind().uuencoded) {
             host_.Say(source_.Shown() + " has no ZARN header and is not uuencoded: there is nothing to " +
                       (testing_ ? "test" : "decode"));
             return ExitFailed;
         }
-        const std::uint8_t method = host_.SourceHasHeader ? host_.SourceHeader.ScramblingMethod : NotScrambled;
+        const std::uint8_t method = source_.Kind().hasHeader ? source_.Kind().header.ScramblingMethod : NotScrambled;
         scrambled_ = method == Scrambled || method == Encrypted;
         if (decoding_ && scrambled_ && o_.passphraseFrom == PassphraseFrom::None) {
             host_.Say(source_.Shown() + (method == Encrypted ? " is encrypted" : " is scrambled") +
@@ -123,8 +134,8 @@ private:
             return LastComponent(ProposedDestination(source_.Path()));
         // A name from inside the file, reduced to its last component.
         std::string fallback = source_.FromStandardInput() ? std::string("stdin") : LastComponent(source_.Path());
-        return SafeFileName(host_.SourceHasHeader ? host_.SourceHeader.SourceFileNameText() : host_.BeginLineName,
-                            fallback);
+        const SourceAnalysis& kind = source_.Kind();
+        return SafeFileName(kind.hasHeader ? kind.header.SourceFileNameText() : kind.beginLineName, fallback);
     }
 
     // The destination, and the perform command's checks on it.
@@ -254,7 +265,7 @@ private:
         if (::lstat(path.c_str(), &st) != 0 || st.st_dev != sourceId_.first || st.st_ino != sourceId_.second ||
             st.st_nlink != 1)
             return keep("it changed while it was read");
-        if (!host_.EraseFile(path))
+        if (!EraseFile(host_, path))
             return ExitFailed;
         if (platform::EntryExists(path)) {
             host_.Say(path + " is overwritten but could not be deleted");

@@ -6,15 +6,12 @@
 
 #include "codec/BlockCodec.h"
 #include "codec/Constants.h"
+#include "codec/Records.h"
 #include "transfer/StepFrame.h"
 
 namespace zarn {
 
-// A stream is a sequence of records, nothing before, between or after them:
-//   offset  size  meaning
-//   0       2     c, the coded block's length, low byte first
-//   2       c     the coded block, from ChunkSize source bytes (fewer in the last)
-// Example: the one-byte file "A" is the stream 02 00 77 41.
+// The file is the records of codec/Records.h, one read and written at a time.
 
 bool CompressFile(StepHost& host, const std::string& source, const std::string& destination)
 {
@@ -33,8 +30,9 @@ bool CompressFile(StepHost& host, const std::string& source, const std::string& 
         if (!frame.ReadExactly(input.data(), n))
             return false;
         const std::size_t c = CompressBlock({input.data(), n}, output);
-        const std::uint8_t length[2] = {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8)};
-        if (!frame.Write(length, 2) || !frame.Write(output.data(), c))
+        unsigned char head[RecordHeadSize];
+        PutRecordHead(c, head);
+        if (!frame.Write(head, RecordHeadSize) || !frame.Write(output.data(), c))
             return false;
         done += static_cast<std::int64_t>(n);
         host.SetPosition(done);
@@ -54,12 +52,12 @@ bool DecompressFile(StepHost& host, const std::string& source, const std::string
     std::vector<std::uint8_t> input(BufferSize);
     std::vector<std::uint8_t> output(BufferSize);
     for (std::int64_t done = 0; done < total;) {
-        std::uint8_t length[2];
-        if (!frame.ReadExactly(length, 2))
+        unsigned char head[RecordHeadSize];
+        if (!frame.ReadExactly(head, RecordHeadSize))
             return false;
-        const std::size_t c = length[0] | (std::size_t {length[1]} << 8);
-        // No record of CompressFile is longer than the buffer, nor damaged.
-        if (c > BufferSize) {
+        const std::size_t c = RecordLength(head);
+        // No record written is longer, nor damaged.
+        if (c > RecordLimit) {
             host.ReportReadError(source);
             return false;
         }
@@ -72,7 +70,7 @@ bool DecompressFile(StepHost& host, const std::string& source, const std::string
         }
         if (!frame.Write(output.data(), *n))
             return false;
-        done += static_cast<std::int64_t>(c) + 2;
+        done += static_cast<std::int64_t>(RecordHeadSize + c);
         host.SetPosition(done);
     }
     return frame.Finish();

@@ -1,6 +1,5 @@
 #include "transfer/DataSource.h"
 
-#include "codec/Generator.h"
 
 namespace zarn::stream {
 
@@ -8,7 +7,7 @@ Fault DescrambledData::Fill(unsigned char* out, std::size_t count, std::size_t& 
 {
     Fault fault = source_.Fill(out, count, got);
     if (scrambled_)
-        seed_ = XorWithDrawsFrom(seed_, {out, got});
+        scrambler_.Update({out, got});
     return fault;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "codec/Scrambling.h"
 #include "transfer/SourceBytes.h"
 #include "transfer/StreamFaults.h"
 
@@ -18,21 +19,21 @@ public:
     [[nodiscard]] virtual Fault Fill(unsigned char* out, std::size_t count, std::size_t& got) = 0;
 };
 
-// The source's bytes, descrambled with the generator from `seed` when scrambled.
+// The source's bytes, descrambled by `scrambler` (past its check bytes) when scrambled.
 class DescrambledData final : public DataSource {
 public:
-    DescrambledData(SourceBytes& source, bool scrambled, std::uint32_t seed)
-        : source_(source), scrambled_(scrambled), seed_(seed)
+    DescrambledData(SourceBytes& source, bool scrambled, const Scrambler& scrambler)
+        : source_(source), scrambled_(scrambled), scrambler_(scrambler)
     {
     }
     Fault Fill(unsigned char* out, std::size_t count, std::size_t& got) override;
-    // The generator's state after the bytes read so far.
-    std::uint32_t Seed() const { return seed_; }
+    // Leaves the generator where the bytes read so far leave it.
+    void End() const { scrambler_.End(); }
 
 private:
     SourceBytes& source_;
     bool scrambled_;
-    std::uint32_t seed_;
+    Scrambler scrambler_;
 };
 
 } // namespace zarn::stream

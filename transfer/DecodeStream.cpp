@@ -10,6 +10,7 @@
 #include "transfer/CompressedStream.h"
 #include "transfer/CopyErase.h"
 #include "codec/Crc32.h"
+#include "codec/Records.h"
 #include "codec/Encryption.h"
 #include "transfer/EncryptionSteps.h"
 #include "codec/Generator.h"
@@ -18,11 +19,13 @@
 #include "transfer/Uuencode.h"
 #include "transfer/HeaderCheck.h"
 #include "transfer/PipelineTexts.h"
+#include "transfer/Plan.h"
 #include "transfer/DataSource.h"
 #include "transfer/DecryptedData.h"
 #include "transfer/OrderedJobs.h"
 #include "transfer/SourceBytes.h"
 #include "transfer/StreamFaults.h"
+#include "platform/Interrupt.h"
 
 namespace zarn::stream {
 namespace {
@@ -40,8 +43,6 @@ struct DecodeJob : JobBase {
     std::uint32_t crc = 0;  // of the restored bytes
 };
 
-std::size_t RecordLength(const unsigned char* at) { return at[0] | (std::size_t {at[1]} << 8); }
-
 class Decoder {
 public:
     Decoder(StepHost& host, const TransferRequest& request, const SourceKind& kind, Input& input, Output& output)
@@ -54,19 +55,15 @@ public:
         const ZarnHeader& header = kind_.header;
         if (!CheckDecodable(host_, header))
             return TransferOutcome::Failed;
-        // Each temporary of the step pipeline costs one draw before its first step.
-        for (int name = 0; name < 4; ++name)
-            (void)RandomBelow(30000);
-        compressed_ = header.CompressionMethod == Compressed;
-        checked_ = header.StoredCheck().has_value();
-        const bool scrambled = header.ScramblingMethod == Scrambled;
-        const bool encrypted = header.ScramblingMethod == Encrypted;
+        // The stream names no temporary, but draws what the steps' names draw.
+        DrawTemporaryNames(Temporaries::Decode);
+        const Plan plan = DecodePlan(kind_);
+        compressed_ = plan.compress;
+        checked_ = plan.checked;
+        const bool scrambled = plan.scramble;
+        const bool encrypted = plan.encrypt;
 
-        host_.OpenProgress(compressed_   ? DecompressText
-                           : scrambled   ? DescrambleText
-                           : encrypted   ? DecryptText
-                           : kind_.uuencoded ? UuDecodeText
-                                         : CopyText);
+        host_.OpenProgress(plan.progressText);
         // Unknown (-1) for a pipe.
         host_.SetTotal(input_.Size());
         Fault fault = Begin(scrambled, encrypted);
@@ -78,10 +75,16 @@ public:
         // The restored data must match the check the header stores.
         if (fault == Fault::None && header.StoredCheck() && *header.StoredCheck() != crc_)
             fault = Fault::Damaged;
+        // The steps uudecode the whole text before they look at its data: a
+        // damaged text, or one that cannot be read to its end, says so first.
+        const bool dataFault = fault != Fault::None && fault != Fault::Interrupted && fault != Fault::Write;
+        if (dataFault && !platform::StopRequested())
+            if (Fault text = source_.Drain(); text != Fault::None)
+                fault = text;
         host_.CloseProgress();
         if (descrambled_ && scrambled)
-            RandomSeed = descrambled_->Seed();
-        return Report(host_, fault, input_.Name(), out_.Name());
+            descrambled_->End();
+        return EndWith(host_, fault, input_.Name(), out_.Name());
     }
 
 private:
@@ -95,18 +98,19 @@ private:
         std::size_t got = 0;
         if (Fault fault = source_.Fill(header, HeaderSize, got); fault != Fault::None)
             return fault;
-        std::uint32_t seed = 0;
+        Scrambler scrambler;
         if (scrambled) {
-            RandomSeed = PassphraseKey(request_.passphrase) ^ kind_.header.GetSalt();
+            scrambler = Scrambler::ForSalt(PassphraseKey(request_.passphrase), kind_.header.GetSalt());
+            scrambler.End();
             unsigned char check[ScrambleCheckSize];
             if (Fault fault = source_.Fill(check, ScrambleCheckSize, got); fault != Fault::None)
                 return fault;
             if (got < ScrambleCheckSize)
                 return Fault::Read;
-            for (unsigned char b : check)
-                if (RandomBelow(256) != b)
-                    return Fault::WrongPassphrase;
-            seed = RandomSeed;
+            const bool matches = scrambler.CheckMatches(check);
+            scrambler.End();
+            if (!matches)
+                return Fault::WrongPassphrase;
         }
         if (encrypted) {
             const SecretBytes secret = SecretBytes::From(request_.passphrase);
@@ -115,7 +119,7 @@ private:
             data_ = &decrypted_.emplace(source_);
             return decrypted_->Start(secret.View(), kind_.header);
         }
-        data_ = &descrambled_.emplace(source_, scrambled, seed);
+        data_ = &descrambled_.emplace(source_, scrambled, scrambler);
         return Fault::None;
     }
 
@@ -172,31 +176,18 @@ private:
     Fault ReadRecords(DecodeJob& job)
     {
         job.input.resize(JobBytes);
-        const std::size_t kept = carry_.size();
-        std::copy(carry_.begin(), carry_.end(), job.input.begin());
+        const std::size_t kept = records_.TakeCarried(job.input);
         std::size_t got = 0;
         if (kept < JobBytes && !dataEnded_) {
             if (Fault fault = data_->Fill(job.input.data() + kept, JobBytes - kept, got); fault != Fault::None)
                 return fault;
             dataEnded_ = got < JobBytes - kept;
         }
-        const std::size_t end = kept + got;
-        const unsigned char* bytes = job.input.data();
-        job.records.clear();
-        std::size_t at = 0;
-        while (job.records.size() < JobRecords && end - at >= 2) {
-            const std::size_t c = RecordLength(bytes + at);
-            if (c > BufferSize)
-                return Fault::Read;
-            if (end - at - 2 < c)
-                break;
-            job.records.push_back(at);
-            at += 2 + c;
-        }
-        carry_.assign(bytes + at, bytes + end);
-        job.got = at;
-        job.last = dataEnded_ && carry_.empty();
-        if (dataEnded_ && !carry_.empty() && job.records.size() < JobRecords)
+        if (records_.Update({job.input.data(), kept + got}, JobRecords, job.records, job.got) ==
+            RecordSplitter::Result::TooLong)
+            return Fault::Read;
+        job.last = dataEnded_ && records_.End();
+        if (dataEnded_ && !records_.End() && job.records.size() < JobRecords)
             return Fault::Read;
         return Fault::None;
     }
@@ -207,7 +198,8 @@ private:
         std::size_t used = 0;
         for (std::size_t at : job.records) {
             const unsigned char* record = job.input.data() + at;
-            auto n = DecompressBlock({record + 2, RecordLength(record)}, {job.output.data() + used, BufferSize});
+            auto n = DecompressBlock({record + RecordHeadSize, RecordLength(record)},
+                                     {job.output.data() + used, BufferSize});
             if (!n)
                 return Fail(job, Fault::Read);
             used += *n;
@@ -226,7 +218,7 @@ private:
     std::optional<DescrambledData> descrambled_;
     std::optional<DecryptedData> decrypted_;
     DataSource* data_ = nullptr;
-    std::vector<unsigned char> carry_;  // read, not yet restored
+    RecordSplitter records_;  // carries what is read, not yet restored
     bool dataEnded_ = false;
     Faults faults_;
     std::atomic<std::int64_t> consumed_ {0};

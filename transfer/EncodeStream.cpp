@@ -14,16 +14,19 @@
 #include "codec/Encryption.h"
 #include "transfer/EncryptionSteps.h"
 #include "codec/Generator.h"
+#include "codec/Scrambling.h"
 #include "transfer/Scrambler.h"
 #include "transfer/Uuencode.h"
 #include "codec/UuLineCodec.h"
+#include "codec/Records.h"
 #include "codec/ZarnHeader.h"
 #include "transfer/Names.h"
+#include "transfer/Plan.h"
 #include "transfer/PipelineTexts.h"
 #include "transfer/OrderedJobs.h"
 #include "transfer/SourceBytes.h"
 #include "transfer/StreamFaults.h"
-#include "codec/UuLines.h"
+#include "codec/UuText.h"
 
 namespace zarn::stream {
 namespace {
@@ -47,44 +50,36 @@ struct EncodeJob : JobBase {
 class Encoder {
 public:
     Encoder(StepHost& host, const TransferRequest& request, const SourceKind& kind, Input& input, Output& output)
-        : host_(host), request_(request), input_(input), out_(output), source_(input, kind.uuencoded)
+        : host_(host), request_(request), plan_(EncodePlan(request, kind)), input_(input), out_(output),
+          source_(input, kind.uuencoded)
     {
     }
 
     TransferOutcome Run(unsigned threads, Output& output)
     {
-        // Each temporary of the step pipeline costs one draw before its first step.
-        for (int name = 0; name < 5; ++name)
-            (void)RandomBelow(30000);
-        compress_ = request_.compress;
-        encrypt_ = !request_.passphrase.empty() && request_.protection == Protection::Encrypt;
-        scramble_ = !request_.passphrase.empty() && !encrypt_;
-        uuencode_ = request_.uuencode;
-        const bool withHeader = compress_ || scramble_ || encrypt_ || request_.headerAnswer;
+        // The stream names no temporary, but draws what the steps' names draw.
+        DrawTemporaryNames(Temporaries::Encode);
+        compress_ = plan_.compress;
+        encrypt_ = plan_.encrypt;
+        scramble_ = plan_.scramble;
+        uuencode_ = plan_.uuencode;
+        const bool withHeader = plan_.header;
         std::uint16_t salt = 0;
         if (scramble_) {
-            salt = static_cast<std::uint16_t>(RandomBelow(65530) + 1);
-            RandomSeed = PassphraseKey(request_.passphrase) ^ salt;
-            for (std::size_t i = 0; i < ScrambleCheckSize; ++i)
-                check_[i] = static_cast<unsigned char>(RandomBelow(256));
-            dataSeed_ = RandomSeed;
+            scrambler_ = Scrambler::Begin(PassphraseKey(request_.passphrase));
+            salt = scrambler_.Salt();
         }
         if (withHeader) {
-            header_ = FillHeader(compress_, scramble_, salt,
-                                 request_.storesNoName ? std::string() : BaseName(request_.source), request_.message);
+            header_ = FillHeader(compress_, scramble_, salt, plan_.headerName, request_.message);
             if (encrypt_)
                 header_.ScramblingMethod = Encrypted;
         }
         if (uuencode_) {
-            beginLine_ = UuBeginLine(BaseName(withHeader ? request_.destination : request_.source));
+            beginLine_ = UuBeginLine(plan_.BeginLineName(withHeader));
             trailer_ = UuEndLines(host_);
         }
 
-        host_.OpenProgress(compress_   ? CompressText
-                           : scramble_ ? ScrambleText
-                           : encrypt_  ? EncryptText
-                           : uuencode_ ? UuEncodeText
-                                       : CopyText);
+        host_.OpenProgress(plan_.progressText);
         // Unknown (-1) for a pipe.
         host_.SetTotal(input_.Size());
         // The key is derived once, while the progress box shows.
@@ -94,10 +89,10 @@ public:
             preamble_.assign(bytes, bytes + HeaderSize);
         }
         if (scramble_)
-            preamble_.insert(preamble_.end(), check_, check_ + ScrambleCheckSize);
+            preamble_.insert(preamble_.end(), scrambler_.Check().begin(), scrambler_.Check().end());
         if (encrypt_)
             preamble_.insert(preamble_.end(), sealer_.Prefix().begin(), sealer_.Prefix().end());
-        carry_ = uuencode_ ? preamble_ : std::vector<unsigned char>();
+        lines_ = UuLineCarry(uuencode_ ? std::span<const unsigned char>(preamble_) : std::span<const unsigned char>());
         if (fault == Fault::None)
             fault = source_.Start();
         if (fault == Fault::None) {
@@ -109,8 +104,8 @@ public:
             StoreCheck(output);
         host_.CloseProgress();
         if (scramble_)
-            RandomSeed = SeedAfter(dataSeed_, static_cast<std::uint64_t>(dataOffset_));
-        return Report(host_, fault, input_.Name(), out_.Name());
+            RandomSeed = scrambler_.StateAt(static_cast<std::uint64_t>(dataOffset_));
+        return EndWith(host_, fault, input_.Name(), out_.Name());
     }
 
 private:
@@ -126,8 +121,7 @@ private:
                                   return true;
                               }});
             stages.push_back({false, [this](EncodeJob& job) {
-                                  (void)XorWithDrawsFrom(SeedAfter(dataSeed_, static_cast<std::uint64_t>(job.offset)),
-                                                         job.data);
+                                  scrambler_.UpdateAt(static_cast<std::uint64_t>(job.offset), job.data);
                                   return true;
                               }});
         }
@@ -137,8 +131,8 @@ private:
             stages.push_back({true, [this](EncodeJob& job) { return HandOnCarry(job); }});
             stages.push_back({false, [](EncodeJob& job) {
                                   job.text.clear();
-                                  std::size_t total = job.carry.size() + job.data.size();
-                                  std::size_t count = job.last ? total : total / UuLineBytes * UuLineBytes;
+                                  const std::size_t count =
+                                      UuLineCarry::LineBytes(job.carry.size() + job.data.size(), job.last);
                                   AppendUuLines(job.carry, job.data, count, job.text);
                                   return true;
                               }});
@@ -188,11 +182,8 @@ private:
         std::size_t used = 0;
         for (std::size_t at = 0; at < job.got; at += ChunkSize) {
             const std::size_t n = std::min(ChunkSize, job.got - at);
-            unsigned char* record = job.data.data() + used;
-            const std::size_t c = CompressBlock({job.input.data() + at, n}, {record + 2, n + CompressSlack});
-            record[0] = static_cast<unsigned char>(c);
-            record[1] = static_cast<unsigned char>(c >> 8);
-            used += 2 + c;
+            used += WriteRecord({job.input.data() + at, n},
+                                {job.data.data() + used, RecordHeadSize + n + CompressSlack});
         }
         job.data.resize(used);
         return true;
@@ -249,15 +240,7 @@ private:
     // The bytes of an unfinished line pass from job to job, in order.
     bool HandOnCarry(EncodeJob& job)
     {
-        job.carry = carry_;
-        const std::size_t total = job.carry.size() + job.data.size();
-        const std::size_t keep = job.last ? 0 : total % UuLineBytes;
-        if (keep <= job.data.size()) {
-            carry_.assign(job.data.end() - static_cast<std::ptrdiff_t>(keep), job.data.end());
-        } else {
-            carry_.assign(job.carry.end() - static_cast<std::ptrdiff_t>(keep - job.data.size()), job.carry.end());
-            carry_.insert(carry_.end(), job.data.begin(), job.data.end());
-        }
+        lines_.HandOn(job.data, job.last, job.carry);
         return true;
     }
 
@@ -282,6 +265,7 @@ private:
 
     StepHost& host_;
     const TransferRequest& request_;
+    const Plan plan_;
     Input& input_;
     OutputGather out_;
     SourceBytes source_;
@@ -293,13 +277,12 @@ private:
     bool uuencode_ = false;
     Sealer sealer_;
     std::vector<unsigned char> unsealed_;  // data not sealed yet, at most one piece
-    unsigned char check_[ScrambleCheckSize] {};
-    std::uint32_t dataSeed_ = 0;
+    Scrambler scrambler_;
     std::int64_t dataOffset_ = 0;
     ZarnHeader header_ {};
     std::uint32_t crc_ = 0;
     std::vector<unsigned char> preamble_;  // header and check bytes
-    std::vector<unsigned char> carry_;
+    UuLineCarry lines_;
     std::string beginLine_;
     std::string trailer_;
 };
@@ -319,7 +302,7 @@ TransferOutcome EncodeStream(StepHost& host, const TransferRequest& request, con
                              Output& output, unsigned threads)
 {
     if (kind.damaged) {
-        (void)Report(host, Fault::DamagedUuencode, input.Name(), output.Name());
+        ShowFailure(host, Fault::DamagedUuencode, input.Name(), output.Name());
         return TransferOutcome::Failed;
     }
     return Encoder(host, request, kind, input, output).Run(ThreadCount(threads), output);

@@ -4,15 +4,12 @@
 #include <vector>
 
 #include "codec/Encryption.h"
-#include "transfer/MessageBox.h"
+#include "transfer/Failure.h"
 #include "transfer/Reports.h"
 #include "transfer/StepFrame.h"
 
 namespace zarn {
 namespace {
-
-constexpr std::uint16_t UnknownLayoutText = 4005;
-constexpr std::uint16_t UnknownLayoutCaption = 4006;
 
 std::span<const std::uint8_t, HeaderSize> HeaderBytes(const ZarnHeader& header)
 {
@@ -23,21 +20,11 @@ std::span<const std::uint8_t, HeaderSize> HeaderBytes(const ZarnHeader& header)
 bool Accept(StepHost& host, OpenResult result)
 {
     switch (result) {
-    case OpenResult::Ok:
-        return true;
-    case OpenResult::WrongPassphrase:
-        ShowFailure(host, WrongPassphraseText);
-        return false;
-    case OpenResult::Damaged:
-        ShowFailure(host, DamagedFileText);
-        return false;
-    case OpenResult::UnknownLayout:
-        host.MessageBox(host.LoadString(UnknownLayoutText), host.LoadString(UnknownLayoutCaption),
-                        MB_OK | MB_ICONEXCLAMATION);
-        return false;
-    case OpenResult::NoMemory:
-        ShowFailure(host, NoMemoryText);
-        return false;
+    case OpenResult::Ok: return true;
+    case OpenResult::WrongPassphrase: ShowFailure(host, Failure::WrongPassphrase, {}, {}); break;
+    case OpenResult::Damaged: ShowFailure(host, Failure::Damaged, {}, {}); break;
+    case OpenResult::UnknownLayout: ShowFailure(host, Failure::UnknownLayout, {}, {}); break;
+    case OpenResult::NoMemory: ShowFailure(host, Failure::NoMemory, {}, {}); break;
     }
     return false;
 }
@@ -57,7 +44,7 @@ bool EncryptFile(StepHost& host, const std::string& source, const std::string& d
     SecretBytes piece(PieceSize);
     Sealer sealer;
     if (!secret.Valid() || !piece.Valid() || !sealer.Start(secret.View(), HeaderBytes(header))) {
-        ShowFailure(host, NoMemoryText);
+        ShowFailure(host, Failure::NoMemory, {}, {});
         return false;
     }
     if (!frame.Write(sealer.Prefix().data(), sealer.Prefix().size()))
@@ -97,7 +84,7 @@ bool DecryptFile(StepHost& host, const std::string& source, const std::string& d
     const SecretBytes secret = SecretBytes::From(passphrase);
     SecretBytes piece(PieceSize);
     if (!secret.Valid() || !piece.Valid()) {
-        ShowFailure(host, NoMemoryText);
+        ShowFailure(host, Failure::NoMemory, {}, {});
         return false;
     }
     Opener opener;

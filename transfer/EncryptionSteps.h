@@ -13,7 +13,6 @@ namespace zarn {
 
 inline constexpr std::uint16_t EncryptText = 2014;  // "Encrypting"
 inline constexpr std::uint16_t DecryptText = 2015;  // "Decrypting"
-// Shown when the key derivation cannot have its memory.
 
 // Writes the prefix and the chunks of the whole source; `header` is the header
 // as it is stored in front of the result (its bytes are authenticated).

@@ -1,8 +1,5 @@
 #include "transfer/HeaderCheck.h"
 
-#include "transfer/MessageBox.h"
-#include "transfer/PipelineTexts.h"
-
 namespace zarn {
 namespace {
 
@@ -11,24 +8,22 @@ bool KnownScrambling(std::uint8_t method) { return KnownMethod(method) || method
 
 } // namespace
 
+Failure FirstUndecodable(const ZarnHeader& header)
+{
+    if (header.FormatId != CurrentFormatId)
+        return Failure::UnknownFormat;
+    if (!KnownMethod(header.CompressionMethod))
+        return Failure::UnknownCompression;
+    if (!KnownScrambling(header.ScramblingMethod))
+        return Failure::UnknownScrambling;
+    return Failure::None;
+}
+
 bool CheckDecodable(StepHost& host, const ZarnHeader& header)
 {
-    struct Check {
-        bool failed;
-        std::uint16_t text;
-        std::uint16_t caption;
-    };
-    const Check checks[] = {
-        {header.FormatId != CurrentFormatId, UnknownFormatText, UnknownFormatCaption},
-        {!KnownMethod(header.CompressionMethod), UnknownCompressionText, UnknownCompressionCaption},
-        {!KnownScrambling(header.ScramblingMethod), UnknownScramblingText, UnknownScramblingCaption},
-    };
-    for (const Check& check : checks)
-        if (check.failed) {
-            host.MessageBox(host.LoadString(check.text), host.LoadString(check.caption), MB_OK | MB_ICONEXCLAMATION);
-            return false;
-        }
-    return true;
+    const Failure failure = FirstUndecodable(header);
+    ShowFailure(host, failure, {}, {});
+    return failure == Failure::None;
 }
 
 } // namespace zarn

@@ -38,4 +38,20 @@ Fault SourceBytes::Fill(unsigned char* buffer, std::size_t count, std::size_t& g
     return Fault::None;
 }
 
+Fault SourceBytes::Drain()
+{
+    if (!text_)
+        return Fault::None;
+    unsigned char rest[4096];
+    for (;;) {
+        std::int64_t n = text_->Read(rest, sizeof rest);
+        if (n == 0)
+            return Fault::None;
+        if (n == -2)
+            return Fault::DamagedUuencode;
+        if (n < 0)
+            return Fault::Read;
+    }
+}
+
 } // namespace zarn::stream

@@ -21,6 +21,10 @@ public:
     [[nodiscard]] Fault Start();
     // Reads until `count` bytes or the end of the data; `got` holds the count.
     [[nodiscard]] Fault Fill(unsigned char* buffer, std::size_t count, std::size_t& got);
+    // Reads the rest of a uuencoded text: DamagedUuencode or Read when the
+    // text turns out damaged or cannot be read to its end; None otherwise,
+    // and for a source that is not uuencoded.
+    [[nodiscard]] Fault Drain();
     // The bytes of the input consumed so far.
     std::int64_t Consumed() const { return text_ ? text_->Position() : consumed_; }
 

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "transfer/StepHost.h"
@@ -77,5 +78,9 @@ private:
 // false after a reported failure) instead of the frame's destination.
 [[nodiscard]] bool CopyChunks(StepFrame& frame, std::int64_t size,
                               const std::function<bool(const void*, std::size_t)>& write);
+// The same in chunks of at most `chunk` bytes (up to BufferSize), each passed
+// in place through `update` (a framer's) before the frame's destination gets it.
+[[nodiscard]] bool CopyChunks(StepFrame& frame, std::int64_t size, std::size_t chunk,
+                              const std::function<void(std::span<unsigned char>)>& update);
 
 } // namespace zarn

@@ -6,22 +6,11 @@
 #include <mutex>
 #include <string>
 
-#include "transfer/StepHost.h"
-#include "transfer/TransferRequest.h"
+#include "transfer/Failure.h"
 
 namespace zarn::stream {
 
-enum class Fault {
-    None,
-    Read,
-    Write,
-    DamagedUuencode,
-    WrongPassphrase,
-    Damaged,
-    UnknownLayout,  // an encrypted layout this program does not know
-    NoMemory,       // the key derivation could not have its memory
-    Interrupted,
-};
+using Fault = Failure;
 
 class Faults {
 public:
@@ -41,9 +30,5 @@ private:
     std::int64_t index_ = std::numeric_limits<std::int64_t>::max();
     Fault fault_ = Fault::None;
 };
-
-// Shows the report of `fault` through `host`; an interrupt or a stop request
-// shows nothing. The outcome of a run that ended with `fault`.
-TransferOutcome Report(StepHost& host, Fault fault, const std::string& inputName, const std::string& outputName);
 
 } // namespace zarn::stream

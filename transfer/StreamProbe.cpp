@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "transfer/UuTextReader.h"
+#include "platform/Files.h"
 
 namespace zarn::stream {
 namespace {
@@ -70,3 +71,27 @@ bool ProbeStream(ReplayInput& input, SourceKind& kind)
 }
 
 } // namespace zarn::stream
+
+namespace zarn {
+
+bool AnalyseFile(StepHost& host, const std::string& path, SourceAnalysis& analysis)
+{
+    analysis = {};
+    platform::FileHandle file = platform::FileHandle::OpenRead(path);
+    if (!file.IsOpen()) {
+        host.ReportOpenReadError(path);
+        analysis.unreadable = true;
+        return false;
+    }
+    stream::HandleInput bytes(file.Get(), path);
+    stream::ReplayInput input(bytes);
+    if (!stream::ProbeStream(input, analysis)) {
+        analysis = {};
+        analysis.unreadable = true;
+        host.ReportReadError(path);
+        return false;
+    }
+    return true;
+}
+
+} // namespace zarn

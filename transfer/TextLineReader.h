@@ -10,20 +10,10 @@
 #include <functional>
 #include <vector>
 
+#include "codec/UuText.h"
 #include "platform/Files.h"
 
 namespace zarn {
-
-inline constexpr std::size_t LineWindow = 255;
-
-// One line: `length` bytes (CRs removed, a byte 0 kept), then a zero.
-struct TextLine {
-    std::array<unsigned char, LineWindow + 1> bytes {};
-    std::size_t length = 0;
-
-    // The line as a string ends at its first byte 0.
-    bool EmptyAsString() const { return bytes[0] == 0; }
-};
 
 class TextLineReader {
 public:

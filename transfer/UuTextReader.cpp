@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "transfer/BeginLine.h"
 
 namespace zarn::stream {
 
@@ -17,6 +16,7 @@ UuTextReader::UuTextReader(Input& input, std::int64_t searchLimit)
 
 UuTextReader::Start UuTextReader::ReadBeginLine(std::string& name)
 {
+    const UuBeginSearch search;
     for (;;) {
         // A begin line must start within the reach, as for the steps.
         if (lines_.Position() >= searchLimit_)
@@ -24,15 +24,14 @@ UuTextReader::Start UuTextReader::ReadBeginLine(std::string& name)
         int got = lines_.ReadTextLine(line_);
         if (got < 0)
             return Start::ReadFailed;
-        if (got == 0)
-            return Start::NotUuencoded;
-        if (!line_.EmptyAsString())
-            break;
+        switch (search.Take(line_, name)) {
+        case UuBeginSearch::Line::Passed: continue;
+        case UuBeginSearch::Line::NotUuencoded: return Start::NotUuencoded;
+        case UuBeginSearch::Line::Begun: break;
+        }
+        searchLimit_ = INT64_MAX;
+        return Start::Begun;
     }
-    if (!StartsWithNoCase(line_, "begin ") || !BeginLineName(line_, name))
-        return Start::NotUuencoded;
-    searchLimit_ = INT64_MAX;
-    return Start::Begun;
 }
 
 std::int64_t UuTextReader::Read(unsigned char* buffer, std::size_t count)
@@ -52,25 +51,19 @@ std::int64_t UuTextReader::Read(unsigned char* buffer, std::size_t count)
             state_ = -1;
             break;
         }
-        std::size_t n = line_.EmptyAsString() ? 0 : UuValue(line_.bytes[0]);
-        if (n == 0) {
-            if (lines_.ReadTextLine(line_) < 0) {
-                state_ = -1;
-                break;
-            }
-            state_ = StartsWithNoCase(line_, "end") ? 1 : -2;
+        const UuBodyDecoder::Line kind = body_.Take(line_);
+        if (kind == UuBodyDecoder::Line::Terminator)
+            continue;
+        if (kind != UuBodyDecoder::Line::Data) {
+            state_ = kind == UuBodyDecoder::Line::End ? 1 : -2;
             break;
         }
-        // Positions past the line's end read as zero bits.
-        std::size_t needed = 1 + UuGroupChars(n);
-        if (line_.length < needed)
-            std::fill(line_.bytes.begin() + static_cast<std::ptrdiff_t>(line_.length),
-                      line_.bytes.begin() + static_cast<std::ptrdiff_t>(needed), ' ');
+        const std::size_t n = body_.Count();
         if (count - done >= UuDecodeReach) {
-            DecodeUuLine(line_.bytes.data() + 1, n, buffer + done);
+            body_.Decode(line_, buffer + done);
             done += n;
         } else {
-            DecodeUuLine(line_.bytes.data() + 1, n, pending_.data());
+            body_.Decode(line_, pending_.data());
             pendingBegin_ = 0;
             pendingEnd_ = n;
         }

@@ -36,6 +36,7 @@ private:
     std::int64_t searchLimit_;
     TextLineReader lines_;
     TextLine line_;
+    UuBodyDecoder body_;
     std::array<unsigned char, UuDecodeReach> pending_ {};
     std::size_t pendingBegin_ = 0;
     std::size_t pendingEnd_ = 0;

@@ -6,12 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "transfer/BeginLine.h"
 #include "transfer/BlockWriter.h"
 #include "codec/Constants.h"
 #include "transfer/StepFrame.h"
 #include "transfer/TextLineReader.h"
 #include "codec/UuLineCodec.h"
+#include "codec/UuText.h"
 
 namespace zarn {
 namespace {
@@ -47,17 +47,6 @@ bool EncodeLines(StepHost& host, BlockWriter& out, const unsigned char* block, s
     return true;
 }
 
-// Decodes the `count` bytes a data line states into `out` (room for
-// UuDecodeReach). Positions past the line's end read as zero bits.
-void DecodeLine(TextLine& line, std::size_t count, unsigned char* out)
-{
-    std::size_t needed = 1 + UuGroupChars(count);
-    if (line.length < needed)
-        std::fill(line.bytes.begin() + static_cast<std::ptrdiff_t>(line.length),
-                  line.bytes.begin() + static_cast<std::ptrdiff_t>(needed), ' ');
-    DecodeUuLine(line.bytes.data() + 1, count, out);
-}
-
 class Decoder {
 public:
     Decoder(StepHost& host, bool fullMode) : host_(host), fullMode_(fullMode), frame_(host, 0), out_(frame_) {}
@@ -72,39 +61,39 @@ public:
             return Reported;
         TextLineReader reader(frame_.Source());
         TextLine line;
-        for (;;) {
+        const UuBeginSearch search;
+        for (bool begun = false; !begun;) {
             if (reader.Position() >= BeginLineReach)
                 return Finish(-1);
-            int got = reader.ReadTextLine(line);
-            if (got < 0)
+            if (reader.ReadTextLine(line) < 0)
                 return ReadFailed();
-            if (got == 0)
-                return Finish(-1);
-            if (!line.EmptyAsString())
-                break;
+            switch (search.Take(line, nameOut)) {
+            case UuBeginSearch::Line::Passed: break;
+            case UuBeginSearch::Line::NotUuencoded: return Finish(-1);
+            case UuBeginSearch::Line::Begun: begun = true; break;
+            }
         }
-        if (!StartsWithNoCase(line, "begin ") || !BeginLineName(line, nameOut))
-            return Finish(-1);
         if (fullMode_) {
             host_.OpenProgress(UuDecodeText);
             host_.SetTotal(size);
         }
+        UuBodyDecoder body;
         std::int64_t written = 0;
         for (;;) {
             if (reader.ReadTextLine(line) < 0)
                 return ReadFailed();
-            std::size_t count = line.EmptyAsString() ? 0 : UuValue(line.bytes[0]);
-            if (count == 0) {
-                if (reader.ReadTextLine(line) < 0)
-                    return ReadFailed();
-                return Finish(StartsWithNoCase(line, "end") ? 0 : -2);
+            switch (body.Take(line)) {
+            case UuBodyDecoder::Line::Terminator: continue;
+            case UuBodyDecoder::Line::End: return Finish(0);
+            case UuBodyDecoder::Line::Damaged: return Finish(-2);
+            case UuBodyDecoder::Line::Data: break;
             }
             unsigned char* bytes = out_.Reserve(UuDecodeReach);
             if (!bytes)
                 return Reported;
-            DecodeLine(line, count, bytes);
-            out_.Commit(count);
-            written += static_cast<std::int64_t>(count);
+            body.Decode(line, bytes);
+            out_.Commit(body.Count());
+            written += static_cast<std::int64_t>(body.Count());
             if (fullMode_)
                 host_.SetPosition(std::min(reader.Position(), size));
             else if (written >= static_cast<std::int64_t>(HeaderSize))
@@ -132,18 +121,7 @@ private:
 
 } // namespace
 
-std::string UuBeginLine(const std::string& name)
-{
-    // A line end in the name would end the begin line early and make the rest a data line.
-    std::string oneLine = name;
-    std::replace_if(oneLine.begin(), oneLine.end(), [](char c) { return c == '\n' || c == '\r'; }, '_');
-    return "begin 644 " + oneLine + "\r\n";
-}
-
-std::string UuEndLines(StepHost& host)
-{
-    return "`\r\nend\r\n" + host.LoadString(SignatureText).substr(0, 255) + " 2.00\r\n";
-}
+std::string UuEndLines(StepHost& host) { return UuEndLines(host.LoadString(SignatureText)); }
 
 bool UuEncodeFile(StepHost& host, const std::string& source, const std::string& destination, const std::string& name)
 {

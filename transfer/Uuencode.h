@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "codec/UuText.h"
 #include "transfer/StepHost.h"
 
 namespace zarn {
@@ -13,11 +14,7 @@ inline constexpr std::uint16_t UuDecodeText = 2012; // "uuDecoding"
 // endless or huge source without one (a run of NUL bytes) is given up early.
 inline constexpr std::int64_t BeginLineReach = 1 << 20;
 
-// The first line of the program's text for `name`: "begin 644 " and the name, CR LF.
-// A line end in the name becomes '_', so the begin line stays one line.
-std::string UuBeginLine(const std::string& name);
-// The last lines of the program's text: the terminator line, "end" and the
-// signature (string 2013 and the version), each with CR LF.
+// The last lines of the program's text (codec/UuText.h) with its signature, string 2013.
 std::string UuEndLines(StepHost& host);
 
 [[nodiscard]] bool UuEncodeFile(StepHost& host, const std::string& source, const std::string& destination,

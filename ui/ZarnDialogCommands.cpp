@@ -39,7 +39,7 @@ void ZarnDialog::Perform()
         OverwriteConsent = true;
     }
     // The decision is that of the last analysis of the source.
-    if (SourceHasHeader)
+    if (Source.hasHeader)
         DecodeSource();
     else
         EncodeSource();

@@ -49,11 +49,11 @@ void ZarnDialog::SourceChosen(const std::string& name)
     HexDump(qualified, SourceDump);
     SetItemText(item::SourceSize, SizeText(qualified));
     SetItemText(item::Outcome, "");
-    SourceHasHeader = ProbeSource(qualified, SourceHeader);
-    SetItemText(item::FileType, FileTypeLine(SourceHasHeader, SourceHeader, SourceUuencoded));
+    ProbeSource(qualified);
+    SetItemText(item::FileType, FileTypeLine(Source.hasHeader, Source.header, Source.uuencoded));
 
-    if (SourceHasHeader) {
-        const std::string message = SourceHeader.MessageText();
+    if (Source.hasHeader) {
+        const std::string message = Source.header.MessageText();
         if (message.empty())
             SetItemTextFromResource(item::Message, NoMessageText);
         else
@@ -65,8 +65,8 @@ void ZarnDialog::SourceChosen(const std::string& name)
         EncryptCheck.SetState(0);
         EncryptCheck.Enable(false);
         UpdatePassphraseLimit();
-        SetItemText(item::EncodingDate, StringText(EncodedAtPrefix) + EncodedAtText(SourceHeader));
-        DestinationChosen(NameFromFile(SourceHeader.SourceFileNameText(), qualified));
+        SetItemText(item::EncodingDate, StringText(EncodedAtPrefix) + EncodedAtText(Source.header));
+        DestinationChosen(NameFromFile(Source.header.SourceFileNameText(), qualified));
         return;
     }
 
@@ -78,9 +78,9 @@ void ZarnDialog::SourceChosen(const std::string& name)
     EncryptCheck.Enable(true);
     UpdatePassphraseLimit();
     SetItemText(item::EncodingDate, "");
-    if (SourceUuencoded) {
+    if (Source.uuencoded) {
         // Without a header the text is only uudecoded, under its begin line's name.
-        DestinationChosen(NameFromFile(BeginLineName, qualified));
+        DestinationChosen(NameFromFile(Source.beginLineName, qualified));
         CompressCheck.SetState(0);
         PassphraseEdit.SetText("");
     } else {
@@ -142,7 +142,7 @@ void ZarnDialog::ResetFields()
 
 void ZarnDialog::UpdatePassphraseLimit()
 {
-    const bool encryptedSource = SourceHasHeader && SourceHeader.ScramblingMethod == Encrypted &&
+    const bool encryptedSource = Source.hasHeader && Source.header.ScramblingMethod == Encrypted &&
                                  !ItemText(item::SourceName).empty();
     const bool encrypted = (EncryptCheck.IsEnabled() && EncryptCheck.State() == 1) || encryptedSource;
     PassphraseEdit.SetLimit(encrypted ? EncryptionPassphraseLimit : PassphraseLimit);

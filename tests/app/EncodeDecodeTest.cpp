@@ -70,8 +70,8 @@ TEST_P(EncodeRoundTrip, DecodesBackToTheOriginalBytes)
 
     PipelineHost decoder;
     Choose(decoder, encoded);
-    ASSERT_EQ(decoder.SourceHasHeader, headed);
-    EXPECT_EQ(decoder.SourceUuencoded, c.uuencode);
+    ASSERT_EQ(decoder.Source.hasHeader, headed);
+    EXPECT_EQ(decoder.Source.uuencoded, c.uuencode);
     if (!headed) {
         // Without a header the destination is the data itself, uuencoded when asked.
         std::string plain = encoded;
@@ -85,7 +85,7 @@ TEST_P(EncodeRoundTrip, DecodesBackToTheOriginalBytes)
         EXPECT_EQ(ReadBytes(plain), data);
         return;
     }
-    EXPECT_EQ(decoder.SourceHeader.SourceFileNameText(), BaseName(source));
+    EXPECT_EQ(decoder.Source.header.SourceFileNameText(), BaseName(source));
     decoder.texts[item::SourceName] = encoded;
     decoder.texts[item::DestinationName] = dir.Path("back");
     decoder.texts[item::Passphrase] = c.passphrase;
@@ -108,7 +108,7 @@ TEST_F(PipelineTest, HeaderCarriesMethodsNameSaltDateAndMessage)
     ASSERT_EQ(Outcome(), "Operation successful.");
     PipelineHost decoder;
     Choose(decoder, dir.Path("out.zrn"));
-    const ZarnHeader& h = decoder.SourceHeader;
+    const ZarnHeader& h = decoder.Source.header;
     EXPECT_EQ(h.FormatId, 1);
     EXPECT_EQ(h.CompressionMethod, 1);
     EXPECT_EQ(h.ScramblingMethod, 2);
@@ -230,7 +230,7 @@ TEST_F(PipelineTest, FailedUudecodeShowsOneMessage)
         PipelineHost h;
         const std::string source = dir.Path(c.decode ? "sent.uue" : "plain.uue");
         Choose(h, source);
-        ASSERT_TRUE(h.SourceUuencoded);
+        ASSERT_TRUE(h.Source.uuencoded);
         h.texts[item::SourceName] = source;
         h.texts[item::DestinationName] = dir.Path("out");
         h.texts[item::Message] = "No Message.";
@@ -285,10 +285,10 @@ TEST_F(PipelineTest, UnknownHeadersAreRefusedInOrderWithoutTemporaries)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.caption);
         PipelineHost decoder;
-        decoder.SourceHasHeader = true;
-        decoder.SourceHeader.FormatId = c.format;
-        decoder.SourceHeader.CompressionMethod = c.compression;
-        decoder.SourceHeader.ScramblingMethod = c.scrambling;
+        decoder.Source.hasHeader = true;
+        decoder.Source.header.FormatId = c.format;
+        decoder.Source.header.CompressionMethod = c.compression;
+        decoder.Source.header.ScramblingMethod = c.scrambling;
         decoder.texts[item::Outcome] = "keep";
         std::uint32_t seed = RandomSeed;
         decoder.DecodeSource();
@@ -316,7 +316,7 @@ TEST_F(PipelineTest, RequestsRunWithoutDialogItemsAndReturnTheirOutcome)
     request.compress = false;
     request.headerAnswer = true;  // answered in the request: no question is asked
     request.storesNoName = true;
-    EXPECT_EQ(host.Encode(request), TransferOutcome::Successful);
+    EXPECT_EQ(host.Encode(request, {}), TransferOutcome::Successful);
     EXPECT_TRUE(host.CallsStartingWith("MessageBox").empty());
     const std::string encoded = ReadBytes(request.destination);
     ASSERT_GT(encoded.size(), HeaderSize);
@@ -326,15 +326,15 @@ TEST_F(PipelineTest, RequestsRunWithoutDialogItemsAndReturnTheirOutcome)
     back.source = request.destination;
     back.destination = dir.Path("out.txt");
     Choose(host, back.source);
-    EXPECT_EQ(host.Decode(back), TransferOutcome::Successful);
+    EXPECT_EQ(host.Decode(back, host.Source), TransferOutcome::Successful);
     EXPECT_EQ(ReadBytes(back.destination), data);
     // The destination is there now: without consent it stays as it is.
     WriteBytes(back.destination, "kept");
-    EXPECT_EQ(host.Decode(back), TransferOutcome::Failed);
+    EXPECT_EQ(host.Decode(back, host.Source), TransferOutcome::Failed);
     EXPECT_EQ(ReadBytes(back.destination), "kept");
     platform::RequestStop(15);
     back.overwrite = true;
-    EXPECT_EQ(host.Decode(back), TransferOutcome::Interrupted);
+    EXPECT_EQ(host.Decode(back, host.Source), TransferOutcome::Interrupted);
     platform::ClearStop();
     EXPECT_EQ(ReadBytes(back.destination), "kept");
     EXPECT_TRUE(TempFilesLeft().empty());

@@ -69,9 +69,9 @@ TEST_P(EncryptionRoundTrip, DecodesBackToTheOriginalBytes)
 
     PipelineHost decoder;
     Decode(decoder, encoded);
-    ASSERT_TRUE(decoder.SourceHasHeader);
-    EXPECT_EQ(decoder.SourceUuencoded, s.uuencode);
-    const ZarnHeader& h = decoder.SourceHeader;
+    ASSERT_TRUE(decoder.Source.hasHeader);
+    EXPECT_EQ(decoder.Source.uuencoded, s.uuencode);
+    const ZarnHeader& h = decoder.Source.header;
     EXPECT_EQ(h.ScramblingMethod, 3);
     EXPECT_EQ(h.CompressionMethod, s.compress ? 1 : 2);
     EXPECT_EQ(h.GetSalt(), 0);
@@ -203,7 +203,7 @@ TEST_F(EncryptionPipeline, SpoiltFilesFailWithTheirMessage)
         const std::string encoded = dir.Write("spoilt.zrn", c.bytes);
         PipelineHost decoder;
         Decode(decoder, encoded, c.passphrase);
-        ASSERT_TRUE(decoder.SourceHasHeader);
+        ASSERT_TRUE(decoder.Source.hasHeader);
         EXPECT_EQ(decoder.CallsStartingWith("MessageBox"), Calls {c.box});
         EXPECT_TRUE(decoder.CallsStartingWith("Report").empty());
         EXPECT_EQ(decoder.texts[item::Outcome], "Operation failed.");

@@ -62,7 +62,7 @@ TEST_F(PipelineTest, HandScrambledFileDecodes)
 
     PipelineHost decoder;
     Choose(decoder, encoded);
-    ASSERT_TRUE(decoder.SourceHasHeader);
+    ASSERT_TRUE(decoder.Source.hasHeader);
     decoder.texts[item::SourceName] = encoded;
     decoder.texts[item::DestinationName] = dir.Path("hello.txt");
     decoder.texts[item::Passphrase] = "pw";

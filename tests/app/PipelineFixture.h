@@ -51,7 +51,7 @@ protected:
     // Analyses a source as choosing it in the dialog does.
     void Choose(PipelineHost& h, const std::string& source)
     {
-        h.SourceHasHeader = h.ProbeSource(source, h.SourceHeader);
+        h.ProbeSource(source);
     }
     std::string Outcome() { return host.texts[item::Outcome]; }
     // Chooses `encoded` and decodes it into "back" with `decoder` as its dialog;

@@ -49,10 +49,9 @@ TEST_F(ProbeTest, ClassifiesSources)
     ::alarm(30);  // the probe of an endless source must end
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        host.BeginLineName.clear();
-        ZarnHeader header;
-        EXPECT_EQ(host.ProbeSource(c.path, header), c.header);
-        EXPECT_EQ(host.SourceUuencoded, c.uuencoded);
+        host.Source.beginLineName.clear();
+        EXPECT_EQ(host.ProbeSource(c.path), c.header);
+        EXPECT_EQ(host.Source.uuencoded, c.uuencoded);
         EXPECT_TRUE(TempFilesLeft().empty());
     }
     ::alarm(0);
@@ -63,18 +62,16 @@ TEST_F(ProbeTest, ClassifiesSources)
 
 TEST_F(ProbeTest, KeepsTheBeginLineName)
 {
-    ZarnHeader header;
-    EXPECT_TRUE(host.ProbeSource(Uuencoded("enc.uue", Headed("x"), "mailed.zrn"), header));
-    EXPECT_EQ(host.BeginLineName, "mailed.zrn");
-    EXPECT_EQ(header.SourceFileNameText(), "inner.txt");
+    EXPECT_TRUE(host.ProbeSource(Uuencoded("enc.uue", Headed("x"), "mailed.zrn")));
+    EXPECT_EQ(host.Source.beginLineName, "mailed.zrn");
+    EXPECT_EQ(host.Source.header.SourceFileNameText(), "inner.txt");
 }
 
 TEST_F(ProbeTest, MissingFileIsReportedOnce)
 {
-    ZarnHeader header;
-    EXPECT_FALSE(host.ProbeSource(dir.Path("none"), header));
+    EXPECT_FALSE(host.ProbeSource(dir.Path("none")));
     EXPECT_EQ(host.Events(), std::vector<std::string> {"ReportOpenReadError " + dir.Path("none")});
-    EXPECT_FALSE(host.SourceUuencoded);
+    EXPECT_FALSE(host.Source.uuencoded);
 }
 
 } // namespace

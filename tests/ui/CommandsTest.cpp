@@ -69,7 +69,7 @@ TEST_F(CommandsFixture, PerformChecksInOrderThenRunsThePipeline)
         dialog.ran.clear();
         dialog.SourceEdit.SetText(c.source);
         dialog.DestinationEdit.SetText(c.destination);
-        dialog.SourceHasHeader = c.headed;
+        dialog.Source.hasHeader = c.headed;
         dialog.OverwriteConsent = true;
         dialog.Perform();
         EXPECT_EQ(boxes.shown, c.shown);

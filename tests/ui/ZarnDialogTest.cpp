@@ -47,7 +47,7 @@ TEST_F(ZarnDialogFixture, StartsInTheResetState)
     EXPECT_FALSE(Enabled(item::KillDestination));
     EXPECT_EQ(dialog.SourceDump.Count(), 0);
     EXPECT_EQ(dialog.ActiveProgress, nullptr);
-    EXPECT_FALSE(dialog.SourceHasHeader);
+    EXPECT_FALSE(dialog.Source.hasHeader);
 }
 
 TEST_F(ZarnDialogFixture, FieldsHaveTheirLimitsAndThePassphraseIsMasked)

@@ -1,0 +1,233 @@
+// Damaged and foreign inputs decoded by the dialog's steps and by zarn-cli's
+// stream: both give the same message, and neither leaves a file behind.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "CliRun.h"
+#include "app/PipelineFixture.h"
+#include "support/CheapKdf.h"
+#include "transfer/Reports.h"
+
+namespace zarn::test {
+namespace {
+
+using Args = std::vector<std::string>;
+
+struct Said {
+    bool done = false;
+    std::string message;  // the one box or report, "" when none
+    std::string result;   // the destination's bytes after a success
+};
+
+struct BadInput {
+    std::string what;
+    std::string bytes;
+    std::string passphrase;  // "": none given
+};
+
+class BadInputs : public PipelineTest {
+protected:
+    CheapKdf cheapKdf;
+
+    // Encodes `data` as the dialog does, with `encrypt` choosing method 3.
+    std::string Encoded(const std::string& data, bool compress, bool uuencode, const std::string& passphrase,
+                        bool encrypt = false)
+    {
+        PipelineHost encoder;
+        encoder.texts[item::SourceName] = dir.Write("plain.bin", data);
+        encoder.texts[item::DestinationName] = dir.Path("encoded");
+        encoder.texts[item::Passphrase] = passphrase;
+        encoder.texts[item::Message] = "No Message.";
+        encoder.checks[item::Compress] = compress ? 1 : 0;
+        encoder.checks[item::Uuencode] = uuencode ? 1 : 0;
+        encoder.checks[item::Encrypt] = encrypt ? 1 : 0;
+        encoder.OverwriteConsent = true;
+        encoder.EncodeSource();
+        EXPECT_EQ(encoder.texts[item::Outcome], "Operation successful.");
+        return ReadBytes(dir.Path("encoded"));
+    }
+
+    // Chooses `source` in the dialog and presses the perform button.
+    Said Dialog(const std::string& source, const std::string& passphrase)
+    {
+        PipelineHost d;
+        d.ProbeSource(source);
+        d.texts[item::SourceName] = source;
+        d.texts[item::DestinationName] = dir.Path("dialog.out");
+        d.texts[item::Passphrase] = passphrase;
+        d.texts[item::Message] = "No Message.";
+        if (d.Source.hasHeader)
+            d.DecodeSource();
+        else
+            d.EncodeSource();
+        Said said;
+        said.done = d.texts[item::Outcome] == "Operation successful.";
+        std::vector<std::string> shown;
+        for (const std::string& call : d.calls)
+            if (call.rfind("MessageBox", 0) == 0 || call.rfind("Report", 0) == 0)
+                shown.push_back(call);
+        EXPECT_LE(shown.size(), 1u) << ::testing::PrintToString(shown);
+        if (!shown.empty()) {
+            const std::string& call = shown[0];
+            if (call.rfind("ReportReadError", 0) == 0) {
+                said.message = "read error";
+            } else {
+                // "MessageBox 0x10 caption|text": as zarn-cli prints it, after the file's name.
+                std::string box = call.substr(call.find(' ', 11) + 1);
+                std::string caption = box.substr(0, box.find('|'));
+                std::string text = box.substr(box.find('|') + 1);
+                said.message = caption + (caption.back() == '.' ? " " : ": ") + text;
+            }
+        }
+        said.result = ReadBytes(dir.Path("dialog.out"));
+        std::remove(dir.Path("dialog.out").c_str());
+        return said;
+    }
+
+    Said Cli(const std::string& source, const std::string& passphrase)
+    {
+        Args args = {"decode"};
+        if (!passphrase.empty())
+            args.insert(args.end(), {"--passphrase-file", WritePrivate(dir, "pass", passphrase)});
+        args.insert(args.end(), {"-o", dir.Path("cli.out"), source});
+        CliResult r = RunCli(args);
+        Said said;
+        said.done = r.status == 0;
+        EXPECT_LE(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        const std::string readError = StringText(ReadErrorText).substr(0, StringText(ReadErrorText).find("%s"));
+        const std::string prefix = "zarn-cli: " + source + ": ";
+        if (r.err.find(readError) != std::string::npos)
+            said.message = "read error";
+        else if (r.err.rfind(prefix, 0) == 0)
+            said.message = r.err.substr(prefix.size(), r.err.size() - prefix.size() - 1);
+        else
+            said.message = r.err;
+        said.result = ReadBytes(dir.Path("cli.out"));
+        std::remove(dir.Path("cli.out").c_str());
+        return said;
+    }
+
+    void Walk(const std::vector<BadInput>& inputs)
+    {
+        for (const BadInput& input : inputs) {
+            SCOPED_TRACE(input.what);
+            const std::string source = dir.Write("bad.in", input.bytes);
+            const Said dialog = Dialog(source, input.passphrase);
+            const Said cli = Cli(source, input.passphrase);
+            EXPECT_EQ(cli.message, dialog.message);
+            ASSERT_EQ(cli.done, dialog.done);
+            EXPECT_EQ(cli.result, dialog.result);
+            if (!dialog.done) {
+                EXPECT_NE(dialog.message, "");
+                EXPECT_EQ(dialog.result, "");
+            }
+            EXPECT_EQ(ReadBytes(source), input.bytes);
+            EXPECT_TRUE(TempFilesLeft().empty());
+        }
+    }
+
+    // The text cut at and around every line end, with the right and a wrong passphrase.
+    std::vector<BadInput> CutsAtLineEnds(const std::string& what, const std::string& text,
+                                         const std::string& passphrase)
+    {
+        std::vector<BadInput> inputs;
+        for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', end + 1))
+            for (std::size_t cut = end - 1; cut <= end + 3 && cut < text.size(); ++cut)
+                for (const std::string& given : {passphrase, passphrase + "x"})
+                    inputs.push_back({what + " cut at " + std::to_string(cut) + " with " + given,
+                                      text.substr(0, cut), given});
+        return inputs;
+    }
+};
+
+TEST_F(BadInputs, ScrambledTextCutInTheCheckBytesLineIsADamagedText)
+{
+    const std::string text = Encoded(RandomBytes(4000), false, true, "pw");
+    const std::string source = dir.Write("cut.uue", text.substr(0, 212));
+    const std::string damaged = StringText(4008) + " " + StringText(4007);
+    EXPECT_EQ(Dialog(source, "pw").message, damaged);
+    EXPECT_EQ(Cli(source, "pw").message, damaged);
+}
+
+TEST_F(BadInputs, CutUuencodedTextsGiveOneMessage)
+{
+    ::alarm(120);
+    Walk(CutsAtLineEnds("scrambled", Encoded(RandomBytes(4000), false, true, "pw"), "pw"));
+    Walk(CutsAtLineEnds("compressed, scrambled", Encoded(TextBytes(3000) + RandomBytes(1000), true, true, "pw"),
+                        "pw"));
+    Walk(CutsAtLineEnds("encrypted", Encoded(RandomBytes(1500), false, true, "pw", true), "pw"));
+    ::alarm(0);
+}
+
+TEST_F(BadInputs, SpoiltFilesGiveOneMessage)
+{
+    const std::string scrambled = Encoded(RandomBytes(4000), false, false, "pw");
+    const std::string compressed = Encoded(TextBytes(20000), true, false, "pw");
+    const std::string encrypted = Encoded(RandomBytes(70000), true, false, "pw", true);
+    auto with = [](std::string bytes, std::size_t at, std::uint8_t value) {
+        bytes[at] = static_cast<char>(value);
+        return bytes;
+    };
+    auto flipped = [](std::string bytes, std::size_t at) {
+        bytes[at] = static_cast<char>(bytes[at] ^ 0x01);
+        return bytes;
+    };
+    std::vector<BadInput> inputs = {
+        {"wrong passphrase", scrambled, "PW"},
+        {"right passphrase", scrambled, "pw"},
+        {"data cut", scrambled.substr(0, 3000), "pw"},
+        {"only the header and two check bytes", scrambled.substr(0, HeaderSize + 2), "pw"},
+        {"flipped data byte", flipped(scrambled, 2000), "pw"},
+        {"flipped stored check", flipped(scrambled, 12), "pw"},
+        {"unknown format", with(scrambled, 5, 2), ""},
+        {"unknown compression, scrambled", with(scrambled, 6, 3), ""},
+        {"unknown scrambling", with(scrambled, 7, 9), ""},
+        {"unknown compression, encrypted", with(encrypted, 6, 0), ""},
+        {"unknown format, encrypted", with(encrypted, 5, 7), ""},
+        {"record longer than any written", with(with(compressed, HeaderSize + 5, 0xFF), HeaderSize + 4, 0xFF), "pw"},
+        {"record cut", compressed.substr(0, compressed.size() - 3), "pw"},
+        {"record spoilt", flipped(compressed, HeaderSize + 40), "pw"},
+        {"encrypted, wrong passphrase", encrypted, "pW"},
+        {"encrypted piece cut", encrypted.substr(0, encrypted.size() - 20), "pw"},
+        {"encrypted piece spoilt", flipped(encrypted, encrypted.size() - 70), "pw"},
+        {"encrypted, bytes appended", encrypted + "tail", "pw"},
+        {"encrypted prefix alone", encrypted.substr(0, HeaderSize + 30), "pw"},
+    };
+    for (std::size_t at = HeaderSize; at < HeaderSize + 4; ++at)
+        inputs.push_back({"flipped check byte " + std::to_string(at), flipped(scrambled, at), "pw"});
+    Walk(inputs);
+}
+
+} // namespace
+} // namespace zarn::test
+
+namespace zarn::test {
+namespace {
+
+// A file that cannot be decoded anyway is refused before its passphrase is asked for.
+TEST_F(BadInputs, UndecodableFilesAreRefusedBeforeThePassphrasePrompt)
+{
+    std::string encrypted = Encoded(RandomBytes(2000), false, false, "pw", true);
+    std::string scrambled = Encoded(RandomBytes(2000), true, false, "pw");
+    encrypted[6] = 7;
+    scrambled[5] = 9;
+    const std::pair<std::string, std::string> cases[] = {
+        {encrypted, StringText(4004) + " " + StringText(4003)},
+        {scrambled, StringText(4002) + " "},
+    };
+    for (const auto& [bytes, message] : cases) {
+        SCOPED_TRACE(message);
+        const std::string source = dir.Write("odd.zrn", bytes);
+        ScriptedConsole terminal;
+        terminal.secrets = {"pw"};
+        CliResult r = terminal.Run({"decode", "-p", "-o", dir.Path("out"), source});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(terminal.prompts, std::vector<std::string> {});
+        EXPECT_EQ(r.err.rfind("zarn-cli: " + source + ": " + message, 0), 0u) << r.err;
+        EXPECT_FALSE(Exists(dir.Path("out")));
+    }
+}
+
+} // namespace
+} // namespace zarn::test

@@ -1,0 +1,35 @@
+#pragma once
+// Why a transfer failed, in one vocabulary for the steps and the stream, and
+// the one table from a failure to what the user is shown.
+
+#include <string>
+
+#include "transfer/StepHost.h"
+#include "transfer/TransferRequest.h"
+
+namespace zarn {
+
+enum class Failure {
+    None,
+    Read,                // a read of the input failed, or its data is cut or spoilt
+    Write,               // a write of the output failed
+    DamagedUuencode,     // the uuencoded text is damaged
+    WrongPassphrase,
+    Damaged,             // the data does not match the check stored with it
+    UnknownLayout,       // an encrypted layout this program does not know
+    NoMemory,            // the key derivation could not have its memory
+    UnknownFormat,       // the header's format, compression or scrambling method
+    UnknownCompression,  // is not one this program decodes
+    UnknownScrambling,
+    Interrupted,
+};
+
+// Shows what `failure` means through `host`: a read error names `inputName`,
+// a write error `outputName`. None and Interrupted show nothing.
+void ShowFailure(StepHost& host, Failure failure, const std::string& inputName, const std::string& outputName);
+
+// The outcome of a run that ended with `failure`, shown as above; a requested
+// stop makes any run Interrupted, and shows nothing.
+TransferOutcome EndWith(StepHost& host, Failure failure, const std::string& inputName, const std::string& outputName);
+
+} // namespace zarn
