@@ -46,14 +46,16 @@ int RunSources(const Options& o, Console& console)
     }
     const std::size_t sources = o.targetDirectory ? o.operands.size() : o.operands.size() - 1;
     int status = ExitDone;
-    for (std::size_t i = 0; i < sources && !Interrupted(); ++i) {
+    std::size_t i = 0;
+    for (; i < sources && !Interrupted(); ++i) {
         Options one = o;
         one.targetDirectory.reset();
         one.operands = {o.operands[i], folder};
         if (RunTransfer(one, console) != ExitDone)
             status = ExitFailed;
     }
-    return Interrupted() ? ExitFailed : status;
+    // Sources an interrupt kept from their turn fail the command.
+    return i < sources ? ExitFailed : status;
 }
 
 } // namespace zarn::cli

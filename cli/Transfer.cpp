@@ -163,7 +163,11 @@ private:
         }
         TransferOutcome outcome = StreamTransfer(host_, console_, source_, request, decode, toStdout_, o_.threads);
         WipeText(request.passphrase);
-        return outcome == TransferOutcome::Successful && !Interrupted() ? GoOn : ExitFailed;
+        if (outcome != TransferOutcome::Successful)
+            return ExitFailed;
+        // A stop that comes once the destination is in place changes nothing: the run succeeded.
+        NoteCompleted();
+        return GoOn;
     }
 
     const Options& o_;

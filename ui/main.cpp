@@ -27,7 +27,7 @@ int main(int argc, char** argv)
     zarn::ZarnApp app;
     {
         zarn::ZarnDialog dialog;
-        zarn::EraseLeftovers(dialog);
+        zarn::EraseLeftovers();
         dialog.StartWithSource(request.file);
         zarn::ui::TerminationSignals termination(dialog);
         dialog.Execute();
