@@ -31,7 +31,7 @@ public:
             destOperand_ = o.operands[1];
         host_.subject = o.operands[0] == "-" ? std::string("standard input") : o.operands[0];
     }
-    ~Transfer() { WipeText(passphrase_); }
+    ~Transfer() { WipeSecret(passphrase_); }
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
 
@@ -130,13 +130,13 @@ private:
             }
             const std::size_t limit = o_.encrypt ? EncryptionPassphraseLimit : PassphraseLimit;
             if (passphrase->size() > limit) {
-                WipeText(*passphrase);
+                WipeSecret(*passphrase);
                 host_.Say("the passphrase is longer than " + std::to_string(limit) + " bytes");
                 return ExitFailed;
             }
         }
         passphrase_ = std::move(*passphrase);
-        WipeText(*passphrase);
+        WipeSecret(*passphrase);
         return GoOn;
     }
 
@@ -145,7 +145,10 @@ private:
         TransferRequest request;
         request.source = source_.Path();
         request.destination = destination_;
-        request.passphrase = passphrase_;
+        // One copy of the passphrase, wiped as soon as the key or the seed is made.
+        request.passphrase = std::move(passphrase_);
+        WipeSecret(passphrase_);
+        request.passphraseTaken = [&request] { WipeSecret(request.passphrase); };
         request.message = o_.message;
         request.compress = o_.compress;
         request.uuencode = o_.uuencode;
@@ -158,11 +161,11 @@ private:
         if (uuPlain_) {
             // As the dialog does for a uuencoded plain file: only uudecoded.
             request.compress = request.uuencode = request.headerAnswer = false;
-            request.passphrase.clear();
+            WipeSecret(request.passphrase);
             decode = false;
         }
         TransferOutcome outcome = StreamTransfer(host_, console_, source_, request, decode, toStdout_, o_.threads);
-        WipeText(request.passphrase);
+        WipeSecret(request.passphrase);
         if (outcome != TransferOutcome::Successful)
             return ExitFailed;
         // A stop that comes once the destination is in place changes nothing: the run succeeded.

@@ -98,6 +98,7 @@ private:
         std::uint32_t seed = 0;
         if (scrambled) {
             RandomSeed = PassphraseKey(request_.passphrase) ^ kind_.header.GetSalt();
+            request_.PassphraseTaken();
             unsigned char check[ScrambleCheckSize];
             if (Fault fault = source_.Fill(check, ScrambleCheckSize, got); fault != Fault::None)
                 return fault;
@@ -110,6 +111,7 @@ private:
         }
         if (encrypted) {
             const SecretBytes secret = SecretBytes::From(request_.passphrase);
+            request_.PassphraseTaken();
             if (!secret.Valid())
                 return Fault::NoMemory;
             data_ = &decrypted_.emplace(source_);

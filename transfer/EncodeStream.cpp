@@ -65,6 +65,7 @@ public:
         if (scramble_) {
             salt = static_cast<std::uint16_t>(RandomBelow(65530) + 1);
             RandomSeed = PassphraseKey(request_.passphrase) ^ salt;
+            request_.PassphraseTaken();
             for (std::size_t i = 0; i < ScrambleCheckSize; ++i)
                 check_[i] = static_cast<unsigned char>(RandomBelow(256));
             dataSeed_ = RandomSeed;
@@ -201,6 +202,7 @@ private:
     Fault StartSealing()
     {
         const SecretBytes secret = SecretBytes::From(request_.passphrase);
+        request_.PassphraseTaken();
         const std::span<const std::uint8_t, HeaderSize> header(reinterpret_cast<const std::uint8_t*>(&header_),
                                                                HeaderSize);
         return secret.Valid() && sealer_.Start(secret.View(), header) ? Fault::None : Fault::NoMemory;
