@@ -118,8 +118,11 @@ private:
     // The passphrase, only where it is used, and asked for only after the checks.
     int TakePassphrase()
     {
-        if (decoding_ && !scrambled_)
+        if (decoding_ && !scrambled_) {
+            if (o_.passphraseFrom != PassphraseFrom::None)
+                host_.Say(source_.Shown() + " is neither scrambled nor encrypted: the passphrase is not used");
             return GoOn;
+        }
         auto passphrase = ObtainPassphrase(o_, console_, host_, !decoding_);
         if (!passphrase)
             return ExitFailed;

@@ -85,7 +85,11 @@ TEST_F(CliSources, MessagesWithoutANameNameTheSource)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.rfind("zarn-cli: " + dir.Path("out/a.zrn") + ": Operation failed. The Passphrase seems", 0), 0u)
         << r.err;
-    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    // The other file takes no passphrase: that is said on a line of its own.
+    const std::string unused =
+        "zarn-cli: " + dir.Path("out/b.zrn") + " is neither scrambled nor encrypted: the passphrase is not used\n";
+    EXPECT_EQ(r.err.find('\n') + 1, r.err.size() - unused.size()) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() - unused.size()), unused);
     EXPECT_FALSE(Exists(dir.Path("back/a.txt")));
     EXPECT_EQ(ReadBytes(dir.Path("back/b.bin")), ReadBytes(sources[1]));
 }
