@@ -16,7 +16,7 @@ class ConsoleHost final : public ZarnOperations {
 public:
     ConsoleHost(Console& console, bool progress);
 
-    // The file a run is about: a box whose text names no file names it first.
+    // The file a run is about: a box whose text does not name it names it first.
     std::string subject;
 
     // Prints "zarn-cli: <caption> <text>" on standard error; a caption that does

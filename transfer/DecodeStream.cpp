@@ -81,7 +81,7 @@ public:
         host_.CloseProgress();
         if (descrambled_ && scrambled)
             RandomSeed = descrambled_->Seed();
-        return Report(host_, fault, input_.Name(), out_.Name());
+        return Report(host_, fault, input_.Name(), out_.Name(), faults_.Reason());
     }
 
 private:

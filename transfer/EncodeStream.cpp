@@ -111,7 +111,7 @@ public:
         host_.CloseProgress();
         if (scramble_)
             RandomSeed = SeedAfter(dataSeed_, static_cast<std::uint64_t>(dataOffset_));
-        return Report(host_, fault, input_.Name(), out_.Name());
+        return Report(host_, fault, input_.Name(), out_.Name(), faults_.Reason());
     }
 
 private:

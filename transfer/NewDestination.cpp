@@ -59,7 +59,10 @@ bool NewDestination::Open()
             // Recorded before it is made and again once made, so that a kill at
             // any point leaves nothing a later run cannot prove to be its own.
             if (!platform::RecordPendingFile(name)) {
-                host_.ReportCreateError(RecordsFolder());
+                const int reason = errno;
+                const std::string folder = RecordsFolder();
+                platform::SetFailureReason(reason);
+                host_.ReportCreateError(folder);
                 return false;
             }
             file_ = platform::FileHandle::CreateNew(name);
@@ -69,15 +72,16 @@ bool NewDestination::Open()
                     const int reason = errno;
                     Discard();
                     newPath_.clear();
-                    errno = reason;
-                    host_.ReportCreateError(RecordsFolder());
+                    const std::string folder = RecordsFolder();
+                    platform::SetFailureReason(reason);
+                    host_.ReportCreateError(folder);
                     return false;
                 }
             } else {
-                const int reason = errno;
+                const int reason = platform::FailureReason();
                 platform::ForgetPendingFile(name);
-                errno = reason;
-                if (errno != EEXIST)
+                platform::SetFailureReason(reason);
+                if (reason != EEXIST)
                     break;
             }
         }

@@ -7,8 +7,11 @@
 
 namespace zarn::stream {
 
-TransferOutcome Report(StepHost& host, Fault fault, const std::string& inputName, const std::string& outputName)
+TransferOutcome Report(StepHost& host, Fault fault, const std::string& inputName, const std::string& outputName,
+                       int reason)
 {
+    if (reason != 0)
+        platform::SetFailureReason(reason);
     // A stop may have ended the input early: what was written is not the whole result.
     if (fault == Fault::Interrupted || platform::StopRequested())
         return TransferOutcome::Interrupted;

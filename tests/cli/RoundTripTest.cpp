@@ -210,7 +210,8 @@ TEST(CliPassphrase, UnusablePassphrasesStopBeforeAnythingIsWritten)
         {{"encode", "--passphrase-file", longer, source}, {}, true, 1,
          "zarn-cli: the passphrase is longer than 30 bytes\n"},
         {{"encode", "--passphrase-file", dir.Path("none"), source}, {}, true, 1,
-         "zarn-cli: Operation failed. Error opening file " + dir.Path("none") + " for reading.\n"},
+         "zarn-cli: " + source + ": Operation failed. Error opening file " + dir.Path("none") +
+             " for reading. No such file or directory.\n"},
         {{"decode", "--passphrase-file", wrong, dir.Path("e.zrn")}, {}, true, 1, wrongText},
         {{"decode", dir.Path("e.zrn")}, {}, true, 2,
          "zarn-cli: " + dir.Path("e.zrn") +
