@@ -6,6 +6,7 @@
 
 #include "codec/BlockCodec.h"
 #include "codec/Constants.h"
+#include "transfer/Reports.h"
 #include "transfer/StepFrame.h"
 
 namespace zarn {
@@ -60,14 +61,14 @@ bool DecompressFile(StepHost& host, const std::string& source, const std::string
         const std::size_t c = length[0] | (std::size_t {length[1]} << 8);
         // No record of CompressFile is longer than the buffer, nor damaged.
         if (c > BufferSize) {
-            host.ReportReadError(source);
+            ShowFailure(host, DamagedFileText);
             return false;
         }
         if (!frame.ReadExactly(input.data(), c))
             return false;
         const auto n = DecompressBlock({input.data(), c}, output);
         if (!n) {
-            host.ReportReadError(source);
+            ShowFailure(host, DamagedFileText);
             return false;
         }
         if (!frame.Write(output.data(), *n))

@@ -169,8 +169,8 @@ private:
     }
 
     // Whole records: the bytes after the last whole one (or after
-    // JobRecords) open the next job's input. A record cut by the end, or
-    // longer than any written, is a read error.
+    // JobRecords) open the next job's input. A record cut by the end is a
+    // read error, one longer than any written is damage.
     Fault ReadRecords(DecodeJob& job)
     {
         job.input.resize(JobBytes);
@@ -189,7 +189,7 @@ private:
         while (job.records.size() < JobRecords && end - at >= 2) {
             const std::size_t c = RecordLength(bytes + at);
             if (c > BufferSize)
-                return Fault::Read;
+                return Fault::Damaged;
             if (end - at - 2 < c)
                 break;
             job.records.push_back(at);
@@ -211,7 +211,7 @@ private:
             const unsigned char* record = job.input.data() + at;
             auto n = DecompressBlock({record + 2, RecordLength(record)}, {job.output.data() + used, BufferSize});
             if (!n)
-                return Fail(job, Fault::Read);
+                return Fail(job, Fault::Damaged);
             used += *n;
         }
         job.output.resize(used);

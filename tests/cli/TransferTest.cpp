@@ -249,7 +249,8 @@ TEST(CliTransfer, FailedFinalCopyLeavesNoPartialDestination)
     faults.Fail(FileOp::Write, 1, ".new");  // the new file written beside out.zrn
     CliResult r = RunCli({"encode", "--no-compress", source, dir.Path("out.zrn")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "zarn-cli: " + source + ": Operation failed. Error while writing to " + dir.Path("out.zrn") + ".\n");
+    EXPECT_EQ(r.err,
+              "zarn-cli: " + source + ": Operation failed. Error while writing to " + dir.Path("out.zrn") + ".\n");
     EXPECT_FALSE(Exists(dir.Path("out.zrn")));
     EXPECT_EQ(ReadBytes(source), data);
     EXPECT_TRUE(TempFilesLeft().empty());
