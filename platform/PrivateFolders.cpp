@@ -22,10 +22,15 @@ constexpr char RecordPrefix[] = "pending-";
 constexpr char PartSuffix[] = ".part";
 constexpr std::size_t RecordLimit = 65536;
 
-// The locks of the folders made by this process, by folder.
-std::map<std::string, int>& HeldLocks()
+// The locks of the folders made here, by folder, with the process that made
+// each (a forked child inherits the table, not the folders).
+struct HeldLock {
+    int fd;
+    pid_t maker;
+};
+std::map<std::string, HeldLock>& HeldLocks()
 {
-    static std::map<std::string, int> held;
+    static std::map<std::string, HeldLock> held;
     return held;
 }
 
@@ -262,17 +267,17 @@ std::string MakePrivateFolder(const std::string& base)
         errno = reason;
         return {};
     }
-    HeldLocks()[folder] = lock;
+    HeldLocks()[folder] = {lock, ::getpid()};
     return folder;
 }
 
 void RemovePrivateFolder(const std::string& folder)
 {
     auto held = HeldLocks().find(folder);
-    if (held == HeldLocks().end() || !OnlyOwnFilesLeft(folder))
+    if (held == HeldLocks().end() || held->second.maker != ::getpid() || !OnlyOwnFilesLeft(folder))
         return;
     RemoveOwnFiles(folder);
-    ::close(held->second);
+    ::close(held->second.fd);
     HeldLocks().erase(held);
 }
 

@@ -27,7 +27,7 @@ bool HasPrivateFolderShape(const std::string& name);
 // Makes a private folder under `base` with its marker and its lock, held
 // until the process ends. "" (errno telling why) when it cannot be made.
 std::string MakePrivateFolder(const std::string& base);
-// Removes a folder made here once only its marker and lock are left.
+// Removes a folder this process made once only its marker and lock are left.
 void RemovePrivateFolder(const std::string& folder);
 
 // A file's identity: its device and inode.

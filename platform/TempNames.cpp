@@ -121,6 +121,7 @@ std::vector<std::string> TempDirectories()
 
 void ForgetTempPlaces()
 {
+    RemoveTempDirectories();
     memory = {};
     disk = {};
     current = nullptr;

@@ -32,7 +32,8 @@ void PlaceTemporaries(std::int64_t bytes);
 
 // The private directories made so far.
 std::vector<std::string> TempDirectories();
-// Forgets where temporaries go, so the next name chooses afresh (tests).
+// Forgets where temporaries go, so the next name chooses afresh (tests); the
+// private directories this process made go when empty.
 void ForgetTempPlaces();
 
 // True when `path` lies inside one of the private directories.
