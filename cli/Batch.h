@@ -32,6 +32,9 @@ struct Batch {
     Console& console;
     CommandPassphrase passphrase;
     WrittenFiles written;
+    // Whether a source used the passphrase, and those it was given for in vain.
+    bool passphraseUsed = false;
+    std::vector<std::string> unprotected;
 };
 
 } // namespace zarn::cli

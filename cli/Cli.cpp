@@ -4,7 +4,6 @@
 
 #include "cli/Commands.h"
 #include "cli/Options.h"
-#include "cli/ConsoleHost.h"
 #include "codec/Generator.h"
 #include "transfer/Leftovers.h"
 
@@ -19,10 +18,8 @@ int RunCli(const std::vector<std::string>& args, Console& console)
     }
     const Options& o = parsed.options;
     SeedFromClock();
-    if (o.command != Command::Help && o.command != Command::Version) {
-        ConsoleHost quiet(console, false);
-        EraseLeftovers(quiet);
-    }
+    if (o.command != Command::Help && o.command != Command::Version)
+        EraseLeftovers();
     switch (o.command) {
     case Command::Help:
         console.out << UsageText() << std::flush;

@@ -1,6 +1,9 @@
 #include "cli/Console.h"
 
 #include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <iterator>
 #include <fcntl.h>
 #include <istream>
 #include <termios.h>
@@ -50,6 +53,70 @@ private:
     bool active_ = false;
 };
 
+// The job-control signal that came during the read (SIGCONT after a SIGSTOP too).
+volatile sig_atomic_t jobSignal = 0;
+
+extern "C" void NoteJobSignal(int signal) { jobSignal = signal; }
+
+constexpr int JobSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT};
+
+// While it lives, a stop or continue ends the read (EINTR) instead of stopping
+// the process with echo still off; a signal the process ignores stays ignored.
+class JobSignalsNoted {
+public:
+    JobSignalsNoted()
+    {
+        jobSignal = 0;
+        struct sigaction note {};
+        note.sa_handler = NoteJobSignal;
+        sigemptyset(&note.sa_mask);
+        note.sa_flags = 0;  // no restart: the read gives up
+        for (std::size_t i = 0; i < std::size(JobSignals); ++i) {
+            ::sigaction(JobSignals[i], nullptr, &previous_[i]);
+            if (previous_[i].sa_handler != SIG_IGN)
+                ::sigaction(JobSignals[i], &note, nullptr);
+        }
+    }
+    ~JobSignalsNoted()
+    {
+        for (std::size_t i = 0; i < std::size(JobSignals); ++i)
+            ::sigaction(JobSignals[i], &previous_[i], nullptr);
+    }
+    JobSignalsNoted(const JobSignalsNoted&) = delete;
+    JobSignalsNoted& operator=(const JobSignalsNoted&) = delete;
+
+private:
+    struct sigaction previous_[std::size(JobSignals)] {};
+};
+
+enum class Typed { Line, Nothing, JobSignal };
+
+// One line from `fd` into `text` (reserved, so never moved in memory).
+Typed ReadLine(int fd, std::string& text)
+{
+    char c = 0;
+    Typed typed = Typed::Nothing;
+    for (;;) {
+        if (jobSignal != 0) {
+            typed = Typed::JobSignal;
+            break;
+        }
+        ssize_t n = ::read(fd, &c, 1);
+        if (n == 1 && c != '\n') {
+            if (text.size() < text.capacity())
+                text += c;
+            continue;
+        }
+        if (n == 1)
+            typed = Typed::Line;
+        else if (n < 0 && errno == EINTR && jobSignal != 0)
+            typed = Typed::JobSignal;
+        break;  // end of input, an error or an interrupt: no answer
+    }
+    explicit_bzero(&c, sizeof c);
+    return typed;
+}
+
 } // namespace
 
 std::optional<std::string> Console::ReadSecret(const std::string& prompt)
@@ -59,23 +126,38 @@ std::optional<std::string> Console::ReadSecret(const std::string& prompt)
         return std::nullopt;
     const int fd = tty.Get();
     std::optional<std::string> line;
-    {
-        EchoOff echoOff(fd);
-        WriteAll(fd, prompt);
-        std::string text;
-        char c;
-        for (;;) {
-            ssize_t n = ::read(fd, &c, 1);
-            if (n == 1 && c != '\n') {
-                text += c;
-                continue;
+    std::string text;
+    text.reserve(4096);
+    auto wipe = [&text] {
+        text.resize(text.capacity());
+        explicit_bzero(text.data(), text.size());
+        text.clear();
+    };
+    for (;;) {
+        wipe();
+        Typed typed = Typed::Nothing;
+        int noted = 0;
+        {
+            JobSignalsNoted handlers;
+            {
+                EchoOff echoOff(fd);
+                WriteAll(fd, prompt);
+                typed = ReadLine(fd, text);
+                WriteAll(fd, "\n");
             }
-            if (n == 1)
-                line = std::move(text);
-            break;  // end of input, an error or an interrupt: no answer
+            noted = jobSignal;
         }
-        WriteAll(fd, "\n");
+        if (typed == Typed::Line) {
+            line = text;
+            break;
+        }
+        if (typed != Typed::JobSignal)
+            break;
+        // The terminal is as it was: stopped, then asked again with echo off.
+        if (noted != SIGCONT)
+            ::kill(::getpid(), noted);
     }
+    wipe();
     if (line && !line->empty() && line->back() == '\r')
         line->pop_back();
     return line;

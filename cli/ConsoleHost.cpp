@@ -58,9 +58,8 @@ int ConsoleHost::MessageBox(const std::string& text, const std::string& caption,
     // A reader of standard output that went away ends the run silently.
     if (PipeBroken())
         return (flags & MB_TYPEMASK) == MB_YESNO ? IDNO : (flags & MB_TYPEMASK) == MB_OKCANCEL ? IDCANCEL : IDOK;
-    // The texts that name a file carry its full path or "standard input/output".
-    const bool namesAFile = text.find('/') != std::string::npos || text.find("standard ") != std::string::npos;
-    if (!subject.empty() && !namesAFile)
+    // The line names the file the run is about, unless its text does.
+    if (!subject.empty() && text.find(subject) == std::string::npos)
         Say(subject + ": " + caption, text);
     else
         Say(caption, text);

@@ -16,7 +16,7 @@ class ConsoleHost final : public StepHost {
 public:
     ConsoleHost(Console& console, bool progress);
 
-    // The file a run is about: a box whose text names no file names it first.
+    // The file a run is about: a box whose text does not name it names it first.
     std::string subject;
     // Warnings are left out (-q); failures are always said.
     bool quiet = false;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "cli/Signals.h"
+#include "platform/Files.h"
 
 namespace zarn::cli {
 
@@ -21,6 +22,7 @@ bool DescriptorBuffer::WriteAll(const char* data, std::size_t count)
         if (n <= 0) {
             if (n < 0 && errno == EPIPE)
                 NoteBrokenPipe();
+            platform::SetFailureReason(n < 0 ? errno : 0);
             failed_ = true;
             break;
         }

@@ -41,7 +41,11 @@ int RunDump(const Options& o, Console& console)
         }
         file = platform::FileHandle::OpenRead(shown);
         if (!file.IsOpen()) {
-            host.Say(o.operands[0] + ": " + host.LoadString(SourceMissingText));
+            // A name that is there but does not open is reported with the system's reason.
+            if (platform::EntryExists(shown))
+                host.ReportOpenReadError(shown);
+            else
+                host.Say(o.operands[0] + ": " + host.LoadString(SourceMissingText));
             return ExitFailed;
         }
         read = [&](unsigned char* buffer, std::size_t count) { return file.Read(buffer, count); };

@@ -13,6 +13,7 @@ namespace {
 
 bool pipeBroken = false;
 bool errIsTerminal = false;
+bool completed = false;
 
 extern "C" void Note(int signal)
 {
@@ -45,13 +46,16 @@ void DeferInterrupts()
 }
 
 bool Interrupted() { return platform::StopRequested(); }
+void NoteCompleted() { completed = true; }
 
 void NoteBrokenPipe() { pipeBroken = true; }
 bool PipeBroken() { return pipeBroken; }
 
 int FinishInterrupts(int status)
 {
-    const int signal = platform::StopRequested() ? platform::StopSignal() : pipeBroken ? SIGPIPE : 0;
+    // A command that did all its work succeeded, whatever signal came after its last result.
+    const bool stopped = platform::StopRequested() && !(completed && status == 0);
+    const int signal = stopped ? platform::StopSignal() : pipeBroken ? SIGPIPE : 0;
     if (signal != 0) {
         // Dying by the signal skips the exit handlers: the private directories go here.
         platform::RemoveTempDirectories();

@@ -18,8 +18,12 @@ bool Interrupted();
 void NoteBrokenPipe();
 bool PipeBroken();
 
-// Ends the process by the noted signal (SIGPIPE after a broken pipe), if any;
-// otherwise returns `status`.
+// Notes that a result is in place: a signal that came too late to stop it
+// ends a command that succeeded with status 0, not by the signal.
+void NoteCompleted();
+
+// Ends the process by the noted signal (SIGPIPE after a broken pipe), if any,
+// unless the command completed with status 0; otherwise returns `status`.
 int FinishInterrupts(int status);
 
 } // namespace zarn::cli

@@ -81,14 +81,21 @@ int RunSources(const Options& o, Console& console)
     }
     Batch batch(o, console);
     int status = ExitDone;
+    std::size_t done = 0;
     for (const std::string& operand : o.operands) {
         if (Interrupted() || PipeBroken())
             break;
         status = std::max(status, RunTransfer(batch, operand));
+        ++done;
     }
+    // A passphrase that served no source is said to be unused.
+    if (!batch.passphraseUsed)
+        for (const std::string& shown : batch.unprotected)
+            host.Warn(shown + " is neither scrambled nor encrypted: the passphrase is not used");
     if (o.command == Command::Test && status != ExitDone)
         return ExitFailed;
-    return Interrupted() ? ExitFailed : status;
+    // Sources an interrupt kept from their turn fail the command.
+    return done < o.operands.size() ? ExitFailed : status;
 }
 
 } // namespace zarn::cli

@@ -9,6 +9,7 @@
 #include "transfer/Reports.h"
 #include "transfer/DialogTexts.h"
 #include "transfer/Names.h"
+#include "platform/Files.h"
 #include "platform/Interrupt.h"
 
 namespace zarn::cli {
@@ -36,6 +37,7 @@ bool RefusedAsSource(const std::string& operand, const struct stat& st, ConsoleH
 
 std::int64_t IstreamInput::Read(void* buffer, std::size_t count)
 {
+    platform::SetFailureReason(0);  // a stream gives no reason
     if (in_.bad())
         return -1;
     in_.read(static_cast<char*>(buffer), static_cast<std::streamsize>(count));

@@ -180,8 +180,12 @@ private:
     // The passphrase, only where it is used, and asked for only after the checks.
     int TakePassphrase()
     {
-        if (decoding_ && !scrambled_)
+        if (decoding_ && !scrambled_) {
+            if (o_.passphraseFrom != PassphraseFrom::None)
+                batch_.unprotected.push_back(source_.Shown());
             return GoOn;
+        }
+        batch_.passphraseUsed = true;
         passphrase_ = batch_.passphrase.Get(host_, !decoding_);
         return passphrase_ ? GoOn : ExitFailed;
     }
@@ -212,6 +216,8 @@ private:
     int Perform()
     {
         TransferRequest request = Request();
+        // The request's copy of the passphrase goes as soon as the key or the seed is made.
+        request.passphraseTaken = [&request] { WipeText(request.passphrase); };
         const bool decode = decoding_ && !uuPlain_;
         start_ = std::chrono::steady_clock::now();
         TransferOutcome outcome;
@@ -224,10 +230,12 @@ private:
             outcome = StreamTransfer(host_, console_, source_, request, decode, toStdout_, o_.threads, &written_);
         }
         WipeText(request.passphrase);
-        if (outcome != TransferOutcome::Successful || Interrupted())
+        if (outcome != TransferOutcome::Successful)
             return ExitFailed;
         if (!testing_ && !toStdout_)
             batch_.written.Add(destination_);
+        // A stop that comes once the destination is in place changes nothing: the run succeeded.
+        NoteCompleted();
         return GoOn;
     }
 

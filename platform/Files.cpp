@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,9 +10,19 @@
 namespace zarn::platform {
 namespace {
 
+thread_local int failureReason = 0;
+
+// `result`, noting errno as the reason when `failed`, none otherwise.
+template <class T>
+T Noted(T result, bool failed)
+{
+    failureReason = failed ? errno : 0;
+    return result;
+}
+
 // Handles are descriptors plus one, so that descriptor 0 is never mistaken for a failure.
 int Fd(Handle handle) { return handle - 1; }
-Handle FromFd(int fd) { return fd < 0 ? -1 : fd + 1; }
+Handle FromFd(int fd) { return Noted(fd < 0 ? -1 : fd + 1, fd < 0); }
 
 class Posix final : public FileApi {
 public:
@@ -19,12 +30,14 @@ public:
     {
         int fd = OpenWithoutWaiting(path, O_RDONLY);
         if (fd < 0)
-            return -1;
+            return Noted(-1, true);
         // Directories open for reading on POSIX, but are not files to the steps.
         struct stat st {};
         if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+            const int reason = S_ISDIR(st.st_mode) ? EISDIR : errno;
             ::close(fd);
-            return -1;
+            errno = reason;
+            return Noted(-1, true);
         }
         return FromFd(fd);
     }
@@ -38,6 +51,70 @@ public:
     }
     bool Rename(const std::string& from, const std::string& to, bool replace) override
     {
+        const bool done = Move(from, to, replace);
+        return Noted(done, !done);
+    }
+    // Only the erase opens for writing in place: a link or a device is refused,
+    // so erasing a name never overwrites another file or deletes a device node.
+    Handle OpenReadWrite(const std::string& path) override
+    {
+        int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            return Noted(-1, true);
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return Noted(-1, false);
+        }
+        return FromFd(fd);
+    }
+    bool Delete(const std::string& path) override
+    {
+        const bool done = ::unlink(path.c_str()) == 0;
+        return Noted(done, !done);
+    }
+    std::int64_t Seek(Handle handle, std::int64_t offset, SeekOrigin origin) override
+    {
+        int whence = origin == SeekOrigin::Start ? SEEK_SET : origin == SeekOrigin::End ? SEEK_END : SEEK_CUR;
+        const off_t at = ::lseek(Fd(handle), offset, whence);
+        return Noted(static_cast<std::int64_t>(at), at < 0);
+    }
+    std::int64_t Read(Handle handle, void* buffer, std::size_t count) override
+    {
+        ssize_t n;
+        do {
+            n = ::read(Fd(handle), buffer, count);
+        } while (n < 0 && errno == EINTR);
+        return Noted(static_cast<std::int64_t>(n), n < 0);
+    }
+    std::int64_t Write(Handle handle, const void* buffer, std::size_t count) override
+    {
+        auto* p = static_cast<const char*>(buffer);
+        std::size_t done = 0;
+        while (done < count) {
+            ssize_t n = ::write(Fd(handle), p + done, count - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return Noted(done == 0 && n < 0 ? -1 : static_cast<std::int64_t>(done), n < 0);
+            done += static_cast<std::size_t>(n);
+        }
+        return Noted(static_cast<std::int64_t>(done), false);
+    }
+    bool Sync(Handle handle) override
+    {
+        const bool done = ::fdatasync(Fd(handle)) == 0;
+        return Noted(done, !done);
+    }
+    bool Close(Handle handle) override
+    {
+        const bool done = ::close(Fd(handle)) == 0;
+        return Noted(done, !done);
+    }
+
+private:
+    static bool Move(const std::string& from, const std::string& to, bool replace)
+    {
         if (replace)
             return ::rename(from.c_str(), to.c_str()) == 0;
         if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
@@ -50,52 +127,6 @@ public:
         ::unlink(from.c_str());
         return true;
     }
-    // Only the erase opens for writing in place: a link or a device is refused,
-    // so erasing a name never overwrites another file or deletes a device node.
-    Handle OpenReadWrite(const std::string& path) override
-    {
-        int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0)
-            return -1;
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(fd);
-            return -1;
-        }
-        return FromFd(fd);
-    }
-    bool Delete(const std::string& path) override { return ::unlink(path.c_str()) == 0; }
-    std::int64_t Seek(Handle handle, std::int64_t offset, SeekOrigin origin) override
-    {
-        int whence = origin == SeekOrigin::Start ? SEEK_SET : origin == SeekOrigin::End ? SEEK_END : SEEK_CUR;
-        return ::lseek(Fd(handle), offset, whence);
-    }
-    std::int64_t Read(Handle handle, void* buffer, std::size_t count) override
-    {
-        ssize_t n;
-        do {
-            n = ::read(Fd(handle), buffer, count);
-        } while (n < 0 && errno == EINTR);
-        return n;
-    }
-    std::int64_t Write(Handle handle, const void* buffer, std::size_t count) override
-    {
-        auto* p = static_cast<const char*>(buffer);
-        std::size_t done = 0;
-        while (done < count) {
-            ssize_t n = ::write(Fd(handle), p + done, count - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return done == 0 && n < 0 ? -1 : static_cast<std::int64_t>(done);
-            done += static_cast<std::size_t>(n);
-        }
-        return static_cast<std::int64_t>(done);
-    }
-    bool Sync(Handle handle) override { return ::fdatasync(Fd(handle)) == 0; }
-    bool Close(Handle handle) override { return ::close(Fd(handle)) == 0; }
-
-private:
     // A named pipe opens at once, without waiting for its other end (a pipe
     // without a writer then reads as empty; one without a reader cannot be
     // created); the descriptor then blocks as usual.
@@ -111,6 +142,17 @@ private:
 FileApi* current = nullptr;
 
 } // namespace
+
+int FailureReason() { return failureReason; }
+void SetFailureReason(int reason) { failureReason = reason; }
+
+std::string ReasonText(int reason)
+{
+    if (reason == 0)
+        return {};
+    char buffer[256];
+    return ::strerror_r(reason, buffer, sizeof buffer);
+}
 
 FileApi& PosixFiles()
 {
@@ -163,7 +205,8 @@ bool ApplyAndSync(Handle handle, const FileAttributes& attributes)
     } else {
         times[1].tv_nsec = UTIME_NOW;
     }
-    return ::fchmod(fd, attributes.mode & 0777) == 0 && ::futimens(fd, times) == 0 && ::fsync(fd) == 0;
+    const bool done = ::fchmod(fd, attributes.mode & 0777) == 0 && ::futimens(fd, times) == 0 && ::fsync(fd) == 0;
+    return Noted(done, !done);
 }
 
 bool SyncFolderOf(const std::string& path)

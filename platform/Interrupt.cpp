@@ -5,6 +5,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "platform/Files.h"
+
 namespace zarn::platform {
 namespace {
 
@@ -34,8 +36,10 @@ long ReadUnlessStopped(int fd, void* buffer, unsigned long count)
             continue;
         // A descriptor poll cannot watch (a regular file) is read as it is.
         ssize_t got = ::read(fd, buffer, count);
-        if (got >= 0 || errno != EINTR)
+        if (got >= 0 || errno != EINTR) {
+            SetFailureReason(got < 0 ? errno : 0);
             return got;
+        }
     }
 }
 

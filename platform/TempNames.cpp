@@ -1,16 +1,13 @@
 #include "platform/TempNames.h"
 
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
-#include <algorithm>
-#include <functional>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+
+#include "platform/PrivateFolders.h"
 
 namespace zarn::platform {
 namespace {
@@ -68,6 +65,16 @@ void Choose(std::int64_t bytes)
     current = fits ? &memory : &disk;
 }
 
+std::string Absolute(const std::string& path)
+{
+    if (path.empty() || path[0] == '/')
+        return path;
+    char* cwd = ::getcwd(nullptr, 0);
+    std::string absolute = cwd ? std::string(cwd) + "/" + path : path;
+    std::free(cwd);
+    return absolute;
+}
+
 Place& Current()
 {
     if (!current)
@@ -75,63 +82,11 @@ Place& Current()
     return *current;
 }
 
-std::string PendingRecord(const std::string& directory, const std::string& path)
-{
-    // One record per path: the name carries a hash of the path.
-    char tag[32];
-    std::snprintf(tag, sizeof tag, "/pending-%016zx", std::hash<std::string> {}(path));
-    return directory + tag;
-}
-
 std::string FormName(const std::string& directory, std::string_view prefix, unsigned number)
 {
     char tail[16];
     std::snprintf(tail, sizeof tail, "%04X.TMP", number);
     return directory + "/~" + std::string(prefix) + tail;
-}
-
-// The process id in a private directory's name "zarn-<pid>-XXXXXX", or 0.
-long OwnerPid(const std::string& name)
-{
-    if (name.rfind("zarn-", 0) != 0)
-        return 0;
-    char* end = nullptr;
-    long pid = std::strtol(name.c_str() + 5, &end, 10);
-    return pid > 0 && end && *end == '-' ? pid : 0;
-}
-
-// The files of a private directory and of the folders inside it (a staged copy's).
-void CollectLeftover(const std::string& directory, Leftover& leftover, int depth)
-{
-    DIR* inner = ::opendir(directory.c_str());
-    if (!inner)
-        return;
-    while (const dirent* file = ::readdir(inner)) {
-        const std::string name = file->d_name;
-        if (name == "." || name == "..")
-            continue;
-        const std::string path = directory + "/" + name;
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0)
-            continue;
-        if (S_ISDIR(st.st_mode)) {
-            if (depth == 0) {
-                CollectLeftover(path, leftover, 1);
-                leftover.folders.push_back(path);
-            }
-        } else if (S_ISLNK(st.st_mode) && name.rfind("pending-", 0) == 0) {
-            leftover.records.push_back(path);
-            char target[4096];
-            ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
-            struct stat ts {};
-            if (n > 0 && (target[n] = 0, ::lstat(target, &ts) == 0) && S_ISREG(ts.st_mode) &&
-                ts.st_uid == ::geteuid() && ts.st_nlink == 1)
-                leftover.pending.push_back(target);
-        } else {
-            leftover.files.push_back(path);
-        }
-    }
-    ::closedir(inner);
 }
 
 } // namespace
@@ -144,9 +99,8 @@ const std::string& TempDirectory()
 {
     Place& place = Current();
     if (place.directory.empty() && !place.base.empty()) {
-        std::string pattern = place.base + "/zarn-" + std::to_string(::getpid()) + "-XXXXXX";
-        if (::mkdtemp(pattern.data())) {
-            place.directory = pattern;
+        place.directory = MakePrivateFolder(place.base);
+        if (!place.directory.empty()) {
             if (!exitHandlerSet) {
                 exitHandlerSet = true;
                 std::atexit(RemoveTempDirectories);
@@ -167,6 +121,7 @@ std::vector<std::string> TempDirectories()
 
 void ForgetTempPlaces()
 {
+    RemoveTempDirectories();
     memory = {};
     disk = {};
     current = nullptr;
@@ -184,7 +139,7 @@ void RemoveTempDirectories()
 {
     for (Place* place : {&memory, &disk})
         if (!place->directory.empty())
-            ::rmdir(place->directory.c_str());
+            RemovePrivateFolder(place->directory);
 }
 
 std::string TempFileName(std::string_view prefix, std::uint16_t number)
@@ -207,53 +162,21 @@ std::string TempFileName(std::string_view prefix, std::uint16_t number)
 
 bool RecordPendingFile(const std::string& path)
 {
-    const std::string& directory = TempDirectory();
-    return !directory.empty() && !path.empty() && path[0] == '/' &&
-           ::symlink(path.c_str(), PendingRecord(directory, path).c_str()) == 0;
+    return WritePendingRecord(TempDirectory(), Absolute(path), {});
+}
+
+bool RecordPendingFile(const std::string& path, Handle made)
+{
+    const FileIdentity identity = IdentityOf(made);
+    if (!identity.known)
+        return false;
+    return WritePendingRecord(TempDirectory(), Absolute(path), identity);
 }
 
 void ForgetPendingFile(const std::string& path)
 {
     for (Place* place : {&memory, &disk})
-        if (!place->directory.empty())
-            ::unlink(PendingRecord(place->directory, path).c_str());
-}
-
-std::vector<Leftover> FindLeftovers()
-{
-    std::vector<std::string> bases;
-    for (const char* name : {"TMPDIR", "XDG_RUNTIME_DIR"})
-        if (const char* value = Env(name))
-            bases.push_back(value);
-    bases.push_back("/dev/shm");
-    bases.push_back("/tmp");
-
-    std::vector<Leftover> found;
-    std::vector<std::string> seen;
-    for (const std::string& base : bases) {
-        DIR* folder = ::opendir(base.c_str());
-        if (!folder)
-            continue;
-        while (const dirent* entry = ::readdir(folder)) {
-            const long pid = OwnerPid(entry->d_name);
-            if (pid == 0 || pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
-                continue;
-            const std::string directory = base + "/" + entry->d_name;
-            struct stat st {};
-            if (::lstat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
-                (st.st_mode & 077) != 0)
-                continue;
-            const std::string key = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
-            if (std::find(seen.begin(), seen.end(), key) != seen.end())
-                continue;
-            seen.push_back(key);
-            Leftover leftover {directory, {}, {}, {}, {}};
-            CollectLeftover(directory, leftover, 0);
-            found.push_back(std::move(leftover));
-        }
-        ::closedir(folder);
-    }
-    return found;
+        RemovePendingRecord(place->directory, Absolute(path));
 }
 
 } // namespace zarn::platform

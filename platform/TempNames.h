@@ -1,6 +1,6 @@
 #pragma once
 // Temporary file names. They lie in a private directory of the running program
-// (mode 0700, named zarn-<pid>-XXXXXX, removed at exit when empty), so no other
+// (see PrivateFolders.h; removed at exit when empty), so no other
 // user can plant a file or a link where a step writes. The directory is made
 // under $TMPDIR when set; otherwise in memory ($XDG_RUNTIME_DIR, else /dev/shm)
 // while the data fits in a quarter of its free space, else under /tmp.
@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/Files.h"
 
 namespace zarn::platform {
 
@@ -30,7 +32,8 @@ void PlaceTemporaries(std::int64_t bytes);
 
 // The private directories made so far.
 std::vector<std::string> TempDirectories();
-// Forgets where temporaries go, so the next name chooses afresh (tests).
+// Forgets where temporaries go, so the next name chooses afresh (tests); the
+// private directories this process made go when empty.
 void ForgetTempPlaces();
 
 // True when `path` lies inside one of the private directories.
@@ -39,21 +42,12 @@ bool IsTemporary(const std::string& path);
 // Removes the private directories that are empty (at exit, and before dying by a signal).
 void RemoveTempDirectories();
 
-// Records, in the private directory, a file being written outside it (a new
-// destination), so that a later run can erase it if this one is killed. False
-// when no record could be made: only the clean-up after a kill then misses it.
+// Records, in the private directory, a new file about to be made outside it
+// (a new destination), so that a later run can erase it if this one is killed;
+// then, once made, records it again with its device and inode. False (errno
+// set) when no record could be made.
 bool RecordPendingFile(const std::string& path);
+bool RecordPendingFile(const std::string& path, Handle made);
 void ForgetPendingFile(const std::string& path);
-
-// What a killed run of this user left: its private directories (their process
-// is gone) and, for each, the pending files it had recorded.
-struct Leftover {
-    std::string directory;
-    std::vector<std::string> files;    // the temporaries inside it
-    std::vector<std::string> pending;  // recorded new files elsewhere (still ours, one link)
-    std::vector<std::string> records;  // the records themselves
-    std::vector<std::string> folders;  // folders inside the directory, removed before it
-};
-std::vector<Leftover> FindLeftovers();
 
 } // namespace zarn::platform

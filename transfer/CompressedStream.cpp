@@ -7,6 +7,7 @@
 #include "codec/BlockCodec.h"
 #include "codec/Constants.h"
 #include "codec/Records.h"
+#include "transfer/Failure.h"
 #include "transfer/StepFrame.h"
 
 namespace zarn {
@@ -58,14 +59,14 @@ bool DecompressFile(StepHost& host, const std::string& source, const std::string
         const std::size_t c = RecordLength(head);
         // No record written is longer, nor damaged.
         if (c > RecordLimit) {
-            host.ReportReadError(source);
+            ShowFailure(host, Failure::Damaged, source, destination);
             return false;
         }
         if (!frame.ReadExactly(input.data(), c))
             return false;
         const auto n = DecompressBlock({input.data(), c}, output);
         if (!n) {
-            host.ReportReadError(source);
+            ShowFailure(host, Failure::Damaged, source, destination);
             return false;
         }
         if (!frame.Write(output.data(), *n))

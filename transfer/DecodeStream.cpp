@@ -84,7 +84,7 @@ public:
         host_.CloseProgress();
         if (descrambled_ && scrambled)
             descrambled_->End();
-        return EndWith(host_, fault, input_.Name(), out_.Name());
+        return EndWith(host_, fault, input_.Name(), out_.Name(), faults_.Reason());
     }
 
 private:
@@ -101,6 +101,7 @@ private:
         Scrambler scrambler;
         if (scrambled) {
             scrambler = Scrambler::ForSalt(PassphraseKey(request_.passphrase), kind_.header.GetSalt());
+            request_.PassphraseTaken();
             scrambler.End();
             unsigned char check[ScrambleCheckSize];
             if (Fault fault = source_.Fill(check, ScrambleCheckSize, got); fault != Fault::None)
@@ -114,6 +115,7 @@ private:
         }
         if (encrypted) {
             const SecretBytes secret = SecretBytes::From(request_.passphrase);
+            request_.PassphraseTaken();
             if (!secret.Valid())
                 return Fault::NoMemory;
             data_ = &decrypted_.emplace(source_);
@@ -171,8 +173,8 @@ private:
     }
 
     // Whole records: the bytes after the last whole one (or after
-    // JobRecords) open the next job's input. A record cut by the end, or
-    // longer than any written, is a read error.
+    // JobRecords) open the next job's input. A record cut by the end is a
+    // read error, one longer than any written is damage.
     Fault ReadRecords(DecodeJob& job)
     {
         job.input.resize(JobBytes);
@@ -185,7 +187,7 @@ private:
         }
         if (records_.Update({job.input.data(), kept + got}, JobRecords, job.records, job.got) ==
             RecordSplitter::Result::TooLong)
-            return Fault::Read;
+            return Fault::Damaged;
         job.last = dataEnded_ && records_.End();
         if (dataEnded_ && !records_.End() && job.records.size() < JobRecords)
             return Fault::Read;
@@ -201,7 +203,7 @@ private:
             auto n = DecompressBlock({record + RecordHeadSize, RecordLength(record)},
                                      {job.output.data() + used, BufferSize});
             if (!n)
-                return Fail(job, Fault::Read);
+                return Fail(job, Fault::Damaged);
             used += *n;
         }
         job.output.resize(used);

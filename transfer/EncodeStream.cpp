@@ -67,6 +67,7 @@ public:
         std::uint16_t salt = 0;
         if (scramble_) {
             scrambler_ = Scrambler::Begin(PassphraseKey(request_.passphrase));
+            request_.PassphraseTaken();
             salt = scrambler_.Salt();
         }
         if (withHeader) {
@@ -105,7 +106,7 @@ public:
         host_.CloseProgress();
         if (scramble_)
             RandomSeed = scrambler_.StateAt(static_cast<std::uint64_t>(dataOffset_));
-        return EndWith(host_, fault, input_.Name(), out_.Name());
+        return EndWith(host_, fault, input_.Name(), out_.Name(), faults_.Reason());
     }
 
 private:
@@ -192,6 +193,7 @@ private:
     Fault StartSealing()
     {
         const SecretBytes secret = SecretBytes::From(request_.passphrase);
+        request_.PassphraseTaken();
         const std::span<const std::uint8_t, HeaderSize> header(reinterpret_cast<const std::uint8_t*>(&header_),
                                                                HeaderSize);
         return secret.Valid() && sealer_.Start(secret.View(), header) ? Fault::None : Fault::NoMemory;

@@ -3,6 +3,7 @@
 #include "transfer/MessageBox.h"
 #include "transfer/PipelineTexts.h"
 #include "transfer/Reports.h"
+#include "platform/Files.h"
 #include "platform/Interrupt.h"
 
 namespace zarn {
@@ -37,8 +38,11 @@ void ShowFailure(StepHost& host, Failure failure, const std::string& inputName, 
     }
 }
 
-TransferOutcome EndWith(StepHost& host, Failure failure, const std::string& inputName, const std::string& outputName)
+TransferOutcome EndWith(StepHost& host, Failure failure, const std::string& inputName, const std::string& outputName,
+                        int reason)
 {
+    if (reason != 0)
+        platform::SetFailureReason(reason);
     // A stop may have ended the input early: what was written is not the whole result.
     if (failure == Failure::Interrupted || platform::StopRequested())
         return TransferOutcome::Interrupted;

@@ -29,7 +29,10 @@ enum class Failure {
 void ShowFailure(StepHost& host, Failure failure, const std::string& inputName, const std::string& outputName);
 
 // The outcome of a run that ended with `failure`, shown as above; a requested
-// stop makes any run Interrupted, and shows nothing.
-TransferOutcome EndWith(StepHost& host, Failure failure, const std::string& inputName, const std::string& outputName);
+// stop makes any run Interrupted, and shows nothing. A read or write report ends
+// with `reason` (an errno value) when given, else with the reason of the file
+// call that just failed on this thread.
+TransferOutcome EndWith(StepHost& host, Failure failure, const std::string& inputName, const std::string& outputName,
+                        int reason = 0);
 
 } // namespace zarn

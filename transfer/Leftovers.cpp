@@ -3,22 +3,60 @@
 #include <unistd.h>
 
 #include "transfer/CopyErase.h"
-#include "platform/TempNames.h"
+#include "transfer/MessageBox.h"
+#include "platform/PrivateFolders.h"
 
 namespace zarn {
+namespace {
 
-void EraseLeftovers(StepHost& host)
+// A host that shows nothing: a file the sweep cannot erase stays where it is.
+class SilentHost final : public StepHost {
+public:
+    void OpenProgress(std::uint16_t) override {}
+    void CloseProgress() override {}
+    void SetTotal(std::int64_t) override {}
+    void SetPosition(std::int64_t) override {}
+    void ReportOpenReadError(const std::string&) override {}
+    void ReportCreateError(const std::string&) override {}
+    void ReportOpenEraseError(const std::string&) override {}
+    void ReportReadError(const std::string&) override {}
+    void ReportWriteError(const std::string&) override {}
+    int MessageBox(const std::string&, const std::string&, unsigned) override { return IDOK; }
+    std::string LoadString(std::uint16_t) override { return {}; }
+};
+
+// Erases a recorded new file once it is moved out of reach; the record goes
+// unless the file was moved and then could not be erased, when it follows it.
+void ErasePending(platform::LeftFolder& left, const platform::LeftFolder::Pending& pending, StepHost& host)
 {
-    for (const platform::Leftover& leftover : platform::FindLeftovers()) {
-        for (const std::string& file : leftover.pending)
-            EraseFile(host, file);
-        for (const std::string& record : leftover.records)
-            ::unlink(record.c_str());
-        for (const std::string& file : leftover.files)
-            EraseFile(host, file);
-        for (const std::string& folder : leftover.folders)
+    const std::string taken = left.Take(pending);
+    if (!taken.empty() && (!EraseFile(host, taken) || platform::EntryExists(taken)) &&
+        taken.rfind(left.Folder() + "/", 0) != 0) {
+        platform::FileHandle file = platform::FileHandle::OpenRead(taken);
+        const platform::FileIdentity identity = platform::IdentityOf(file.Get());
+        if (identity.known && platform::WritePendingRecord(left.Folder(), taken, identity)) {
+            ::unlink(pending.record.c_str());
+        }
+        return;
+    }
+    ::unlink(pending.record.c_str());
+}
+
+} // namespace
+
+void EraseLeftovers()
+{
+    SilentHost silent;
+    for (platform::LeftFolder& left : platform::ClaimLeftFolders()) {
+        for (const platform::LeftFolder::Pending& pending : left.pending)
+            ErasePending(left, pending, silent);
+        for (const std::string& file : left.files)
+            EraseFile(silent, file);
+        for (const std::string& other : left.others)
+            ::unlink(other.c_str());
+        for (const std::string& folder : left.folders)
             ::rmdir(folder.c_str());
-        ::rmdir(leftover.directory.c_str());
+        left.RemoveWhenEmpty();
     }
 }
 

@@ -25,6 +25,14 @@ std::string NameBeside(const std::string& path, std::mt19937_64& random)
     return folder + "." + base + "." + tag + ".new";
 }
 
+// Where the records of new files go: the private directory, or the folder it
+// could not be made in.
+std::string RecordsFolder()
+{
+    const std::string& directory = platform::TempDirectory();
+    return directory.empty() ? platform::TempBase() : directory;
+}
+
 } // namespace
 
 NewDestination::NewDestination(StepHost& host, std::string path, bool overwrite)
@@ -48,12 +56,33 @@ bool NewDestination::Open()
         std::mt19937_64 random((static_cast<std::uint64_t>(seed()) << 32) ^ seed());
         for (int attempt = 0; attempt < 100 && !file_.IsOpen(); ++attempt) {
             std::string name = NameBeside(path_, random);
+            // Recorded before it is made and again once made, so that a kill at
+            // any point leaves nothing a later run cannot prove to be its own.
+            if (!platform::RecordPendingFile(name)) {
+                const int reason = errno;
+                const std::string folder = RecordsFolder();
+                platform::SetFailureReason(reason);
+                host_.ReportCreateError(folder);
+                return false;
+            }
             file_ = platform::FileHandle::CreateNew(name);
             if (file_.IsOpen()) {
                 newPath_ = name;
-                (void)platform::RecordPendingFile(newPath_);
-            } else if (errno != EEXIST) {
-                break;
+                if (!platform::RecordPendingFile(newPath_, file_.Get())) {
+                    const int reason = errno;
+                    Discard();
+                    newPath_.clear();
+                    const std::string folder = RecordsFolder();
+                    platform::SetFailureReason(reason);
+                    host_.ReportCreateError(folder);
+                    return false;
+                }
+            } else {
+                const int reason = platform::FailureReason();
+                platform::ForgetPendingFile(name);
+                platform::SetFailureReason(reason);
+                if (reason != EEXIST)
+                    break;
             }
         }
     }
@@ -74,7 +103,8 @@ bool NewDestination::Write(const void* buffer, std::size_t count)
 
 bool NewDestination::Commit(const platform::FileAttributes& attributes)
 {
-    // A stop that came after the last write still leaves the old destination.
+    // A stop that came after the last write still leaves the old destination;
+    // once the rename is done the destination is the new one and the run succeeded.
     if (platform::StopRequested())
         return false;
     if (direct_) {
@@ -89,6 +119,8 @@ bool NewDestination::Commit(const platform::FileAttributes& attributes)
         host_.ReportWriteError(path_);
         return false;
     }
+    if (platform::StopRequested())
+        return false;
     if (!platform::Files().Rename(newPath_, path_, overwrite_)) {
         // Without consent a name that appeared meanwhile stays as it is.
         host_.ReportCreateError(path_);
@@ -105,8 +137,10 @@ void NewDestination::Discard()
     file_.Close();
     if (direct_ || newPath_.empty())
         return;
+    // A new file the erase could not remove stays recorded for a later run.
     EraseFile(host_, newPath_);
-    platform::ForgetPendingFile(newPath_);
+    if (!platform::EntryExists(newPath_))
+        platform::ForgetPendingFile(newPath_);
 }
 
 } // namespace zarn

@@ -1,6 +1,7 @@
 #include "transfer/Reports.h"
 
 #include "transfer/MessageBox.h"
+#include "platform/Files.h"
 
 namespace zarn {
 
@@ -15,8 +16,15 @@ std::string FormatText(const std::string& format, const std::string& argument)
 
 void ShowReport(StepHost& host, std::uint16_t formatId, const std::string& name)
 {
-    host.MessageBox(FormatText(host.LoadString(formatId), name), host.LoadString(OperationFailedText),
+    host.MessageBox(WithReason(FormatText(host.LoadString(formatId), name)), host.LoadString(OperationFailedText),
                     MB_OK | MB_ICONHAND);
+}
+
+std::string WithReason(const std::string& text)
+{
+    const std::string reason = platform::ReasonText(platform::FailureReason());
+    platform::SetFailureReason(0);
+    return reason.empty() ? text : text + " " + reason + ".";
 }
 
 void ShowFailure(StepHost& host, std::uint16_t textId)

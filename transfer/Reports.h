@@ -23,7 +23,12 @@ inline constexpr std::uint16_t NoMemoryText = 8602;
 std::string FormatText(const std::string& format, const std::string& argument);
 
 // Shows report `formatId` about `name`: caption 1006, flags MB_OK | MB_ICONHAND.
+// The text ends with the system's reason for the failure, when it gave one.
 void ShowReport(StepHost& host, std::uint16_t formatId, const std::string& name);
+
+// `text` followed by the reason of the file call that just failed (see
+// platform::FailureReason), which is then forgotten; `text` alone without one.
+std::string WithReason(const std::string& text);
 
 // Shows string `textId` under the caption "Operation failed." (MB_OK | MB_ICONHAND):
 // a wrong passphrase, a damaged file (a stored check failed), too little memory.

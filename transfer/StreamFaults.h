@@ -7,6 +7,7 @@
 #include <string>
 
 #include "transfer/Failure.h"
+#include "platform/Files.h"
 
 namespace zarn::stream {
 
@@ -14,21 +15,26 @@ using Fault = Failure;
 
 class Faults {
 public:
-    // Keeps `fault` when no earlier job failed.
+    // Keeps `fault` when no earlier job failed. A read or write fault keeps the
+    // system's reason of the call that just failed on this thread.
     void Note(std::int64_t index, Fault fault)
     {
+        const int reason = fault == Fault::Read || fault == Fault::Write ? platform::FailureReason() : 0;
         std::lock_guard lock(mutex_);
         if (index < index_) {
             index_ = index;
             fault_ = fault;
+            reason_ = reason;
         }
     }
     Fault First() const { return fault_; }
+    int Reason() const { return reason_; }
 
 private:
     mutable std::mutex mutex_;
     std::int64_t index_ = std::numeric_limits<std::int64_t>::max();
     Fault fault_ = Fault::None;
+    int reason_ = 0;
 };
 
 } // namespace zarn::stream

@@ -3,6 +3,7 @@
 // fills a request from its items, zarn-cli from its command line; the runs read
 // nothing else from their front end.
 
+#include <functional>
 #include <string>
 
 namespace zarn {
@@ -22,6 +23,15 @@ struct TransferRequest {
     bool headerAnswer = true;      // otherwise the answer to it
     bool overwrite = false;        // consent to replace an existing destination
     bool storesNoName = false;     // the header stores an empty name (a source without one)
+    // Called once the passphrase is turned into a key or a generator seed and
+    // read no more, so the caller can wipe it (and every copy) at once.
+    std::function<void()> passphraseTaken;
+
+    void PassphraseTaken() const
+    {
+        if (passphraseTaken)
+            passphraseTaken();
+    }
 };
 
 enum class TransferOutcome { Successful, Failed, Interrupted };

@@ -1,6 +1,8 @@
 #include "ui/TerminationSignals.h"
 
+#include <algorithm>
 #include <csignal>
+#include <iterator>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <QTimer>
 
 #include "platform/Interrupt.h"
+#include "platform/TempNames.h"
 #include "ui/Dialog.h"
 
 namespace zarn::ui {
@@ -28,6 +31,22 @@ void Handler(int signal)
 }
 
 } // namespace
+
+int FinishBySignal(int status)
+{
+    const int signal = platform::StopSignal();
+    if (std::find(std::begin(Signals), std::end(Signals), signal) == std::end(Signals))
+        return status;
+    // Dying by the signal skips the exit handlers: the private directories go here.
+    platform::RemoveTempDirectories();
+    std::signal(signal, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    std::raise(signal);
+    return status;
+}
 
 TerminationSignals::TerminationSignals(Dialog& dialog) : dialog_(dialog)
 {

@@ -14,6 +14,10 @@ namespace zarn::ui {
 
 class Dialog;
 
+// Ends the process by the signal that ended the dialog, with its default action
+// (status 128+N to a shell), once the clean-up is done; otherwise returns `status`.
+int FinishBySignal(int status);
+
 class TerminationSignals : public QObject {
 public:
     explicit TerminationSignals(Dialog& dialog);

@@ -89,7 +89,6 @@ ZarnDialog::ZarnDialog()
     };
     for (auto [id, handler] : handlers)
         Respond(id, [this, handler = handler](int) { (this->*handler)(); });
-    Respond(item::Encrypt, [this](int) { UpdatePassphraseLimit(); });
     // The name fields' own notifications are swallowed.
     Respond(item::SourceName, nullptr);
     Respond(item::DestinationName, nullptr);

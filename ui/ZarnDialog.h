@@ -25,8 +25,9 @@ class ZarnDialog : public ui::Dialog, public ZarnOperations {
 public:
     // Text limits including the terminator: names take the platform's path limit.
     static constexpr int NameLimit = 4096;
-    static constexpr int PassphraseLimit = 31;
-    static constexpr int EncryptionPassphraseLimit = 1025;
+    // The passphrase field takes 1024 bytes, whatever is ticked; scrambling takes 30 of them.
+    static constexpr int PassphraseLimit = 1025;
+    static constexpr std::size_t ScramblingPassphraseBytes = 30;
     static constexpr int MessageLimit = 81;
 
     ZarnDialog();
@@ -50,9 +51,6 @@ public:
     void DestinationChosen(const std::string& name) override;
     void UpdateButtons() override;
     virtual void ResetFields();
-    // The passphrase field takes 1024 bytes while encryption is ticked or the
-    // source is encrypted, 30 otherwise.
-    void UpdatePassphraseLimit();
     // Fills `box` with the hex dump of a file, as far as the box takes lines.
     static void HexDump(const std::string& name, ui::ListBox& box);
 
@@ -78,6 +76,9 @@ public:
     void KillSource();
     void KillDestination();
     void Perform();
+    // Refuses a scrambling passphrase over its limit, and has an encryption
+    // passphrase typed a second time; true when the run may go on.
+    bool PassphraseAccepted();
     void ShowQuickInfo();
     void ResetCommand();
 

@@ -2,13 +2,16 @@
 
 #include "ui/ZarnDialog.h"
 
+#include <optional>
 
+#include "codec/Encryption.h"
 #include "transfer/MessageBox.h"
 #include "transfer/Reports.h"
 #include "app/DialogItems.h"
 #include "transfer/DialogTexts.h"
 #include "transfer/Names.h"
 #include "platform/Files.h"
+#include "ui/PassphraseBox.h"
 
 namespace zarn {
 void ZarnDialog::Perform()
@@ -30,6 +33,8 @@ void ZarnDialog::Perform()
         return refuse(SourceMissingText, OperationFailedText);
     if (!platform::FileExists(source))
         return ReportOpenReadError(source);
+    if (!Source.hasHeader && !PassphraseAccepted())
+        return;
     // Consent covers a destination that exists now; without it the final step never replaces one.
     OverwriteConsent = false;
     if (platform::EntryExists(destination)) {
@@ -43,6 +48,32 @@ void ZarnDialog::Perform()
         DecodeSource();
     else
         EncodeSource();
+}
+
+bool ZarnDialog::PassphraseAccepted()
+{
+    std::string passphrase = ItemText(item::Passphrase);
+    if (passphrase.empty())
+        return true;
+    bool accepted = true;
+    if (CheckState(item::Encrypt) != 1) {
+        // Scrambling takes no more than its limit, and a passphrase is never shortened.
+        if (passphrase.size() > ScramblingPassphraseBytes) {
+            MessageBox(LoadString(ScramblePassphraseTooLongText), LoadString(OopsCaption), MB_OK | MB_ICONHAND);
+            accepted = false;
+        }
+    } else {
+        // One typo in an encryption passphrase and the file can never be opened.
+        std::optional<std::string> again =
+            ui::AskPassphraseAgain(Window(), LoadString(RepeatPassphrasePrompt), LoadString(RepeatPassphraseCaption));
+        accepted = again && *again == passphrase;
+        if (again && !accepted)
+            MessageBox(LoadString(PassphrasesDifferText), LoadString(OopsCaption), MB_OK | MB_ICONHAND);
+        if (again)
+            WipeText(*again);
+    }
+    WipeText(passphrase);
+    return accepted;
 }
 
 void ZarnDialog::KillSource() { Kill(true); }

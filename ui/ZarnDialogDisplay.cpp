@@ -64,7 +64,6 @@ void ZarnDialog::SourceChosen(const std::string& name)
         CompressCheck.Enable(false);
         EncryptCheck.SetState(0);
         EncryptCheck.Enable(false);
-        UpdatePassphraseLimit();
         SetItemText(item::EncodingDate, StringText(EncodedAtPrefix) + EncodedAtText(Source.header));
         DestinationChosen(NameFromFile(Source.header.SourceFileNameText(), qualified));
         return;
@@ -76,7 +75,6 @@ void ZarnDialog::SourceChosen(const std::string& name)
     UuencodeCheck.Enable(true);
     CompressCheck.Enable(true);
     EncryptCheck.Enable(true);
-    UpdatePassphraseLimit();
     SetItemText(item::EncodingDate, "");
     if (Source.uuencoded) {
         // Without a header the text is only uudecoded, under its begin line's name.
@@ -134,18 +132,9 @@ void ZarnDialog::ResetFields()
     UuencodeCheck.SetState(0);
     CompressCheck.SetState(1);
     EncryptCheck.SetState(0);
-    UpdatePassphraseLimit();
     SourceDump.Clear();
     DestinationDump.Clear();
     UpdateButtons();
-}
-
-void ZarnDialog::UpdatePassphraseLimit()
-{
-    const bool encryptedSource = Source.hasHeader && Source.header.ScramblingMethod == Encrypted &&
-                                 !ItemText(item::SourceName).empty();
-    const bool encrypted = (EncryptCheck.IsEnabled() && EncryptCheck.State() == 1) || encryptedSource;
-    PassphraseEdit.SetLimit(encrypted ? EncryptionPassphraseLimit : PassphraseLimit);
 }
 
 void ZarnDialog::HexDump(const std::string& name, ui::ListBox& box)

@@ -24,14 +24,15 @@ int main(int argc, char** argv)
     ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     zarn::ui::UseDialogLook();
     zarn::SeedFromClock();
-    zarn::ZarnApp app;
     {
+        zarn::ZarnApp app;
         zarn::ZarnDialog dialog;
-        zarn::EraseLeftovers(dialog);
+        zarn::EraseLeftovers();
         dialog.StartWithSource(request.file);
         zarn::ui::TerminationSignals termination(dialog);
         dialog.Execute();
         dialog.EraseClipboardFiles();
     }
-    return 0;
+    // A dialog ended by SIGTERM, SIGINT or SIGHUP ends by that signal, as zarn-cli does.
+    return zarn::ui::FinishBySignal(0);
 }

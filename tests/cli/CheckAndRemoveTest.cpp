@@ -83,7 +83,7 @@ TEST_F(CliCheck, TestChecksEveryFileAndWritesNothing)
 
     for (const std::string& file : spoilt) {
         SCOPED_TRACE(file);
-        CliResult r = RunCli({"test", "--passphrase-file", pass, whole[0], file});
+        CliResult r = RunCli({"test", "--passphrase-file", pass, whole[1], file});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "zarn-cli: " + file + DamagedText);
     }

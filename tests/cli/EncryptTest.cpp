@@ -66,6 +66,28 @@ TEST_F(CliEncrypt, WrongPassphraseWritesNothing)
                             " is encrypted: give its passphrase with --passphrase-file, --passphrase-fd or -p\n");
 }
 
+// A passphrase given for a file it does not apply to is named as unused; the run goes on.
+TEST_F(CliEncrypt, APassphraseForAnUnprotectedFileIsSaidToBeUnused)
+{
+    const std::string source = dir.Write("in.dat", TextBytes(5000));
+    const std::string pass = WritePrivate(dir, "pass", "right\n");
+    ASSERT_EQ(RunCli({"encode", "-e", "--no-compress", "--passphrase-file", pass, "-o", dir.Path("marked.zrn"), source})
+                  .status,
+              0);
+    std::string marked = ReadBytes(dir.Path("marked.zrn"));
+    marked[7] = 1;  // says: not scrambled
+    WriteBytes(dir.Path("marked.zrn"), marked);
+    ASSERT_EQ(RunCli({"encode", "-o", dir.Path("plain.zrn"), source}).status, 0);
+    for (const char* name : {"marked.zrn", "plain.zrn"}) {
+        SCOPED_TRACE(name);
+        CliResult r = RunCli({"decode", "-f", "--passphrase-file", pass, "-o", dir.Path("out.dat"), dir.Path(name)});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "zarn-cli: " + dir.Path(name) +
+                             " is neither scrambled nor encrypted: the passphrase is not used\n");
+    }
+    EXPECT_EQ(ReadBytes(dir.Path("out.dat")), ReadBytes(source));
+}
+
 // A chunk that fails after restored bytes were written: the old destination stays.
 TEST_F(CliEncrypt, DamagedFileLeavesTheOldDestination)
 {

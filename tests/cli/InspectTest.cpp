@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <unistd.h>
 
 #include "CliRun.h"
 #include "cli/DisplayText.h"
@@ -11,6 +12,7 @@
 #include "codec/ZarnHeader.h"
 #include "platform/Clock.h"
 #include "support/CheapKdf.h"
+#include "support/FaultyFiles.h"
 #include "support/TestFiles.h"
 
 namespace zarn::test {
@@ -184,6 +186,23 @@ TEST(CliDump, PrintsTheHexDumpLines)
     CliResult directory = RunCli({"dump", dir.Root()});
     EXPECT_EQ(directory.status, 1);
     EXPECT_EQ(directory.err, "zarn-cli: " + dir.Root() + ": Source is a directory, not a file.\n");
+}
+
+TEST(CliDump, AFileThatIsThereButDoesNotOpenIsNotSaidToBeMissing)
+{
+    TestDir dir;
+    const std::string shut = dir.Write("shut", "AB\n");
+    const std::string dangling = dir.Path("dangling");
+    ASSERT_EQ(::symlink("nowhere", dangling.c_str()), 0);
+    CliResult link = RunCli({"dump", dangling});
+    EXPECT_EQ(link.status, 1);
+    EXPECT_EQ(link.err,
+              "zarn-cli: Operation failed. Error opening file " + dangling + " for reading. No such file or directory.\n");
+    FaultyFiles faults;
+    faults.Fail(FileOp::OpenRead, 1, "shut");
+    CliResult refused = RunCli({"dump", shut});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "zarn-cli: Operation failed. Error opening file " + shut + " for reading.\n");
 }
 
 TEST(CliErase, AsksFirstUnlessForced)

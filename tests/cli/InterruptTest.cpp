@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "cli/Signals.h"
+#include "platform/Interrupt.h"
 #include "support/TestFiles.h"
 
 namespace zarn::test {
@@ -99,6 +101,41 @@ TEST(CliInterrupt, EndsAnEndlessDump)
     ::alarm(0);
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
+}
+
+TEST(CliInterrupt, ASignalAfterTheResultIsInPlaceLeavesTheSuccess)
+{
+    struct Case {
+        const char* name;
+        bool completed;
+        int status;
+        int signal;  // the one that ends the process, or 0 for an exit with `status`
+    } cases[] = {
+        {"CompletedAndSucceeded", true, 0, 0},
+        {"CutShort", false, 0, SIGTERM},
+        {"CompletedOneButFailedAnother", true, 1, SIGTERM},
+    };
+    ::alarm(20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pid_t child = ::fork();
+        if (child == 0) {
+            platform::RequestStop(SIGTERM);
+            if (c.completed)
+                cli::NoteCompleted();
+            ::_exit(cli::FinishInterrupts(c.status));
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (c.signal == 0) {
+            ASSERT_TRUE(WIFEXITED(status)) << status;
+            EXPECT_EQ(WEXITSTATUS(status), c.status);
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status)) << status;
+            EXPECT_EQ(WTERMSIG(status), c.signal);
+        }
+    }
+    ::alarm(0);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -148,6 +149,21 @@ TEST(CliBinary, RunsNotDumpable)
         GTEST_SKIP() << "needs root to run zarn-cli as another user";
     ::alarm(30);
     const uid_t nobody = 65534;
+    // The build may lie in a folder only its owner may enter: the other user runs
+    // a copy in a folder of its own under /tmp, with a private TMPDIR there.
+    std::string folder = "/tmp/zarn-binary-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    struct Removed {
+        std::string path;
+        ~Removed() { std::filesystem::remove_all(path); }
+    } removed {folder};
+    const std::string copy = folder + "/zarn-cli";
+    const std::string tmp = folder + "/tmp";
+    std::filesystem::copy_file(cli, copy);
+    ASSERT_EQ(::chmod(copy.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(tmp.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(tmp.c_str(), nobody, nobody), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0711), 0);
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     const pid_t child = ::fork();
@@ -157,16 +173,27 @@ TEST(CliBinary, RunsNotDumpable)
         ::close(fds[1]);
         const int quiet = ::open("/dev/null", O_WRONLY);
         ::dup2(quiet, 1);
-        if (::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+        if (::chdir("/") != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
             ::_exit(126);
-        ::execl(cli.c_str(), cli.c_str(), "info", "-", static_cast<char*>(nullptr));
-        ::_exit(127);
+        if (::access(copy.c_str(), X_OK) != 0)
+            ::_exit(125);
+        ::setenv("TMPDIR", tmp.c_str(), 1);
+        ::execl(copy.c_str(), copy.c_str(), "info", "-", static_cast<char*>(nullptr));
+        ::_exit(125);
     }
     ::close(fds[0]);
     // Once it waits for standard input, its main has begun.
     const std::string proc = "/proc/" + std::to_string(child);
     bool waiting = false;
+    int early = 0;
     for (int tries = 0; tries < 4000 && !waiting; ++tries) {
+        if (::waitpid(child, &early, WNOHANG) == child) {
+            ::close(fds[1]);
+            ::alarm(0);
+            if (WIFEXITED(early) && WEXITSTATUS(early) == 125)
+                GTEST_SKIP() << "uid " << nobody << " cannot run a program in " << folder << " (noexec?)";
+            FAIL() << "zarn-cli ended before reading: " << early;
+        }
         std::ifstream in(proc + "/status");
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         waiting = text.find("Name:\tzarn-cli") != std::string::npos && text.find("State:\tS") != std::string::npos;
@@ -210,7 +237,8 @@ TEST(CliPassphrase, UnusablePassphrasesStopBeforeAnythingIsWritten)
         {{"encode", "--passphrase-file", longer, source}, {}, true, 1,
          "zarn-cli: the passphrase is longer than 30 bytes\n"},
         {{"encode", "--passphrase-file", dir.Path("none"), source}, {}, true, 1,
-         "zarn-cli: Operation failed. Error opening file " + dir.Path("none") + " for reading.\n"},
+         "zarn-cli: " + source + ": Operation failed. Error opening file " + dir.Path("none") +
+             " for reading. No such file or directory.\n"},
         {{"decode", "--passphrase-file", wrong, dir.Path("e.zrn")}, {}, true, 1, wrongText},
         {{"decode", dir.Path("e.zrn")}, {}, true, 2,
          "zarn-cli: " + dir.Path("e.zrn") +

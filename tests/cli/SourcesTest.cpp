@@ -189,7 +189,8 @@ TEST_F(CliSources, MessagesWithoutANameNameTheSource)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.rfind("zarn-cli: " + dir.Path("out/a.zrn") + ": Operation failed. The Passphrase seems", 0), 0u)
         << r.err;
-    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    // The other file takes no passphrase, but the first did: nothing more is said.
+    EXPECT_EQ(r.err.find('\n') + 1, r.err.size()) << r.err;
     EXPECT_FALSE(Exists(dir.Path("back/a.txt")));
     EXPECT_EQ(ReadBytes(dir.Path("back/b.bin")), ReadBytes(sources[1]));
 }

@@ -236,7 +236,7 @@ TEST(CliTransfer, FailedWriteOfStandardOutputIsReported)
     console.Out().setstate(std::ios::badbit);
     CliResult r = console.Run({"encode", "--no-compress", "-"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "zarn-cli: Operation failed. Error while writing to standard output.\n");
+    EXPECT_EQ(r.err, "zarn-cli: standard input: Operation failed. Error while writing to standard output.\n");
     EXPECT_TRUE(TempFilesLeft().empty());
 }
 
@@ -249,7 +249,8 @@ TEST(CliTransfer, FailedFinalCopyLeavesNoPartialDestination)
     faults.Fail(FileOp::Write, 1, ".new");  // the new file written beside out.zrn
     CliResult r = RunCli({"encode", "-o", dir.Path("out.zrn"), "--no-compress", source});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "zarn-cli: Operation failed. Error while writing to " + dir.Path("out.zrn") + ".\n");
+    EXPECT_EQ(r.err,
+              "zarn-cli: " + source + ": Operation failed. Error while writing to " + dir.Path("out.zrn") + ".\n");
     EXPECT_FALSE(Exists(dir.Path("out.zrn")));
     EXPECT_EQ(ReadBytes(source), data);
     EXPECT_TRUE(TempFilesLeft().empty());

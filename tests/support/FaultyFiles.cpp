@@ -37,8 +37,10 @@ const FaultyFiles::Fault* FaultyFiles::Hit(FileOp op, const std::string& path, s
 {
     calls_.push_back({op, path, size});
     for (const auto& f : faults_)
-        if (f.op == op && EndsWith(path, f.suffix) && Count(op, f.suffix) == f.nth)
+        if (f.op == op && EndsWith(path, f.suffix) && Count(op, f.suffix) == f.nth) {
+            platform::SetFailureReason(0);  // a failure made up here has no reason
             return &f;
+        }
     return nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "platform/PrivateFolders.h"
 #include "platform/TempNames.h"
 
 namespace zarn::test {
@@ -85,7 +86,9 @@ std::vector<std::string> TempFilesLeft()
     std::error_code ec;
     for (const std::string& directory : platform::TempDirectories())
         for (const auto& entry : std::filesystem::directory_iterator(directory, ec))
-            names.push_back(entry.path().filename().string());
+            if (std::string name = entry.path().filename().string();
+                name != platform::MarkerName && name != platform::LockName)
+                names.push_back(name);
     return names;
 }
 

@@ -131,7 +131,7 @@ TEST(CompressedStream, ForeignRecordsThatFitAreDecoded)
     }
 }
 
-TEST(CompressedStream, DamagedStreamsEndWithOneReadReport)
+TEST(CompressedStream, DamagedStreamsEndWithOneReport)
 {
     const std::string data = TextBytes(ChunkSize + 500);
     const std::string good = StreamOf(data);
@@ -144,22 +144,27 @@ TEST(CompressedStream, DamagedStreamsEndWithOneReadReport)
         const char* name;
         std::string stream;
         std::string left;  // what the destination holds afterwards
+        bool cut;          // a read error; damage otherwise
     };
     const std::vector<Case> cases = {
-        {"CutRecord", good.substr(0, good.size() - 1), firstChunk},
-        {"StrayByte", good + "x", data},
-        {"OversizeLengthWord", firstRecord + Word(BufferSize + 1) + std::string(BufferSize + 1, 'w'), firstChunk},
-        {"CopyBeforeStart", firstRecord + Word(5) + std::string("\x09\x80\x00\x00\x13", 5), firstChunk},
-        {"CutItem", firstRecord + Word(4) + std::string("\x09\x80\x00\x00", 4), firstChunk},
-        {"MoreThanABuffer", firstRecord + Word(runs.size()) + runs, firstChunk},
+        {"CutRecord", good.substr(0, good.size() - 1), firstChunk, true},
+        {"StrayByte", good + "x", data, true},
+        {"OversizeLengthWord", firstRecord + Word(BufferSize + 1) + std::string(BufferSize + 1, 'w'), firstChunk,
+         false},
+        {"CopyBeforeStart", firstRecord + Word(5) + std::string("\x09\x80\x00\x00\x13", 5), firstChunk, false},
+        {"CutItem", firstRecord + Word(4) + std::string("\x09\x80\x00\x00", 4), firstChunk, false},
+        {"MoreThanABuffer", firstRecord + Word(runs.size()) + runs, firstChunk, false},
     };
+    const std::string damaged =
+        "MessageBox 0x10 Operation failed.|The file is damaged: its data does not match the check stored in it.";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TestDir dir;
         std::string in = dir.Write("in.zrn", c.stream);
         RecordingHost host;
         EXPECT_FALSE(DecompressFile(host, in, dir.Path("out")));
-        EXPECT_EQ(host.Events(), (Calls {"OpenProgress 2007", "ReportReadError " + in, "CloseProgress"}));
+        const std::string report = c.cut ? "ReportReadError " + in : damaged;
+        EXPECT_EQ(host.Events(), (Calls {"OpenProgress 2007", report, "CloseProgress"}));
         EXPECT_EQ(ReadBytes(dir.Path("out")), c.left);
     }
 }

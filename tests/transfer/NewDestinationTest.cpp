@@ -19,7 +19,7 @@ namespace {
 // What lies at the destination's name before the final step runs.
 enum class Before { Nothing, OldFile, LinkToVictim, DanglingLink };
 // What goes wrong while it runs.
-enum class Fault { None, DiskFull, RenameFails, Stop };
+enum class Fault { None, DiskFull, RenameFails, Stop, StopAfterSync, StopAfterRename };
 
 struct DestinationCase {
     const char* name;
@@ -31,6 +31,31 @@ struct DestinationCase {
 };
 
 class FinalStep : public ::testing::TestWithParam<DestinationCase> {};
+
+// Requests a stop once the new file is synced and closed, or once it is renamed into place.
+class StopDuring : public FaultyFiles {
+public:
+    explicit StopDuring(test::Fault fault) : fault_(fault) {}
+    platform::Handle CreateNew(const std::string& path) override { return made_ = FaultyFiles::CreateNew(path); }
+    bool Close(platform::Handle handle) override
+    {
+        const bool closed = FaultyFiles::Close(handle);
+        if (fault_ == test::Fault::StopAfterSync && handle == made_)
+            platform::RequestStop(15);
+        return closed;
+    }
+    bool Rename(const std::string& from, const std::string& to, bool replace) override
+    {
+        const bool renamed = FaultyFiles::Rename(from, to, replace);
+        if (fault_ == test::Fault::StopAfterRename)
+            platform::RequestStop(15);
+        return renamed;
+    }
+
+private:
+    test::Fault fault_;
+    platform::Handle made_ = platform::NoHandle;
+};
 
 std::vector<std::string> Names(const std::string& folder)
 {
@@ -62,7 +87,7 @@ TEST_P(FinalStep, LeavesTheOldDestinationUnlessTheNewOneIsWhole)
     ::lstat(out.c_str(), &before);
 
     RecordingHost host;
-    FaultyFiles faults;
+    StopDuring faults(c.fault);
     if (c.fault == Fault::DiskFull)
         faults.Fail(FileOp::Write, 1, ".new");
     if (c.fault == Fault::RenameFails)
@@ -101,6 +126,8 @@ const DestinationCase destinationCases[] = {
     {"DiskFullKeepsOld", Before::OldFile, true, Fault::DiskFull, false, ""},
     {"FailedRenameKeepsOld", Before::OldFile, true, Fault::RenameFails, false, ""},
     {"InterruptKeepsOld", Before::OldFile, true, Fault::Stop, false, ""},
+    {"InterruptAfterTheSyncKeepsOld", Before::OldFile, true, Fault::StopAfterSync, false, ""},
+    {"InterruptAfterTheRenameSucceeds", Before::OldFile, true, Fault::StopAfterRename, true, "new data"},
     {"DiskFullLeavesNothing", Before::Nothing, false, Fault::DiskFull, false, ""},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, FinalStep, ::testing::ValuesIn(destinationCases),

@@ -88,6 +88,14 @@ TEST_F(StreamFaults, BadInputGetsItsMessage)
     flipped[flipped.size() / 2] ^= 0x01;
     std::string cut = good.bytes.substr(0, good.bytes.size() - 3);
     const std::string damaged = "Operation failed.|The file is damaged: its data does not match the check stored in it.";
+    // A record whose length word is longer than any written, and one whose data does not decode.
+    StreamRun plain = RunStream(encoder, Request(true), data, false, 3);
+    ASSERT_EQ(plain.outcome, TransferOutcome::Successful);
+    std::string oversize = plain.bytes;
+    oversize[HeaderSize] = oversize[HeaderSize + 1] = '\xFF';
+    std::string undecodable = plain.bytes;
+    undecodable[HeaderSize + 2] = '\x09';  // a copy item before the block's start
+    undecodable[HeaderSize + 3] = '\x80';
     struct Case {
         const char* name;
         std::string bytes;
@@ -96,6 +104,8 @@ TEST_F(StreamFaults, BadInputGetsItsMessage)
     } cases[] = {
         {"WrongPassphrase", good.bytes, "PW", "MessageBox 0x10 Operation failed.|The Passphrase seems to be wrong."},
         {"CutRecord", cut, "pw", "ReportReadError in.bin"},
+        {"OversizeRecord", oversize, "", "MessageBox 0x10 " + damaged},
+        {"UndecodableRecord", undecodable, "", "MessageBox 0x10 " + damaged},
         {"FlippedByte", flipped, "pw", "MessageBox"},
     };
     for (const Case& c : cases) {

@@ -161,6 +161,39 @@ TEST(StreamRecords, RestoresDataOfEveryCompressibility)
     }
 }
 
+// The caller wipes the passphrase once the run says it has taken it: the run
+// reads it no more, in either direction, scrambled or encrypted.
+TEST(StreamPassphrase, IsTakenOnceAndReadNoMoreAfter)
+{
+    CheapKdf cheapKdf;
+    const std::string data = TextBytes(200000);
+    for (Protection protection : {Protection::Scramble, Protection::Encrypt}) {
+        SCOPED_TRACE(protection == Protection::Encrypt ? "encrypted" : "scrambled");
+        std::string encoded = data;
+        for (bool decode : {false, true}) {
+            SCOPED_TRACE(decode ? "decode" : "encode");
+            TransferRequest request;
+            request.source = "in.bin";
+            request.destination = "out.zrn";
+            request.protection = protection;
+            request.passphrase = "seven words of a long passphrase";
+            int taken = 0;
+            request.passphraseTaken = [&] {
+                ++taken;
+                std::fill(request.passphrase.begin(), request.passphrase.end(), 'x');
+            };
+            RecordingHost host;
+            StreamRun run = RunStream(host, request, encoded, decode, 3);
+            ASSERT_EQ(run.outcome, TransferOutcome::Successful);
+            EXPECT_EQ(taken, 1);
+            if (decode) {
+                EXPECT_TRUE(run.bytes == data);
+            }
+            encoded = run.bytes;
+        }
+    }
+}
+
 struct EncryptCombo {
     bool compress;
     bool uuencode;

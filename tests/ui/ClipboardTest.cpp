@@ -219,7 +219,8 @@ TEST_F(ClipboardFixture, FailedExportLeavesTheClipboardAsItWas)
         std::string report;
     };
     const Case cases[] = {
-        {"missing file", dir.Path("none"), 0, "Error opening file " + dir.Path("none") + " for reading."},
+        {"missing file", dir.Path("none"), 0,
+         "Error opening file " + dir.Path("none") + " for reading. No such file or directory."},
         {"file shrank", file, 2, "Error while reading from " + file + "."},
     };
     for (const Case& c : cases) {

@@ -101,7 +101,8 @@ TEST_P(SourceDisplay, ShowsWhatTheSourceIs)
         EXPECT_EQ(dialog.SourceDump.Count(), 0);
     }
     EXPECT_EQ(boxes.shown, std::string(kind.name) == "Missing"
-                               ? Texts {"0x10 Operation failed.|Error opening file " + path + " for reading."}
+                               ? Texts {"0x10 Operation failed.|Error opening file " + path +
+                                        " for reading. No such file or directory."}
                                : Texts {});
     EXPECT_TRUE(TempFilesLeft().empty());
 }

@@ -1,8 +1,10 @@
 // The main dialog's "strong encryption" box and the passphrase field it governs.
 #include <cctype>
+#include <optional>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QTest>
 
@@ -10,6 +12,7 @@
 #include "codec/Encryption.h"
 #include "support/CheapKdf.h"
 #include "ui/DialogTemplate.h"
+#include "ui/PassphraseBox.h"
 
 namespace zarn::test {
 namespace {
@@ -43,18 +46,89 @@ TEST_F(EncryptionBox, IsUntickedAtStartAndAfterReset)
     EXPECT_EQ(dialog.CheckState(item::Encrypt), 1);
     Click(item::Reset);
     EXPECT_EQ(dialog.CheckState(item::Encrypt), 0);
-    EXPECT_EQ(PassphraseTakes(), 30u);
+    EXPECT_EQ(PassphraseTakes(), 1024u);
 }
 
-TEST_F(EncryptionBox, PassphraseFieldTakesMoreWhileTicked)
+TEST_F(EncryptionBox, PassphraseFieldTakes1024BytesWhateverIsTicked)
 {
-    EXPECT_EQ(PassphraseTakes(), 30u);
+    EXPECT_EQ(PassphraseTakes(), 1024u);
     Click(item::Encrypt);
     EXPECT_EQ(PassphraseTakes(), 1024u);
-    // Unticked again, the field holds no more than the scrambler's passphrase.
+    // Unticking cuts nothing.
     Click(item::Encrypt);
-    EXPECT_EQ(Text(item::Passphrase), std::string(30, 'k'));
-    EXPECT_EQ(PassphraseTakes(), 30u);
+    EXPECT_EQ(Text(item::Passphrase), std::string(1024, 'k'));
+}
+
+TEST_F(EncryptionBox, EncryptsOnlyWhenThePassphraseIsTypedTheSameTwice)
+{
+    const std::string again = "again Confirm passphrase|Please type the passphrase again:";
+    const std::string differ = "0x10 Oops!|The two passphrases differ. Please type the passphrase again.";
+    struct Case {
+        const char* name;
+        std::optional<std::string> secondTyping;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"Cancelled", std::nullopt, {again}},
+        {"Different", std::string("secret passphrasf"), {again, differ}},
+        {"OneByteShort", std::string("secret passphras"), {again, differ}},
+        {"Same", std::string("secret passphrase"), {again}},
+    };
+    dir.Write("data.bin", TextBytes(5000));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.shown.clear();
+        if (c.secondTyping)
+            boxes.passphrases.push_back(*c.secondTyping);
+        Click(item::Reset);
+        Type(item::SourceName, "data.bin");
+        Tab();
+        Click(item::Encrypt);
+        Type(item::Passphrase, "secret passphrase");
+        PerformAndComeBack();
+        EXPECT_EQ(boxes.shown, c.shown);
+        const bool same = c.secondTyping && *c.secondTyping == "secret passphrase";
+        EXPECT_EQ(Exists(dir.Path("data.zrn")), same);
+        EXPECT_EQ(Text(item::Passphrase), "secret passphrase");
+    }
+    EXPECT_EQ(ReadBytes(dir.Path("data.zrn"))[7], Encrypted);
+}
+
+TEST_F(EncryptionBox, TheSecondTypingIsMasked)
+{
+    ui::PassphraseBoxRoutine scripted = ui::SetPassphraseBoxRoutine({});
+    QLineEdit::EchoMode mode = QLineEdit::Normal;
+    WhenRunning([&mode] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QInputDialog*>(widget); box && box->isVisible()) {
+                mode = box->textEchoMode();
+                box->setTextValue(QString::fromUtf8("s\xc3\xa9" "cret"));
+                box->accept();
+            }
+    });
+    const auto typed = ui::AskPassphraseAgain(dialog.Window(), "Please type the passphrase again:", "Confirm");
+    ui::SetPassphraseBoxRoutine(std::move(scripted));
+    EXPECT_EQ(mode, QLineEdit::Password);
+    EXPECT_EQ(typed, std::optional<std::string>("s\xc3\xa9" "cret"));
+}
+
+TEST_F(EncryptionBox, ALongScramblingPassphraseIsRefusedNotCut)
+{
+    dir.Write("data.bin", TextBytes(5000));
+    Type(item::SourceName, "data.bin");
+    Tab();
+    const std::string longPassphrase(41, 'q');
+    Type(item::Passphrase, longPassphrase);
+    PerformAndComeBack();
+    EXPECT_EQ(boxes.shown, std::vector<std::string> {"0x10 Oops!|A passphrase for scrambling holds at most 30 "
+                                                     "bytes. Please shorten it, or tick strong encryption."});
+    EXPECT_FALSE(Exists(dir.Path("data.zrn")));
+    EXPECT_EQ(Text(item::Passphrase), longPassphrase);
+
+    boxes.shown.clear();
+    Type(item::Passphrase, std::string(30, 'q'));
+    PerformAndComeBack();
+    EXPECT_EQ(boxes.shown, std::vector<std::string> {});
+    EXPECT_EQ(ReadBytes(dir.Path("data.zrn"))[7], Scrambled);
 }
 
 TEST_F(EncryptionBox, MnemonicClashesWithNoOtherControl)
@@ -90,9 +164,12 @@ TEST_F(EncryptionBox, EncryptsAndDecodesBackThroughTheDialog)
     Click(item::Encrypt);
     Type(item::Passphrase, passphrase);
     ASSERT_EQ(Text(item::Passphrase), passphrase);
+    boxes.passphrases.push_back(passphrase);
     PerformAndComeBack();
     EXPECT_EQ(Text(item::Outcome), "Operation successful.");
     EXPECT_EQ(ReadBytes(dir.Path("data.zrn"))[7], Encrypted);
+    EXPECT_EQ(boxes.shown, std::vector<std::string> {"again Confirm passphrase|Please type the passphrase again:"});
+    boxes.shown.clear();
 
     // The encrypted source: decoding, so the box is off, and the field takes the long passphrase.
     InDirectory out(dir.Path("out"));
@@ -110,11 +187,10 @@ TEST_F(EncryptionBox, EncryptsAndDecodesBackThroughTheDialog)
     EXPECT_EQ(boxes.shown, std::vector<std::string> {});
     EXPECT_EQ(TempFilesLeft(), std::vector<std::string> {});
 
-    // A plain source again: encoding, the box is back and the field is short.
+    // A plain source again: encoding, the box is back.
     Type(item::SourceName, "../data.bin");
     Tab();
     EXPECT_TRUE(Enabled(item::Encrypt));
-    EXPECT_EQ(PassphraseTakes(), 30u);
 }
 
 } // namespace

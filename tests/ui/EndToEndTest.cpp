@@ -19,6 +19,20 @@ protected:
     }
 };
 
+TEST_F(EndToEnd, AFailureTheSystemGaveAReasonForSaysWhy)
+{
+    dir.Write("data.bin", TextBytes(5000));
+    Type(item::SourceName, "data.bin");
+    Tab();
+    const std::string destination = dir.Path(std::string(300, 'n'));
+    Type(item::DestinationName, destination);
+    Tab();
+    PerformAndComeBack();
+    EXPECT_EQ(boxes.shown, std::vector<std::string> {"0x10 Operation failed.|Error creating file " + destination +
+                                                     ". File name too long."});
+    EXPECT_EQ(TempFilesLeft(), std::vector<std::string> {});
+}
+
 TEST_F(EndToEnd, EncodesWithEveryOptionAndDecodesBackThroughTheDialog)
 {
     const std::string original = TextBytes(70000) + RandomBytes(5000);

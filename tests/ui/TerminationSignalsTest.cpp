@@ -1,6 +1,12 @@
 #include "ui/TerminationSignals.h"
 
 #include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -151,6 +157,54 @@ TEST_F(InterruptedStep, TheStepFailsSilentlyAndLeavesNoFiles)
     while (dialog.Window()->isVisible() && ending.elapsed() < 2000)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_FALSE(dialog.Window()->isVisible());
+}
+
+// True once process `pid` catches `signal` (its handler is installed).
+bool Catches(pid_t pid, int signal)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigCgt:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+    return false;
+}
+
+TEST(TerminationProcess, TheDialogEndedBySigtermEndsByTheSignal)
+{
+    const std::string zarn = std::string(ZARN_BINARY_DIR) + "/ui/zarn";
+    if (!Exists(zarn))
+        GTEST_SKIP() << "zarn is not built";
+    TestDir dir;
+    const std::string tmp = dir.Path("tmp");
+    const std::string runtime = dir.Path("run");
+    std::filesystem::create_directory(tmp);
+    ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+    ::alarm(30);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int quiet = ::open("/dev/null", O_RDWR);
+        for (int fd : {0, 1, 2})
+            ::dup2(quiet, fd);
+        ::setenv("TMPDIR", tmp.c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::execl(zarn.c_str(), "zarn", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    bool ready = false;
+    for (int tries = 0; tries < 2000 && !ready; ++tries) {
+        ready = Catches(child, SIGTERM);
+        if (!ready)
+            ::usleep(5000);
+    }
+    ASSERT_TRUE(ready) << "zarn never set up its handler";
+    ::kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::alarm(0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_TRUE(std::filesystem::is_empty(tmp));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "transfer/MessageBox.h"
 #include "support/Recording.h"
 #include "ui/MessageBoxes.h"
+#include "ui/PassphraseBox.h"
 #include "ui/ZarnApp.h"
 
 namespace zarn::test {
@@ -36,11 +38,14 @@ private:
 inline ::testing::Environment* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 // Answers every message box from a script (the default button when it runs
-// out) and records each as "0x10 caption|text"; restores the routine at the end.
+// out) and records each as "0x10 caption|text"; answers the box that asks for
+// a passphrase again from `passphrases` (cancelled when it runs out) and
+// records it as "again caption|prompt"; restores the routines at the end.
 class ScriptedBoxes {
 public:
     std::vector<std::string> shown;
     std::deque<int> answers;
+    std::deque<std::string> passphrases;
 
     ScriptedBoxes()
     {
@@ -53,13 +58,27 @@ public:
             answers.pop_front();
             return answer;
         });
+        previousAgain_ = ui::SetPassphraseBoxRoutine(
+            [this](QWidget*, const std::string& prompt, const std::string& caption) -> std::optional<std::string> {
+                shown.push_back("again " + caption + "|" + prompt);
+                if (passphrases.empty())
+                    return std::nullopt;
+                std::string typed = passphrases.front();
+                passphrases.pop_front();
+                return typed;
+            });
     }
-    ~ScriptedBoxes() { ui::SetMessageBoxRoutine(std::move(previous_)); }
+    ~ScriptedBoxes()
+    {
+        ui::SetMessageBoxRoutine(std::move(previous_));
+        ui::SetPassphraseBoxRoutine(std::move(previousAgain_));
+    }
     ScriptedBoxes(const ScriptedBoxes&) = delete;
     ScriptedBoxes& operator=(const ScriptedBoxes&) = delete;
 
 private:
     ui::MessageBoxRoutine previous_;
+    ui::PassphraseBoxRoutine previousAgain_;
 };
 
 // Runs `action` once the event loop of a modal run (or box) has started.

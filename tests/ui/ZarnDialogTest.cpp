@@ -58,7 +58,7 @@ TEST_F(ZarnDialogFixture, FieldsHaveTheirLimitsAndThePassphraseIsMasked)
         int id;
         int bytes;
     };
-    for (Case c : {Case {item::SourceName, 4095}, Case {item::DestinationName, 4095}, Case {item::Passphrase, 30},
+    for (Case c : {Case {item::SourceName, 4095}, Case {item::DestinationName, 4095}, Case {item::Passphrase, 1024},
                    Case {item::Message, 80}}) {
         SCOPED_TRACE(c.id);
         auto* edit = static_cast<QLineEdit*>(dialog.Item(c.id));

@@ -1,0 +1,77 @@
+// A failure the system gave a reason for ends its line with that reason, and
+// the line names the file the run is about.
+
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include "CliRun.h"
+#include "cli/DescriptorStream.h"
+#include "support/OwnNamespaces.h"
+#include "support/TestFiles.h"
+
+namespace zarn::test {
+namespace {
+
+TEST(CliFailureReasons, DestinationsThatCannotBeWrittenSayWhy)
+{
+    auto failures = InOwnNamespaces([] {
+        Checks check;
+        std::filesystem::create_directories("/tmp/home/small");
+        std::filesystem::create_directories("/tmp/home/readonly");
+        const std::string source = "/tmp/home/in.bin";
+        WriteBytes(source, RandomBytes(1 << 20));
+        if (::mount("tmpfs", "/tmp/home/small", "tmpfs", 0, "size=64k") != 0 ||
+            ::mount("tmpfs", "/tmp/home/readonly", "tmpfs", MS_RDONLY, nullptr) != 0)
+            return std::string("no tmpfs to fill or to write-protect\n");
+        const struct {
+            std::string destination;
+            std::string line;
+        } cases[] = {
+            {"/tmp/home/small/out.zrn", "Error while writing to /tmp/home/small/out.zrn. No space left on device."},
+            {"/tmp/home/readonly/out.zrn", "Error creating file /tmp/home/readonly/out.zrn. Read-only file system."},
+            {"/tmp/home/" + std::string(300, 'n'),
+             "Error creating file /tmp/home/" + std::string(300, 'n') + ". File name too long."},
+        };
+        for (const auto& c : cases) {
+            CliResult r = RunCli({"encode", "--no-compress", "-o", c.destination, source});
+            const std::string expected = "zarn-cli: " + source + ": Operation failed. " + c.line + "\n";
+            check.Expect(r.status == 1 && r.err == expected, "expected " + expected + "got " + r.err);
+        }
+        for (const char* folder : {"/tmp/home/small", "/tmp/home/readonly"})
+            check.Expect(std::filesystem::is_empty(folder), std::string(folder) + " is not empty");
+        return check.text;
+    });
+    if (!failures)
+        GTEST_SKIP() << "mount and PID namespaces are refused here";
+    EXPECT_EQ(*failures, "");
+}
+
+TEST(CliFailureReasons, AFullStandardOutputSaysWhy)
+{
+    TestDir dir;
+    const std::string source = dir.Write("in.bin", RandomBytes(300000));
+    int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (full < 0)
+        GTEST_SKIP() << "no /dev/full";
+    std::istringstream in;
+    std::ostringstream err;
+    CliResult r;
+    {
+        cli::DescriptorBuffer buffer(full);
+        std::ostream out(&buffer);
+        cli::Console console(in, out, err);
+        console.outFd = full;
+        r.status = cli::RunCli({"encode", "--no-compress", "-o", "-", source}, console);
+    }
+    ::close(full);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(err.str(), "zarn-cli: " + source +
+                             ": Operation failed. Error while writing to standard output. No space left on device.\n");
+}
+
+} // namespace
+} // namespace zarn::test
