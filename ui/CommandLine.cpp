@@ -1,6 +1,10 @@
 #include "ui/CommandLine.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <unistd.h>
+
+#include "transfer/Names.h"
 
 namespace zarn::ui {
 
@@ -56,6 +60,14 @@ std::string StartUsageText()
 }
 
 std::string StartVersionText() { return "zarn " ZARN_VERSION "\n"; }
+
+std::string EnterFolderOf(const std::string& file)
+{
+    const std::string qualified = QualifyPath(file);
+    const std::string folder = std::filesystem::path(qualified).parent_path().string();
+    [[maybe_unused]] const bool entered = !folder.empty() && ::chdir(folder.c_str()) == 0;
+    return qualified;
+}
 
 int AnswerStartRequest(const StartRequest& request)
 {

@@ -23,6 +23,11 @@ std::string StartUsageText();
 // The answer to --version.
 std::string StartVersionText();
 
+// Makes the folder of `file` the current directory, so that proposals land
+// beside it, and returns the fully qualified name of `file`. A folder that
+// cannot be entered leaves the current directory as it was.
+std::string EnterFolderOf(const std::string& file);
+
 // Answers --help, --version and usage errors on standard output or error;
 // returns the exit code, or -1 when the dialog is to run.
 [[nodiscard]] int AnswerStartRequest(const StartRequest& request);

@@ -125,7 +125,11 @@ void ZarnDialog::PrepareDialog()
         NameChosen(where.x() < Window()->width() / 2 ? item::SourceName : item::DestinationName, path);
     });
     if (!startSource_.empty())
-        QTimer::singleShot(0, Window(), [this, name = startSource_] { NameChosen(item::SourceName, name); });
+        QTimer::singleShot(0, Window(), [this, name = startSource_] {
+            NameChosen(item::SourceName, name);
+            // Enter performs from here; a passphrase can be typed first.
+            PassphraseEdit.Widget()->setFocus(Qt::OtherFocusReason);
+        });
 }
 
 void ZarnDialog::Command(int id, int code) { EditFocusLost(id, code); }

@@ -28,7 +28,8 @@ int main(int argc, char** argv)
     {
         zarn::ZarnDialog dialog;
         zarn::EraseLeftovers(dialog);
-        dialog.StartWithSource(request.file);
+        if (!request.file.empty())
+            dialog.StartWithSource(zarn::ui::EnterFolderOf(request.file));
         zarn::ui::TerminationSignals termination(dialog);
         dialog.Execute();
         dialog.EraseClipboardFiles();

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -104,6 +105,29 @@ TEST_F(StartWithFile, TheFileIsTheSourceAsIfTyped)
     EXPECT_EQ(dialog.ItemText(item::DestinationName), dir.Path("notes.zrn"));
     EXPECT_EQ(dialog.SourceDump.Count(), 1);
     EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(StartWithFile, TheFocusRestsWhereEnterPerforms)
+{
+    dir.Write("notes.txt", "hello");
+    dialog.StartWithSource("notes.txt");
+    dialog.Create();
+    dialog.Window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.Window()));
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), dialog.Item(item::Passphrase));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(ReadBytes(dir.Path("notes.zrn")).substr(0, 4), "ZARN");
+}
+
+TEST_F(StartWithFile, TheFilesFolderBecomesTheCurrentDirectory)
+{
+    std::filesystem::create_directory(dir.Path("inbox"));
+    dir.Write("inbox/x.txt", "hello");
+    EXPECT_EQ(ui::EnterFolderOf("inbox/x.txt"), dir.Path("inbox/x.txt"));
+    EXPECT_EQ(std::filesystem::current_path().string(), dir.Path("inbox"));
+    EXPECT_EQ(ui::EnterFolderOf("missing/y.txt"), dir.Path("inbox/missing/y.txt"));
+    EXPECT_EQ(std::filesystem::current_path().string(), dir.Path("inbox"));
 }
 
 // Sends a drop of `data` at `where` to `target` (a window or one of its fields).
