@@ -6,6 +6,7 @@
 #include "cli/Options.h"
 #include "cli/ConsoleHost.h"
 #include "codec/Generator.h"
+#include "platform/Translation.h"
 #include "transfer/Leftovers.h"
 
 namespace zarn::cli {
@@ -14,7 +15,8 @@ int RunCli(const std::vector<std::string>& args, Console& console)
 {
     ParsedArguments parsed = ParseArguments(args);
     if (!parsed.error.empty()) {
-        console.err << "zarn-cli: " << parsed.error << "\nTry 'zarn-cli --help'.\n" << std::flush;
+        console.err << "zarn-cli: " << platform::Translate(parsed.error) << '\n'
+                    << platform::Translate("Try 'zarn-cli --help'.") << '\n' << std::flush;
         return ExitUsage;
     }
     const Options& o = parsed.options;
@@ -25,7 +27,7 @@ int RunCli(const std::vector<std::string>& args, Console& console)
     }
     switch (o.command) {
     case Command::Help:
-        console.out << UsageText() << std::flush;
+        console.out << platform::Translate(UsageText()) << std::flush;
         return ExitDone;
     case Command::Version:
         console.out << "zarn-cli " ZARN_VERSION "\n" << std::flush;

@@ -4,6 +4,7 @@
 
 #include "cli/DisplayText.h"
 #include "cli/Signals.h"
+#include "platform/Translation.h"
 #include "transfer/MessageBox.h"
 
 namespace zarn::cli {
@@ -24,7 +25,7 @@ void ConsoleHost::Say(const std::string& text)
 {
     bar_.BreakLine();
     // Names in messages may come from inside a file: shown like its other texts.
-    console_.err << "zarn-cli: " << DisplayText(text) << '\n' << std::flush;
+    console_.err << "zarn-cli: " << DisplayText(platform::Translate(text)) << '\n' << std::flush;
 }
 
 // StepHost

@@ -4,9 +4,12 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "platform/Translation.h"
 #include "transfer/Names.h"
 
 namespace zarn::ui {
+
+using platform::Translate;
 
 StartRequest ParseStartArguments(const std::vector<std::string>& args)
 {
@@ -30,13 +33,13 @@ StartRequest ParseStartArguments(const std::vector<std::string>& args)
             else if (arg == "--version")
                 request.action = StartRequest::Action::Version;
             else
-                return fail("unknown option '" + arg + "'");
+                return fail(std::string(Translate("unknown option")) + " '" + arg + "'");
             continue;
         }
         if (named)
-            return fail("only one FILE may be given");
+            return fail(Translate("only one FILE may be given"));
         if (arg.empty())
-            return fail("empty FILE name");
+            return fail(Translate("empty FILE name"));
         request.file = arg;
         named = true;
     }
@@ -73,11 +76,11 @@ int AnswerStartRequest(const StartRequest& request)
 {
     switch (request.action) {
     case StartRequest::Action::Help:
-        return std::fputs(StartUsageText().c_str(), stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
+        return std::fputs(Translate(StartUsageText()).c_str(), stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
     case StartRequest::Action::Version:
         return std::fputs(StartVersionText().c_str(), stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
     case StartRequest::Action::UsageError:
-        std::fprintf(stderr, "zarn: %s\nTry 'zarn --help'.\n", request.error.c_str());
+        std::fprintf(stderr, "zarn: %s\n%s\n", request.error.c_str(), Translate("Try 'zarn --help'."));
         return 2;
     case StartRequest::Action::Run:
         break;
