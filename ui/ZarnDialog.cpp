@@ -103,11 +103,10 @@ void ZarnDialog::SetupWindow() { PrepareDialog(); }
 void ZarnDialog::PrepareDialog()
 {
     ui::Dialog::SetupWindow();
-    // The headings focus their name fields; the other labels name what they stand beside.
+    // The headings focus their name fields and name them apart; the other
+    // labels name what they stand beside.
     LinkLabel("&Source", item::SourceName);
     LinkLabel("&Destination", item::DestinationName);
-    LinkLabel("File :", item::SourceName, 0);
-    LinkLabel("File :", item::DestinationName, 1);
     LinkLabel("File Size:", item::SourceSize, 0);
     LinkLabel("File Size:", item::DestinationSize, 1);
     LinkLabel("Perform", item::Perform);
