@@ -10,8 +10,11 @@ exec dbus-run-session -- sh -c '
   /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
   sleep 1
   QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb xvfb-run -a "$1/ui/zarn" >/dev/null 2>&1 &
+  dialog=$!
   /usr/bin/python3 "$2/docs/atspi-names.py" Zarn
   status=$?
-  pkill -f "$1/ui/zarn" || true
+  # Ends the dialog started here (xvfb-run and its display with it), no other.
+  kill "$dialog" 2>/dev/null || true
+  wait "$dialog" 2>/dev/null || true
   exit $status
 ' check-accessibility "$build" "$root"

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <span>
 #include <unistd.h>
 
 #include "platform/Translation.h"
@@ -10,6 +11,23 @@
 namespace zarn::ui {
 
 using platform::Translate;
+
+namespace {
+
+// The toolkit's display options that take a value, and those that take none.
+constexpr const char* ToolkitOptionsWithValue[] = {"-style", "-stylesheet", "-platform", "-platformtheme",
+                                                   "-display", "-qwindowgeometry", "-qwindowtitle", "-session"};
+constexpr const char* ToolkitFlags[] = {"-reverse"};
+
+bool IsOneOf(const std::string& arg, std::span<const char* const> names)
+{
+    for (const char* name : names)
+        if (arg == name)
+            return true;
+    return false;
+}
+
+} // namespace
 
 StartRequest ParseStartArguments(const std::vector<std::string>& args)
 {
@@ -22,9 +40,20 @@ StartRequest ParseStartArguments(const std::vector<std::string>& args)
     };
     bool options = true;
     bool named = false;
-    for (const std::string& arg : args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
         if (options && arg == "--") {
             options = false;
+            continue;
+        }
+        if (options && IsOneOf(arg, ToolkitOptionsWithValue)) {
+            if (i + 1 == args.size())
+                return fail(std::string(Translate("missing value for")) + " '" + arg + "'");
+            request.toolkitOptions.insert(request.toolkitOptions.end(), {arg, args[++i]});
+            continue;
+        }
+        if (options && (IsOneOf(arg, ToolkitFlags) || arg.rfind("-style=", 0) == 0)) {
+            request.toolkitOptions.push_back(arg);
             continue;
         }
         if (options && arg.size() > 1 && arg[0] == '-') {

@@ -110,7 +110,9 @@ void ZarnDialog::UpdateButtons()
     const bool destinationExists = platform::EntryExists(ItemText(item::DestinationName));
     EnableItem(item::DestinationClipboard, destinationExists);
     EnableItem(item::SourceClipboard, source.empty());
-    EnableItem(item::KillSource, platform::EntryExists(source));
+    // A folder is no file to erase.
+    std::error_code error;
+    EnableItem(item::KillSource, platform::EntryExists(source) && !std::filesystem::is_directory(source, error));
     EnableItem(item::KillDestination, destinationExists);
 }
 

@@ -26,7 +26,7 @@ int main(int argc, char** argv)
     ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     zarn::ui::UseDialogLook();
     zarn::SeedFromClock();
-    zarn::ZarnApp app;
+    zarn::ZarnApp app(request.toolkitOptions);
     {
         zarn::ZarnDialog dialog;
         zarn::EraseLeftovers(dialog);

@@ -55,6 +55,22 @@ TEST_F(MainDialogKeys, HeadingsFocusTheirNameFieldsAndPressNothing)
     }
 }
 
+TEST_F(MainDialogKeys, ASharedLetterMovesTheFocusAndPressesNothing)
+{
+    // Alt+O: "c&ompress", "Br&owse..." and "&Ok", in turn.
+    Focus(item::Passphrase);
+    const int compressed = dialog.CompressCheck.State();
+    std::vector<int> reached;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(dialog.Window(), Qt::Key_O, Qt::AltModifier);
+        QTest::qWait(20);
+        reached.push_back(dialog.IdOf(QApplication::focusWidget()));
+    }
+    EXPECT_EQ(reached, (std::vector<int> {item::Compress, item::DestinationBrowse, item::Ok, item::Compress}));
+    EXPECT_EQ(dialog.commands, std::vector<int> {});
+    EXPECT_EQ(dialog.CompressCheck.State(), compressed);
+}
+
 QAccessibleInterface* Accessible(QWidget* widget) { return QAccessible::queryAccessibleInterface(widget); }
 
 std::string NameOf(QWidget* widget)
