@@ -1,6 +1,8 @@
 // Mnemonics and what assistive tools read of the main dialog.
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -11,6 +13,8 @@
 #include "MainDialogFixture.h"
 #include "UiTestSupport.h"
 #include "app/DialogItems.h"
+#include "support/FaultyFiles.h"
+#include "transfer/MessageBox.h"
 #include "ui/Accessibility.h"
 #include "ui/ProgressDialog.h"
 
@@ -189,6 +193,32 @@ TEST_F(MainDialogAccessibility, AReaderHearsTheFieldReachedTheProgressAndTheOutc
     EXPECT_TRUE(Contains(events.heard, "Value Compressing 100")) << testing::PrintToString(events.heard);
     EXPECT_TRUE(Contains(events.heard, "Value Writing destination file 100"));
     EXPECT_EQ(events.heard.back(), "Alert " + std::to_string(item::Outcome) + " Operation successful.");
+}
+
+// Writes slowly, as a disk that takes its time.
+class SlowFiles : public FaultyFiles {
+public:
+    std::int64_t Write(platform::Handle handle, const void* buffer, std::size_t count) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        return FaultyFiles::Write(handle, buffer, count);
+    }
+};
+
+TEST_F(MainDialogAccessibility, ALongEraseShowsItsProgress)
+{
+    const std::string source = dir.Write("victim.bin", RandomBytes(600'000));
+    Type(item::SourceName, source);
+    Tab();
+    HeardEvents events(dialog);
+    boxes.answers = {IDYES};
+    {
+        SlowFiles slow;
+        Click(item::KillSource);
+    }
+    EXPECT_FALSE(Exists(source));
+    ASSERT_FALSE(events.heard.empty());
+    EXPECT_EQ(events.heard.back(), "Value Erasing securely 100") << testing::PrintToString(events.heard);
 }
 
 TEST_F(MainDialogAccessibility, TheProgressBarIsABarWithAValue)
