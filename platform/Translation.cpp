@@ -47,6 +47,17 @@ void UseUserLanguage()
     ::bind_textdomain_codeset(Domain, "UTF-8");
 }
 
+std::string UserLanguage()
+{
+    // A catalogue's entry for "" is its header, which names its language.
+    const std::string header = ::dgettext(Domain, "");
+    const auto at = header.find("Language: ");
+    if (at == std::string::npos)
+        return {};
+    const auto from = at + 10;
+    return header.substr(from, header.find('\n', from) - from);
+}
+
 const char* Translate(const char* english)
 {
     return english && *english ? ::dgettext(Domain, english) : english;

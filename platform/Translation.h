@@ -12,6 +12,9 @@ namespace zarn::platform {
 // or in its build tree. Called once at start-up, before any text is shown.
 void UseUserLanguage();
 
+// The language of the catalogue in use ("de"), or "" when texts stay English.
+std::string UserLanguage();
+
 // `english` in the user's language; "" stays "".
 std::string Translate(const std::string& english);
 const char* Translate(const char* english);

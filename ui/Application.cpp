@@ -1,6 +1,10 @@
 #include "ui/Application.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+#include "platform/Translation.h"
 
 #include "ui/DialogLook.h"
 #include "ui/Icons.h"
@@ -25,6 +29,15 @@ Application::Application(const std::string& name, std::vector<std::string> toolk
     QApplication::setApplicationName(QString::fromStdString(name_));
     QApplication::setDesktopFileName(QStringLiteral("zarn"));
     ApplyDialogLook(*qApp, styleGiven);
+    // Qt's own texts (the file boxes) in the language of ours, where Qt's translations are installed.
+    if (const std::string language = platform::UserLanguage(); !language.empty()) {
+        auto* qtTexts = new QTranslator(qApp);
+        if (qtTexts->load(QStringLiteral("qtbase_") + QString::fromStdString(language),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QApplication::installTranslator(qtTexts);
+        else
+            delete qtTexts;
+    }
 }
 
 Application::~Application() = default;

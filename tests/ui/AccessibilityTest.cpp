@@ -17,6 +17,7 @@
 #include "transfer/MessageBox.h"
 #include "ui/Accessibility.h"
 #include "ui/ProgressDialog.h"
+#include "ui/QuickInfoDialog.h"
 
 namespace zarn::test {
 namespace {
@@ -234,6 +235,13 @@ TEST_F(MainDialogAccessibility, TheProgressBarIsABarWithAValue)
     EXPECT_EQ(bar->valueInterface()->currentValue().toInt(), 25);
     EXPECT_EQ(bar->valueInterface()->maximumValue().toInt(), 100);
     dialog.CloseProgress();
+}
+
+TEST(QuickInfoAccessibility, TheButtonIsSpokenAsItReads)
+{
+    QuickInfoDialog info(nullptr);
+    ASSERT_TRUE(info.Create());
+    EXPECT_EQ(NameOf(info.Item(1)), "Close");
 }
 
 TEST_F(MainDialogAccessibility, StrongEncryptionFollowsThePassphraseInTheTabChain)

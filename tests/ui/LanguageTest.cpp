@@ -76,6 +76,7 @@ TEST(Language, GermanLocaleGivesGermanTextsAndFilesStayTheSame)
 {
     InLanguage german("de");
     SKIP_WITHOUT_GERMAN();
+    EXPECT_EQ(platform::UserLanguage(), "de");
     EXPECT_EQ(StringText(2010), "Vorgang erfolgreich.");
     EXPECT_EQ(StringText(1007), "Fehler beim Lesen von %s.");
     // The signature written into uuencoded files is the same in every language.
@@ -109,6 +110,7 @@ TEST(Language, TheDialogSpeaksGerman)
 
 TEST(Language, AboutShowsTheVersionOfTheBuild)
 {
+    EXPECT_EQ(platform::UserLanguage(), "");
     AboutDialog about(nullptr);
     about.Create();
     EXPECT_EQ(about.GetItemText(AboutDialog::VersionItem), "ZARN  version " + BuildVersion());
