@@ -39,9 +39,9 @@ std::string NameFromFile(const std::string& stored, const std::string& qualified
 void ZarnDialog::SetItemTextFromResource(int item, std::uint16_t stringId)
 {
     SetItemText(item, StringText(stringId));
-    // An outcome is spoken as it appears.
-    if (item == item::Outcome)
-        ui::Announce(Item(item::Outcome));
+    // An outcome ("Operation successful.", "file has been erased") is spoken as it appears.
+    if (item == item::Outcome || item == item::FileType)
+        ui::Announce(Item(item));
 }
 
 void ZarnDialog::SourceChosen(const std::string& name)

@@ -218,8 +218,8 @@ TEST_F(MainDialogAccessibility, ALongEraseShowsItsProgress)
         Click(item::KillSource);
     }
     EXPECT_FALSE(Exists(source));
-    ASSERT_FALSE(events.heard.empty());
-    EXPECT_EQ(events.heard.back(), "Value Erasing securely 100") << testing::PrintToString(events.heard);
+    EXPECT_TRUE(Contains(events.heard, "Value Erasing securely 100")) << testing::PrintToString(events.heard);
+    EXPECT_EQ(events.heard.back(), "Alert " + std::to_string(item::FileType) + " file has been erased");
 }
 
 TEST_F(MainDialogAccessibility, TheProgressBarIsABarWithAValue)
