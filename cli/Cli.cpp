@@ -5,6 +5,7 @@
 #include "cli/Commands.h"
 #include "cli/Options.h"
 #include "codec/Generator.h"
+#include "platform/Translation.h"
 #include "transfer/Leftovers.h"
 
 namespace zarn::cli {
@@ -13,7 +14,8 @@ int RunCli(const std::vector<std::string>& args, Console& console)
 {
     ParsedArguments parsed = ParseArguments(args);
     if (!parsed.error.empty()) {
-        console.err << "zarn-cli: " << parsed.error << "\nTry 'zarn-cli --help'.\n" << std::flush;
+        console.err << "zarn-cli: " << platform::Translate(parsed.error) << '\n'
+                    << platform::Translate("Try 'zarn-cli --help'.") << '\n' << std::flush;
         return ExitUsage;
     }
     const Options& o = parsed.options;

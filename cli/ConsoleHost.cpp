@@ -5,6 +5,7 @@
 #include "cli/DisplayText.h"
 #include "cli/Signals.h"
 #include "codec/StringTable.h"
+#include "platform/Translation.h"
 #include "transfer/MessageBox.h"
 #include "transfer/Reports.h"
 
@@ -26,7 +27,7 @@ void ConsoleHost::Say(const std::string& text)
 {
     bar_.BreakLine();
     // Names in messages may come from inside a file: shown like its other texts.
-    console_.err << "zarn-cli: " << DisplayText(text) << '\n' << std::flush;
+    console_.err << "zarn-cli: " << DisplayText(platform::Translate(text)) << '\n' << std::flush;
 }
 
 void ConsoleHost::Warn(const std::string& text)

@@ -5,6 +5,8 @@
 #include <getopt.h>
 #include <map>
 
+#include "platform/Translation.h"
+
 namespace zarn::cli {
 namespace {
 
@@ -23,34 +25,34 @@ constexpr unsigned T = Bit(Command::Test);
 constexpr unsigned All = ~0u;
 
 const std::vector<OptionSpec> optionTable = {
-    {'c', "compress", nullptr, Compress, E, GeneralOptions, "compress (the default)"},
-    {0, "no-compress", nullptr, NoCompress, E, GeneralOptions, "do not compress"},
-    {'u', "uuencode", nullptr, Uuencode, E, GeneralOptions, "uuencode the result"},
-    {0, "header", nullptr, Header, E, GeneralOptions, "add a header to a plain result (the default)"},
-    {0, "no-header", nullptr, NoHeader, E, GeneralOptions, "leave an uncompressed, unscrambled result plain"},
-    {'m', "message", "MESSAGE", Message, E, GeneralOptions, "store MESSAGE (up to 80 bytes) in the header"},
-    {'e', "encrypt", nullptr, Encrypt, E, GeneralOptions, "encrypt with the passphrase, not scramble"},
+    {'c', "compress", nullptr, Compress, E, GeneralOptions, N_("compress (the default)")},
+    {0, "no-compress", nullptr, NoCompress, E, GeneralOptions, N_("do not compress")},
+    {'u', "uuencode", nullptr, Uuencode, E, GeneralOptions, N_("uuencode the result")},
+    {0, "header", nullptr, Header, E, GeneralOptions, N_("add a header to a plain result (the default)")},
+    {0, "no-header", nullptr, NoHeader, E, GeneralOptions, N_("leave an uncompressed, unscrambled result plain")},
+    {'m', "message", "MESSAGE", Message, E, GeneralOptions, N_("store MESSAGE (up to 80 bytes) in the header")},
+    {'e', "encrypt", nullptr, Encrypt, E, GeneralOptions, N_("encrypt with the passphrase, not scramble")},
     {'o', "output", "FILE", Output, E | D, GeneralOptions,
-     "write the single SOURCE's output to FILE\n('-': standard output)"},
+     N_("write the single SOURCE's output to FILE\n('-': standard output)")},
     {'t', "output-dir", "DIR", OutputDirectory, E | D, GeneralOptions,
-     "write every output into DIR, default names"},
+     N_("write every output into DIR, default names")},
     {'f', "force", nullptr, Force, E | D | Bit(Command::Erase), GeneralOptions,
-     "overwrite an existing output; write encoded\ndata to a terminal; erase without asking"},
+     N_("overwrite an existing output; write encoded\ndata to a terminal; erase without asking")},
     {0, "rm", nullptr, Remove, E | D, GeneralOptions,
-     "erase each SOURCE once its output is in place\nand read back"},
-    {'k', "keep", nullptr, Keep, E | D, GeneralOptions, "keep every SOURCE (the default)"},
-    {'q', "quiet", nullptr, Quiet, E | D | T, GeneralOptions, "nothing on standard error but failures"},
+     N_("erase each SOURCE once its output is in place\nand read back")},
+    {'k', "keep", nullptr, Keep, E | D, GeneralOptions, N_("keep every SOURCE (the default)")},
+    {'q', "quiet", nullptr, Quiet, E | D | T, GeneralOptions, N_("nothing on standard error but failures")},
     {'v', "verbose", nullptr, Verbose, E | D | T, GeneralOptions,
-     "a line on standard error for every SOURCE done"},
-    {'T', "threads", "N", Threads, E | D | T, GeneralOptions, "run on N threads (default: every core)"},
-    {0, "json", nullptr, Json, Bit(Command::Info), GeneralOptions, "info as one JSON object per FILE"},
-    {'n', "lines", "LINES", Lines, Bit(Command::Dump), GeneralOptions, "dump at most LINES lines"},
-    {'h', "help", nullptr, Help, All, GeneralOptions, "this text"},
-    {'V', "version", nullptr, Version, All, GeneralOptions, "the version"},
-    {0, "passphrase-file", "FILE", PassphraseFile, E | D | T, PassphraseOptions, "the first line of FILE"},
-    {0, "passphrase-fd", "N", PassphraseFd, E | D | T, PassphraseOptions, "the first line read from descriptor N"},
+     N_("a line on standard error for every SOURCE done")},
+    {'T', "threads", "N", Threads, E | D | T, GeneralOptions, N_("run on N threads (default: every core)")},
+    {0, "json", nullptr, Json, Bit(Command::Info), GeneralOptions, N_("info as one JSON object per FILE")},
+    {'n', "lines", "LINES", Lines, Bit(Command::Dump), GeneralOptions, N_("dump at most LINES lines")},
+    {'h', "help", nullptr, Help, All, GeneralOptions, N_("this text")},
+    {'V', "version", nullptr, Version, All, GeneralOptions, N_("the version")},
+    {0, "passphrase-file", "FILE", PassphraseFile, E | D | T, PassphraseOptions, N_("the first line of FILE")},
+    {0, "passphrase-fd", "N", PassphraseFd, E | D | T, PassphraseOptions, N_("the first line read from descriptor N")},
     {'p', "ask-passphrase", nullptr, AskPassphrase, E | D | T, PassphraseOptions,
-     "ask on the terminal without echo (twice when\nencoding)"},
+     N_("ask on the terminal without echo (twice when\nencoding)")},
 };
 
 // The getopt_long tables, made from optionTable.
@@ -345,7 +347,7 @@ const std::vector<OptionSpec>& OptionTable() { return optionTable; }
 
 std::string UsageText()
 {
-    std::string text =
+    std::string text = platform::Translate(
         "Usage:\n"
         "  zarn-cli encode [OPTIONS] [PASSPHRASE [-e]] SOURCE...\n"
         "  zarn-cli decode [OPTIONS] [PASSPHRASE] SOURCE...\n"
@@ -365,13 +367,13 @@ std::string UsageText()
         "  test     decode each FILE without writing anything and check it\n"
         "  info     kind of file, methods, stored name, date, message, sizes\n"
         "  dump     hex dump, eight bytes a line\n"
-        "  erase    overwrite with 0xFF bytes, then delete; asks first unless -f\n";
+        "  erase    overwrite with 0xFF bytes, then delete; asks first unless -f\n");
     const char* headings[] = {
-        "\nOptions:\n",
-        "\nPASSPHRASE (scrambles on encode, encrypts with -e; never on the command line):\n",
+        N_("\nOptions:\n"),
+        N_("\nPASSPHRASE (scrambles on encode, encrypts with -e; never on the command line):\n"),
     };
     for (int section : {GeneralOptions, PassphraseOptions}) {
-        text += headings[section];
+        text += platform::Translate(headings[section]);
         for (const OptionSpec& spec : optionTable) {
             if (spec.section != section)
                 continue;
@@ -382,13 +384,14 @@ std::string UsageText()
             const std::size_t column = 31;
             names += names.size() + 2 <= column ? std::string(column - names.size(), ' ')
                                                 : "\n" + std::string(column, ' ');
-            std::string help = spec.help;
+            std::string help = platform::Translate(spec.help);
             for (std::size_t at = 0; (at = help.find('\n', at)) != std::string::npos; at += column + 1)
                 help.insert(at + 1, column, ' ');
             text += names + help + "\n";
         }
     }
-    text += "\nLong options may be abbreviated where that is unambiguous.\n"
+    text += platform::Translate(
+            "\nLong options may be abbreviated where that is unambiguous.\n"
             "\n"
             "Scrambling is not encryption: anyone can undo it in seconds.\n"
             "-e encrypts (Argon2id, XChaCha20-Poly1305), passphrases of 1 to 1024 bytes.\n"
@@ -398,7 +401,7 @@ std::string UsageText()
             "unless -o or -t names another. A command never writes two outputs under\n"
             "one name.\n"
             "Exit status: 0 success, 1 the operation failed, 2 usage error,\n"
-            "128+N ended by signal N.\n";
+            "128+N ended by signal N.\n");
     return text;
 }
 

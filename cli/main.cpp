@@ -8,11 +8,13 @@
 #include "cli/DescriptorInput.h"
 #include "cli/DescriptorStream.h"
 #include "cli/Signals.h"
+#include "platform/Translation.h"
 
 int main(int argc, char** argv)
 {
     // No core dump and no debugger of the same user sees a passphrase or plaintext.
     ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    zarn::platform::UseUserLanguage();
     std::ios::sync_with_stdio(false);
     zarn::cli::DeferInterrupts();
     // Standard input stops at an interrupt; std::cin would restart the read.

@@ -16,8 +16,24 @@ string(REPLACE "\n" "\n " ZARN_LICENSE_TEXT " ${ZARN_LICENSE_TEXT}")
 set(ZARN_PACKAGE_DIR ${PROJECT_BINARY_DIR}/package)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/package/copyright.in ${ZARN_PACKAGE_DIR}/copyright @ONLY)
 
-# The changelog, gzip-compressed without a name or time stamp inside.
+# The changelog, gzip-compressed without a name or time stamp inside. Its date
+# is SOURCE_DATE_EPOCH when set, else that of the last commit, so that a
+# build of the same sources gives the same package.
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  find_package(Git QUIET)
+  if(GIT_FOUND)
+    execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%ct WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                    OUTPUT_VARIABLE ZARN_COMMIT_TIME OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  endif()
+  if(ZARN_COMMIT_TIME MATCHES "^[0-9]+$")
+    set(ENV{SOURCE_DATE_EPOCH} ${ZARN_COMMIT_TIME})
+    set(ZARN_EPOCH_FROM_GIT ON)
+  endif()
+endif()
 string(TIMESTAMP ZARN_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+if(ZARN_EPOCH_FROM_GIT)
+  unset(ENV{SOURCE_DATE_EPOCH})
+endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/package/changelog.in ${ZARN_PACKAGE_DIR}/changelog @ONLY)
 find_program(ZARN_GZIP gzip REQUIRED)
 add_custom_command(OUTPUT ${ZARN_PACKAGE_DIR}/changelog.gz

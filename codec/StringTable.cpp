@@ -1,7 +1,11 @@
 #include "codec/StringTable.h"
 
 #include <map>
+#include <mutex>
+#include <set>
 #include <sstream>
+
+#include "platform/Translation.h"
 
 extern const char ZarnStringsData[];
 
@@ -22,6 +26,9 @@ std::map<std::uint16_t, std::string> Parse()
     return table;
 }
 
+// Texts written into files keep the same bytes in every language.
+bool WrittenIntoFiles(std::uint16_t id) { return id == 2013; }
+
 } // namespace
 
 const std::string& StringText(std::uint16_t id)
@@ -29,7 +36,16 @@ const std::string& StringText(std::uint16_t id)
     static const std::map<std::uint16_t, std::string> table = Parse();
     static const std::string none;
     auto it = table.find(id);
-    return it == table.end() ? none : it->second;
+    if (it == table.end())
+        return none;
+    const char* shown = platform::Translate(it->second.c_str());
+    if (shown == it->second.c_str() || WrittenIntoFiles(id))
+        return it->second;
+    // Every translation is kept once, so the reference stays valid when the language changes.
+    static std::mutex mutex;
+    static std::set<std::string> translations;
+    std::lock_guard lock(mutex);
+    return *translations.emplace(shown).first;
 }
 
 } // namespace zarn

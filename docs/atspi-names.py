@@ -26,7 +26,7 @@ def walk(node, depth=0):
                 labels += [rel.getTarget(i).name for i in range(rel.getNTargets())]
     except Exception:
         pass
-    if role in ("text", "password text", "push button", "check box", "list", "list box", "table"):
+    if role in ("text", "password text", "push button", "check box", "list", "list box", "table", "progress bar"):
         print(f"{role:14} {name!r:40} labelled by {labels}")
     for child in node:
         if child is not None:

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Starts the dialog on a virtual display with its own session and accessibility
 # bus, and prints its controls as a screen reader sees them over AT-SPI.
-# Needs xvfb, dbus, at-spi2-core and python3-pyatspi (Debian's python3).
+# Needs xvfb, xauth, dbus, at-spi2-core and python3-pyatspi (Debian's python3).
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$root/build}
@@ -9,9 +9,16 @@ build=${BUILD:-$root/build}
 exec dbus-run-session -- sh -c '
   /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
   sleep 1
-  QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb xvfb-run -a "$1/ui/zarn" >/dev/null 2>&1 &
+  pidfile=$(mktemp)
+  # The dialog writes down its own process id, so that exactly it is ended.
+  QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb xvfb-run -a \
+    sh -c "echo \$\$ > \"\$1\"; exec \"\$2\"" dialog "$pidfile" "$1/ui/zarn" >/dev/null 2>&1 &
+  display=$!
   /usr/bin/python3 "$2/docs/atspi-names.py" Zarn
   status=$?
-  pkill -f "$1/ui/zarn" || true
+  # Ending the dialog ends xvfb-run, which takes its display down.
+  [ -s "$pidfile" ] && kill "$(cat "$pidfile")" 2>/dev/null || true
+  wait "$display" 2>/dev/null || true
+  rm -f "$pidfile"
   exit $status
 ' check-accessibility "$build" "$root"

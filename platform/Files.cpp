@@ -209,6 +209,15 @@ bool ApplyAndSync(Handle handle, const FileAttributes& attributes)
     return Noted(done, !done);
 }
 
+void WriteBehind(Handle handle, std::int64_t offset, std::int64_t length)
+{
+    const int fd = handle - 1;
+    ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
+    if (offset >= length)
+        ::sync_file_range(fd, offset - length, length,
+                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+}
+
 bool SyncFolderOf(const std::string& path)
 {
     auto slash = path.rfind('/');

@@ -77,6 +77,10 @@ struct FileAttributes {
 FileAttributes AttributesOf(const std::string& path);
 // Applies `attributes` to an open file and forces data and metadata to storage.
 bool ApplyAndSync(Handle handle, const FileAttributes& attributes);
+// Starts writing the `length` bytes at `offset` of an open file to storage and
+// waits for the same length before them, so that writing keeps pace with the
+// storage and a final sync has little left. Failures are left to that sync.
+void WriteBehind(Handle handle, std::int64_t offset, std::int64_t length);
 // Forces the directory entry changes of `path`'s folder to storage.
 bool SyncFolderOf(const std::string& path);
 // True when a destination `path` is replaced by a rename: it names no entry,

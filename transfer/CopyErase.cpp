@@ -13,6 +13,8 @@
 namespace zarn {
 namespace {
 
+constexpr std::int64_t WriteBehindBytes = 32 << 20;
+
 void ReportOtherLinks(StepHost& host, const std::string& name, std::int64_t others)
 {
     // The count goes in first, so that a "%u" in the name stays as it is.
@@ -55,7 +57,9 @@ bool WriteDestination(StepHost& host, const std::string& source, const std::stri
     return frame.Finish() && out.Commit(attributes);
 }
 
-bool EraseFile(StepHost& host, const std::string& name)
+bool EraseFile(StepHost& host, const std::string& name) { return EraseFile(host, name, nullptr); }
+
+bool EraseFile(StepHost& host, const std::string& name, const EraseProgress& progress)
 {
     using platform::FileHandle;
     if (!FileHandle::OpenRead(name).IsOpen()) {
@@ -77,6 +81,7 @@ bool EraseFile(StepHost& host, const std::string& name)
     std::int64_t size = std::max<std::int64_t>(file.SeekEnd(), 0);
     file.Seek(0);
     const std::vector<unsigned char> ones(BufferSize, 0xFF);
+    std::int64_t writtenBack = 0;
     for (std::int64_t done = 0; done < size;) {
         auto n = static_cast<std::size_t>(std::min<std::int64_t>(BufferSize, size - done));
         if (!file.Write(ones.data(), n)) {
@@ -84,6 +89,13 @@ bool EraseFile(StepHost& host, const std::string& name)
             return false;
         }
         done += static_cast<std::int64_t>(n);
+        // A large file goes to storage piece by piece, so the progress is the storage's.
+        if (done - writtenBack >= WriteBehindBytes) {
+            platform::WriteBehind(file.Get(), writtenBack, WriteBehindBytes);
+            writtenBack += WriteBehindBytes;
+        }
+        if (progress)
+            progress(done, size);
     }
     if ((size > 0 && !file.Sync()) || !file.Close()) {
         host.ReportWriteError(name);

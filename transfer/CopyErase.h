@@ -1,6 +1,8 @@
 #pragma once
 // The two plain steps: a byte-for-byte copy and the secure erase.
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "transfer/StepHost.h"
@@ -29,5 +31,9 @@ inline constexpr std::uint16_t OtherLinksText = 1020;
 // theirs too. False after a report; true once nothing is left to overwrite
 // (a file whose delete failed is still there).
 bool EraseFile(StepHost& host, const std::string& name);
+// The same, telling `progress` how many of the file's bytes are overwritten
+// and forced to storage as it goes.
+using EraseProgress = std::function<void(std::int64_t done, std::int64_t total)>;
+bool EraseFile(StepHost& host, const std::string& name, const EraseProgress& progress);
 
 } // namespace zarn

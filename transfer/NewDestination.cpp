@@ -10,6 +10,8 @@
 namespace zarn {
 namespace {
 
+constexpr std::int64_t WriteBehindBytes = 32 << 20;
+
 // A hidden name beside `path`, unlikely to be taken: ".<base>.<random>.new".
 std::string NameBeside(const std::string& path, std::mt19937_64& random)
 {
@@ -95,10 +97,18 @@ bool NewDestination::Open()
 
 bool NewDestination::Write(const void* buffer, std::size_t count)
 {
-    if (count == 0 || file_.Write(buffer, count))
-        return true;
-    host_.ReportWriteError(path_);
-    return false;
+    if (count != 0 && !file_.Write(buffer, count)) {
+        host_.ReportWriteError(path_);
+        return false;
+    }
+    // A large file goes to storage as it is written, so the progress shown is
+    // the storage's and the sync at the commit is short.
+    written_ += static_cast<std::int64_t>(count);
+    if (!direct_ && written_ - writtenBack_ >= WriteBehindBytes) {
+        platform::WriteBehind(file_.Get(), writtenBack_, WriteBehindBytes);
+        writtenBack_ += WriteBehindBytes;
+    }
+    return true;
 }
 
 bool NewDestination::Commit(const platform::FileAttributes& attributes)

@@ -49,6 +49,8 @@ private:
     bool overwrite_;
     bool direct_ = false;
     bool committed_ = false;
+    std::int64_t written_ = 0;     // bytes written through Write
+    std::int64_t writtenBack_ = 0; // of those, handed to storage as they were written
     platform::FileHandle file_;
 };
 

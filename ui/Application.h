@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class QApplication;
 
@@ -12,7 +13,9 @@ namespace zarn::ui {
 
 class Application {
 public:
-    explicit Application(const std::string& name);
+    // `toolkitOptions` are Qt's own (-style NAME, ...); a style named there
+    // replaces the dialog look's.
+    explicit Application(const std::string& name, std::vector<std::string> toolkitOptions = {});
     virtual ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
@@ -26,9 +29,9 @@ protected:
 
 private:
     std::string name_;
-    int argc_ = 1;
-    char* argv_[2] = {nullptr, nullptr};
-    std::string program_;
+    std::vector<std::string> arguments_;  // the program name, then the toolkit's options
+    std::vector<char*> argv_;
+    int argc_ = 0;
     std::unique_ptr<QApplication> app_;
 };
 

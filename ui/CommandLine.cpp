@@ -1,8 +1,33 @@
 #include "ui/CommandLine.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <span>
+#include <unistd.h>
+
+#include "platform/Translation.h"
+#include "transfer/Names.h"
 
 namespace zarn::ui {
+
+using platform::Translate;
+
+namespace {
+
+// The toolkit's display options that take a value, and those that take none.
+constexpr const char* ToolkitOptionsWithValue[] = {"-style", "-stylesheet", "-platform", "-platformtheme",
+                                                   "-display", "-qwindowgeometry", "-qwindowtitle", "-session"};
+constexpr const char* ToolkitFlags[] = {"-reverse"};
+
+bool IsOneOf(const std::string& arg, std::span<const char* const> names)
+{
+    for (const char* name : names)
+        if (arg == name)
+            return true;
+    return false;
+}
+
+} // namespace
 
 StartRequest ParseStartArguments(const std::vector<std::string>& args)
 {
@@ -15,9 +40,20 @@ StartRequest ParseStartArguments(const std::vector<std::string>& args)
     };
     bool options = true;
     bool named = false;
-    for (const std::string& arg : args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
         if (options && arg == "--") {
             options = false;
+            continue;
+        }
+        if (options && IsOneOf(arg, ToolkitOptionsWithValue)) {
+            if (i + 1 == args.size())
+                return fail(std::string(Translate("missing value for")) + " '" + arg + "'");
+            request.toolkitOptions.insert(request.toolkitOptions.end(), {arg, args[++i]});
+            continue;
+        }
+        if (options && (IsOneOf(arg, ToolkitFlags) || arg.rfind("-style=", 0) == 0)) {
+            request.toolkitOptions.push_back(arg);
             continue;
         }
         if (options && arg.size() > 1 && arg[0] == '-') {
@@ -26,13 +62,13 @@ StartRequest ParseStartArguments(const std::vector<std::string>& args)
             else if (arg == "--version")
                 request.action = StartRequest::Action::Version;
             else
-                return fail("unknown option '" + arg + "'");
+                return fail(std::string(Translate("unknown option")) + " '" + arg + "'");
             continue;
         }
         if (named)
-            return fail("only one FILE may be given");
+            return fail(Translate("only one FILE may be given"));
         if (arg.empty())
-            return fail("empty FILE name");
+            return fail(Translate("empty FILE name"));
         request.file = arg;
         named = true;
     }
@@ -57,15 +93,23 @@ std::string StartUsageText()
 
 std::string StartVersionText() { return "zarn " ZARN_VERSION "\n"; }
 
+std::string EnterFolderOf(const std::string& file)
+{
+    const std::string qualified = QualifyPath(file);
+    const std::string folder = std::filesystem::path(qualified).parent_path().string();
+    [[maybe_unused]] const bool entered = !folder.empty() && ::chdir(folder.c_str()) == 0;
+    return qualified;
+}
+
 int AnswerStartRequest(const StartRequest& request)
 {
     switch (request.action) {
     case StartRequest::Action::Help:
-        return std::fputs(StartUsageText().c_str(), stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
+        return std::fputs(Translate(StartUsageText()).c_str(), stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
     case StartRequest::Action::Version:
         return std::fputs(StartVersionText().c_str(), stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
     case StartRequest::Action::UsageError:
-        std::fprintf(stderr, "zarn: %s\nTry 'zarn --help'.\n", request.error.c_str());
+        std::fprintf(stderr, "zarn: %s\n%s\n", request.error.c_str(), Translate("Try 'zarn --help'."));
         return 2;
     case StartRequest::Action::Run:
         break;

@@ -1,6 +1,7 @@
 #pragma once
-// The dialog's command line: `zarn [FILE]`, `zarn --help`, `zarn --version`.
-// The dialog takes FILE as its source, as if typed and the field left.
+// The dialog's command line: `zarn [FILE]`, `zarn --help`, `zarn --version`,
+// and the toolkit's own display options (-style NAME, -reverse, ...). The
+// dialog takes FILE as its source, as if typed and the field left.
 
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@ struct StartRequest {
     Action action = Action::Run;
     std::string file;   // the source to start with; empty for none
     std::string error;  // what is wrong, for UsageError
+    std::vector<std::string> toolkitOptions;  // for Qt, each with its value
 };
 
 // Reads the arguments after the program name. "--" ends the options; a
@@ -22,6 +24,11 @@ struct StartRequest {
 std::string StartUsageText();
 // The answer to --version.
 std::string StartVersionText();
+
+// Makes the folder of `file` the current directory, so that proposals land
+// beside it, and returns the fully qualified name of `file`. A folder that
+// cannot be entered leaves the current directory as it was.
+std::string EnterFolderOf(const std::string& file);
 
 // Answers --help, --version and usage errors on standard output or error;
 // returns the exit code, or -1 when the dialog is to run.

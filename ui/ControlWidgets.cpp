@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include "platform/Translation.h"
 #include "ui/DialogLook.h"
 #include "ui/Icons.h"
 #include "ui/WindowStyles.h"
@@ -13,7 +14,8 @@
 namespace zarn::ui {
 namespace {
 
-QString Text(const ControlTemplate& control) { return QString::fromStdString(control.text); }
+// A control shows its template text in the user's language.
+QString Text(const ControlTemplate& control) { return QString::fromStdString(platform::Translate(control.text)); }
 
 QWidget* PushButton(const ControlTemplate& control, QWidget* parent, bool bold)
 {

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QShortcutEvent>
 
+#include "platform/Translation.h"
 #include "ui/ChildWindow.h"
 #include "ui/ControlWidgets.h"
 #include "ui/Controls.h"
@@ -105,8 +106,15 @@ public:
         auto* window = dynamic_cast<DialogWindow*>(static_cast<QWidget*>(target)->window());
         if (!window)
             return false;
-        const Dialog& dialog = window->Owner();
-        return !dialog.TakesInput() || (dialog.IsModeless() && dialog.Parent() && !dialog.Parent()->TakesInput());
+        Dialog& dialog = window->Owner();
+        const bool dropped =
+            !dialog.TakesInput() || (dialog.IsModeless() && dialog.Parent() && !dialog.Parent()->TakesInput());
+        if (dropped && event->type() == QEvent::KeyPress && dialog.IsBusy()) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Escape && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier)
+                dialog.AskToStop();
+        }
+        return dropped;
     }
 };
 
@@ -193,7 +201,7 @@ void Dialog::BuildWindow()
     QWidget* parentWindow = parent_ ? parent_->Window() : nullptr;
     auto* window = new DialogWindow(*this, parentWindow, FlagsOf(template_));
     window_ = window;
-    window->setWindowTitle(QString::fromStdString(template_.caption));
+    window->setWindowTitle(QString::fromStdString(platform::Translate(template_.caption)));
     window->setPalette(DialogPalette());
     window->setAutoFillBackground(true);
     if (!HasCaption(template_))
@@ -423,10 +431,14 @@ void Dialog::FocusChanged(QWidget* old, QWidget* now)
 
 void Dialog::CloseRequested()
 {
-    if (!IsBusy())
+    if (IsBusy())
+        AskToStop();
+    else if (modeless_ && parent_ && parent_->IsBusy())
+        parent_->AskToStop();
+    else
         Send(2, BN_CLICKED);
 }
 
-void Dialog::KeepDrawn() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+void Dialog::KeepDrawn() { QCoreApplication::processEvents(); }
 
 } // namespace zarn::ui

@@ -5,7 +5,8 @@
 // and creating the child windows. Commands and notifications of the controls
 // reach Command, which sees every one first; the default passes them to the
 // responses registered by control id, and ends the dialog on commands 1 and 2
-// (the close box sends 2).
+// (the close box sends 2). While a command runs, Esc and the close box (of
+// the dialog or of its modeless box) call AskToStop instead.
 
 #include <functional>
 #include <map>
@@ -62,10 +63,12 @@ public:
     bool IsBusy() const { return busy_ > 0; }
     // False while a command runs or a modal child dialog is up.
     bool TakesInput() const { return busy_ == 0 && modalChildren_ == 0; }
-    // Handles pending paint and window-system events while a command runs.
-    // Input waits until the command has returned, as it would without this
-    // call; input that still reaches a busy dialog is dropped.
+    // Handles pending events while a command runs, so the windows stay drawn.
+    // Input to a busy dialog is dropped, but Esc there calls AskToStop.
     static void KeepDrawn();
+    // Esc or the close box while a command runs: a dialog whose commands can
+    // be stopped asks whether to stop; by default nothing happens.
+    virtual void AskToStop() {}
 
 protected:
     // Binds the control objects to their windows and creates the child windows;

@@ -28,9 +28,10 @@ QPalette DialogPalette()
     return palette;
 }
 
-void ApplyDialogLook(QApplication& application)
+void ApplyDialogLook(QApplication& application, bool keepStyle)
 {
-    if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion")))
+    QStyle* style = keepStyle ? nullptr : QStyleFactory::create(QStringLiteral("Fusion"));
+    if (style)
         application.setStyle(style);
     application.setPalette(DialogPalette());
 }

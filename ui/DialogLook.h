@@ -17,8 +17,9 @@ inline const QColor LightColour(255, 255, 255);
 // The dialog face palette: grey face and buttons, white fields, black text.
 QPalette DialogPalette();
 
-// Gives the application the dialog look (style and palette).
-void ApplyDialogLook(QApplication& application);
+// Gives the application the dialog look (style and palette); with
+// `keepStyle` the style the application has stays.
+void ApplyDialogLook(QApplication& application, bool keepStyle = false);
 
 // Switches every dialog and message box of the program to the dialog look:
 // from here on ShowMessageBox shows StyledMessageBox.

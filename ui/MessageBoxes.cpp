@@ -6,6 +6,7 @@
 
 #include "transfer/MessageBox.h"
 #include "platform/Interrupt.h"
+#include "platform/Translation.h"
 
 namespace zarn::ui {
 namespace {
@@ -63,6 +64,17 @@ int ResultCodeOf(QMessageBox::StandardButton button)
 
 namespace {
 
+// The buttons' texts, as the catalogue knows them.
+const char* ButtonText(QMessageBox::StandardButton button)
+{
+    switch (button) {
+    case QMessageBox::Yes: return N_("&Yes");
+    case QMessageBox::No: return N_("&No");
+    case QMessageBox::Cancel: return N_("Cancel");
+    default: return N_("OK");
+    }
+}
+
 // A box without an escape button ignores Esc and the close box; Qt would
 // otherwise pick the No button for them.
 class QuestionBox : public QMessageBox {
@@ -100,7 +112,7 @@ int StyledMessageBox(QWidget* owner, const std::string& text, const std::string&
     box.setWindowTitle(QString::fromStdString(caption));
     box.setIcon(layout.icon);
     for (auto button : layout.buttons)
-        box.addButton(button);
+        box.addButton(button)->setText(QString::fromUtf8(platform::Translate(ButtonText(button))));
     box.setDefaultButton(layout.defaultButton);
     if (layout.escapeButton != QMessageBox::NoButton)
         box.setEscapeButton(box.button(layout.escapeButton));

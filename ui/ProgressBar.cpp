@@ -1,8 +1,11 @@
 #include "ui/ProgressBar.h"
 
+#include <algorithm>
+
 #include <QPainter>
 #include <QWidget>
 
+#include "ui/Accessibility.h"
 #include "ui/Dialog.h"
 #include "ui/ProgressGeometry.h"
 
@@ -31,6 +34,7 @@ void ProgressBar::SetupWindow()
     const QRect client = parent_.Window()->rect();
     const Placement place = BarPlacement(client.width(), client.height());
     MoveWindow(place.x, place.y, place.width, BarHeight, false);
+    ui::PresentAsProgressBar(Widget());
 }
 
 void ProgressBar::SetPosition(std::int64_t amount)
@@ -47,6 +51,8 @@ void ProgressBar::SetTotal(std::int64_t amount)
 
 void ProgressBar::Refresh()
 {
+    if (Widget())
+        ui::SetProgressValue(Widget(), total_ > 0 ? static_cast<int>(std::clamp<std::int64_t>(position_, 0, total_) * 100 / total_) : 0);
     if (Widget() && BarBoundary(Geometry().width(), position_, total_) != paintedBoundary_)
         Repaint();
 }

@@ -36,6 +36,8 @@ bool ProgressDialog::Open(const std::string& text)
     if (!Create())
         return false;
     SetItemText(TextItem, text);
+    if (bar_.Widget())
+        bar_.Widget()->setAccessibleName(QString::fromStdString(text));
     // The step does not return to the event loop: wait for the window system here.
     QElapsedTimer waited;
     waited.start();

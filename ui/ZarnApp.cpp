@@ -1,8 +1,13 @@
 #include "ui/ZarnApp.h"
 
+#include <utility>
+
 namespace zarn {
 
-ZarnApp::ZarnApp() : ui::Application("Zarn") { InitInstance(); }
+ZarnApp::ZarnApp(std::vector<std::string> toolkitOptions) : ui::Application("Zarn", std::move(toolkitOptions))
+{
+    InitInstance();
+}
 
 ZarnApp::~ZarnApp() = default;
 

@@ -1,13 +1,16 @@
 #pragma once
 // ZARN's application object, named "Zarn"; it makes no main window.
 
+#include <string>
+#include <vector>
+
 #include "ui/Application.h"
 
 namespace zarn {
 
 class ZarnApp : public ui::Application {
 public:
-    ZarnApp();
+    explicit ZarnApp(std::vector<std::string> toolkitOptions = {});
     ~ZarnApp() override;
 
 protected:

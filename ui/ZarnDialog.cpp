@@ -13,6 +13,7 @@
 
 #include "app/DialogItems.h"
 #include "app/HexDump.h"
+#include "platform/Translation.h"
 #include "ui/FileDrops.h"
 #include "ui/Icons.h"
 #include "ui/MessageBoxes.h"
@@ -38,25 +39,25 @@ QFont DumpFont(const QWidget& list)
 
 // What assistive tools announce for each control; texts shown in labels speak for themselves.
 constexpr std::pair<int, const char*> AccessibleNames[] = {
-    {item::SourceName, "Source file name"},
-    {item::DestinationName, "Destination file name"},
-    {item::Passphrase, "Passphrase"},
-    {item::Message, "Message"},
-    {item::SourceDump, "Source hex dump"},
-    {item::DestinationDump, "Destination hex dump"},
-    {item::SourceBrowse, "Browse for source file"},
-    {item::DestinationBrowse, "Browse for destination file"},
-    {item::SourceClipboard, "Source from clipboard"},
-    {item::DestinationClipboard, "Destination to clipboard"},
-    {item::KillSource, "Kill source file now"},
-    {item::KillDestination, "Kill destination file now"},
-    {item::Uuencode, "Uuencode"},
-    {item::Compress, "Compress"},
-    {item::Encrypt, "Strong encryption"},
-    {item::Perform, "Perform"},
-    {item::About, "About"},
-    {item::Reset, "Reset"},
-    {item::Ok, "Ok"},
+    {item::SourceName, N_("Source file name")},
+    {item::DestinationName, N_("Destination file name")},
+    {item::Passphrase, N_("Passphrase")},
+    {item::Message, N_("Message")},
+    {item::SourceDump, N_("Source hex dump")},
+    {item::DestinationDump, N_("Destination hex dump")},
+    {item::SourceBrowse, N_("Browse for source file")},
+    {item::DestinationBrowse, N_("Browse for destination file")},
+    {item::SourceClipboard, N_("Source from clipboard")},
+    {item::DestinationClipboard, N_("Destination to clipboard")},
+    {item::KillSource, N_("Kill source file now")},
+    {item::KillDestination, N_("Kill destination file now")},
+    {item::Uuencode, N_("Uuencode")},
+    {item::Compress, N_("Compress")},
+    {item::Encrypt, N_("Strong encryption")},
+    {item::Perform, N_("Perform")},
+    {item::About, N_("About")},
+    {item::Reset, N_("Reset")},
+    {item::Ok, N_("Ok")},
 };
 
 } // namespace
@@ -101,17 +102,16 @@ void ZarnDialog::SetupWindow() { PrepareDialog(); }
 void ZarnDialog::PrepareDialog()
 {
     ui::Dialog::SetupWindow();
-    // The headings focus their name fields; the other labels name what they stand beside.
+    // The headings focus their name fields and name them apart; the other
+    // labels name what they stand beside.
     LinkLabel("&Source", item::SourceName);
     LinkLabel("&Destination", item::DestinationName);
-    LinkLabel("File :", item::SourceName, 0);
-    LinkLabel("File :", item::DestinationName, 1);
     LinkLabel("File Size:", item::SourceSize, 0);
     LinkLabel("File Size:", item::DestinationSize, 1);
     LinkLabel("Perform", item::Perform);
     for (auto [id, name] : AccessibleNames)
         if (QWidget* widget = Item(id))
-            widget->setAccessibleName(QString::fromUtf8(name));
+            widget->setAccessibleName(QString::fromUtf8(platform::Translate(name)));
     QIcon icon = ui::LoadIcon("AppIcon");
     QApplication::setWindowIcon(icon);
     Window()->setWindowIcon(icon);
@@ -124,10 +124,12 @@ void ZarnDialog::PrepareDialog()
         NameChosen(where.x() < Window()->width() / 2 ? item::SourceName : item::DestinationName, path);
     });
     if (!startSource_.empty())
-        QTimer::singleShot(0, Window(), [this, name = startSource_] { NameChosen(item::SourceName, name); });
+        QTimer::singleShot(0, Window(), [this, name = startSource_] {
+            NameChosen(item::SourceName, name);
+            // Enter performs from here; a passphrase can be typed first.
+            PassphraseEdit.Widget()->setFocus(Qt::OtherFocusReason);
+        });
 }
-
-void ZarnDialog::Command(int id, int code) { EditFocusLost(id, code); }
 
 // StepHost and pipeline services
 

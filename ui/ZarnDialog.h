@@ -88,6 +88,10 @@ public:
     // field, as a drop of that file on its half of the dialog does.
     void NameChosen(int id, const std::string& name);
 
+    // Asks whether to stop the running operation; Yes stops it as a
+    // termination signal does, after which the dialog takes commands again.
+    void AskToStop() override;
+
     // Keeps the window drawn while a file is erased, as between steps.
     bool EraseFile(const std::string& name) override;
 
@@ -103,6 +107,7 @@ private:
     // The files of this run's clipboard imports: sources while the dialog runs.
     std::vector<std::string> clipboardFiles_;
     std::string startSource_;
+    bool askingToStop_ = false;
 
     // Erases one side's file after the question; what is gone shows as erased,
     // what is still there (a failed erase, another link) is shown again, on

@@ -12,8 +12,39 @@
 #include "transfer/Names.h"
 #include "platform/Files.h"
 #include "ui/PassphraseBox.h"
+#include "platform/Interrupt.h"
+#include "platform/Translation.h"
 
 namespace zarn {
+namespace {
+
+// The stop the user asked for; no signal has this number.
+constexpr int StopByUser = 0x10000;
+
+} // namespace
+
+void ZarnDialog::AskToStop()
+{
+    // One question at a time, and none once a stop is under way.
+    if (askingToStop_ || !IsBusy() || platform::StopRequested())
+        return;
+    askingToStop_ = true;
+    const int answer = MessageBox(platform::Translate("Stop the running operation? The new file is erased and an "
+                                                      "existing destination stays as it was."),
+                                  platform::Translate("Stop operation"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+    askingToStop_ = false;
+    if (answer == IDYES)
+        platform::RequestStop(StopByUser);
+}
+
+void ZarnDialog::Command(int id, int code)
+{
+    EditFocusLost(id, code);
+    // The stopped run has cleaned up; a stop from a signal stays and ends the program.
+    if (platform::StopSignal() == StopByUser)
+        platform::ClearStop();
+}
+
 void ZarnDialog::Perform()
 {
     const std::string source = ItemText(item::SourceName);

@@ -12,6 +12,7 @@
 #include "app/StoredText.h"
 #include "platform/Files.h"
 #include "codec/StringTable.h"
+#include "ui/Accessibility.h"
 #include "ui/FileBoxes.h"
 #include "ui/WindowStyles.h"
 
@@ -35,7 +36,13 @@ std::string NameFromFile(const std::string& stored, const std::string& qualified
 
 } // namespace
 
-void ZarnDialog::SetItemTextFromResource(int item, std::uint16_t stringId) { SetItemText(item, StringText(stringId)); }
+void ZarnDialog::SetItemTextFromResource(int item, std::uint16_t stringId)
+{
+    SetItemText(item, StringText(stringId));
+    // An outcome ("Operation successful.", "file has been erased") is spoken as it appears.
+    if (item == item::Outcome || item == item::FileType)
+        ui::Announce(Item(item));
+}
 
 void ZarnDialog::SourceChosen(const std::string& name)
 {
@@ -101,7 +108,9 @@ void ZarnDialog::UpdateButtons()
     const bool destinationExists = platform::EntryExists(ItemText(item::DestinationName));
     EnableItem(item::DestinationClipboard, destinationExists);
     EnableItem(item::SourceClipboard, source.empty());
-    EnableItem(item::KillSource, platform::EntryExists(source));
+    // A folder is no file to erase.
+    std::error_code error;
+    EnableItem(item::KillSource, platform::EntryExists(source) && !std::filesystem::is_directory(source, error));
     EnableItem(item::KillDestination, destinationExists);
 }
 
@@ -149,10 +158,13 @@ void ZarnDialog::EditFocusLost(int id, int code)
 {
     if (code == ui::EN_KILLFOCUS && id == item::SourceName) {
         SourceChosen(ItemText(item::SourceName));
+        // The analysis changed many controls: the field reached is spoken after them.
+        ui::AnnounceFocus();
         return;
     }
     if (code == ui::EN_KILLFOCUS && id == item::DestinationName) {
         DestinationChosen(ItemText(item::DestinationName));
+        ui::AnnounceFocus();
         return;
     }
     ui::Dialog::Command(id, code);

@@ -43,7 +43,7 @@ void ZarnDialog::SetPosition(std::int64_t amount)
 bool ZarnDialog::EraseFile(const std::string& name)
 {
     // Erasing forces every byte to storage: it runs beside the window, which stays drawn.
-    return ui::EraseBesideTheWindow(*this, name);
+    return ui::EraseBesideTheWindow(*this, name, this);
 }
 
 } // namespace zarn

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "codec/Generator.h"
+#include "platform/Translation.h"
 #include "transfer/Leftovers.h"
 #include "ui/CommandLine.h"
 #include "ui/DialogLook.h"
@@ -16,6 +17,7 @@
 
 int main(int argc, char** argv)
 {
+    zarn::platform::UseUserLanguage();
     const zarn::ui::StartRequest request =
         zarn::ui::ParseStartArguments(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
     if (const int code = zarn::ui::AnswerStartRequest(request); code >= 0)
@@ -25,10 +27,11 @@ int main(int argc, char** argv)
     zarn::ui::UseDialogLook();
     zarn::SeedFromClock();
     {
-        zarn::ZarnApp app;
+        zarn::ZarnApp app(request.toolkitOptions);
         zarn::ZarnDialog dialog;
         zarn::EraseLeftovers();
-        dialog.StartWithSource(request.file);
+        if (!request.file.empty())
+            dialog.StartWithSource(zarn::ui::EnterFolderOf(request.file));
         zarn::ui::TerminationSignals termination(dialog);
         dialog.Execute();
         dialog.EraseClipboardFiles();

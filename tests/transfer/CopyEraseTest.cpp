@@ -110,6 +110,20 @@ TEST(EraseFile, OverwritesInChunksThenDeletes)
     EXPECT_EQ(files.Count(FileOp::Sync, "victim"), 1);
 }
 
+TEST(EraseFile, TellsItsProgressUpToTheWholeLength)
+{
+    TestDir dir;
+    std::string name = dir.Write("victim", RandomBytes(75000));
+    RecordingHost host;
+    std::vector<std::int64_t> seen;
+    EXPECT_TRUE(EraseFile(host, name, [&](std::int64_t done, std::int64_t total) {
+        EXPECT_EQ(total, 75000);
+        seen.push_back(done);
+    }));
+    EXPECT_EQ(seen, (std::vector<std::int64_t> {30000, 60000, 75000}));
+    EXPECT_FALSE(Exists(name));
+}
+
 TEST(EraseFile, WritesOnesOverTheWholeLength)
 {
     TestDir dir;

@@ -154,6 +154,17 @@ TEST(FinalStep, TakesTheSourcesModeAndTimeWithoutSetIdBits)
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
+// Past 32 MiB the file goes to storage while it is written: the bytes stay whole.
+TEST(FinalStep, ALargeFileIsWrittenWhole)
+{
+    TestDir dir;
+    const std::string bytes = RandomBytes((70 << 20) + 12345);
+    const std::string source = dir.Write("in.bin", bytes);
+    RecordingHost host;
+    ASSERT_TRUE(WriteDestination(host, source, dir.Path("out"), false, platform::AttributesOf(source)));
+    EXPECT_TRUE(ReadBytes(dir.Path("out")) == bytes);
+}
+
 TEST(FinalStep, WritesAFifoDirectly)
 {
     TestDir dir;

@@ -1,6 +1,8 @@
 // Mnemonics and what assistive tools read of the main dialog.
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -11,6 +13,11 @@
 #include "MainDialogFixture.h"
 #include "UiTestSupport.h"
 #include "app/DialogItems.h"
+#include "support/FaultyFiles.h"
+#include "transfer/MessageBox.h"
+#include "ui/Accessibility.h"
+#include "ui/ProgressDialog.h"
+#include "ui/QuickInfoDialog.h"
 
 namespace zarn::test {
 namespace {
@@ -51,6 +58,22 @@ TEST_F(MainDialogKeys, HeadingsFocusTheirNameFieldsAndPressNothing)
         EXPECT_EQ(Text(item::SourceName), "in.txt");
         EXPECT_EQ(Text(item::Passphrase), "secret");
     }
+}
+
+TEST_F(MainDialogKeys, ASharedLetterMovesTheFocusAndPressesNothing)
+{
+    // Alt+O: "c&ompress", "Br&owse..." and "&Ok", in turn.
+    Focus(item::Passphrase);
+    const int compressed = dialog.CompressCheck.State();
+    std::vector<int> reached;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(dialog.Window(), Qt::Key_O, Qt::AltModifier);
+        QTest::qWait(20);
+        reached.push_back(dialog.IdOf(QApplication::focusWidget()));
+    }
+    EXPECT_EQ(reached, (std::vector<int> {item::Compress, item::DestinationBrowse, item::Ok, item::Compress}));
+    EXPECT_EQ(dialog.commands, std::vector<int> {});
+    EXPECT_EQ(dialog.CompressCheck.State(), compressed);
 }
 
 QAccessibleInterface* Accessible(QWidget* widget) { return QAccessible::queryAccessibleInterface(widget); }
@@ -104,14 +127,128 @@ TEST_F(MainDialogAccessibility, EveryControlHasASpokenName)
 
 TEST_F(MainDialogAccessibility, LabelsNameTheFieldBesideThem)
 {
-    EXPECT_EQ(LabelsOf(dialog.Item(item::SourceName)), (std::vector<std::string> {"File :", "Source"}));
-    EXPECT_EQ(LabelsOf(dialog.Item(item::DestinationName)), (std::vector<std::string> {"Destination", "File :"}));
+    EXPECT_EQ(LabelsOf(dialog.Item(item::SourceName)), std::vector<std::string> {"Source"});
+    EXPECT_EQ(LabelsOf(dialog.Item(item::DestinationName)), std::vector<std::string> {"Destination"});
     EXPECT_EQ(LabelsOf(dialog.Item(item::Passphrase)), std::vector<std::string> {"Scramble with Passphrase:"});
     EXPECT_EQ(LabelsOf(dialog.Item(item::Message)), std::vector<std::string> {"Add Message:"});
     EXPECT_EQ(LabelsOf(dialog.Item(item::SourceSize)), std::vector<std::string> {"File Size:"});
     EXPECT_EQ(LabelsOf(dialog.Item(item::Perform)), std::vector<std::string> {"Perform"});
     for (int id : {item::Reset, item::Ok, item::About, item::SourceDump, item::DestinationDump})
         EXPECT_EQ(LabelsOf(dialog.Item(id)), std::vector<std::string> {}) << id;
+}
+
+// Records what the dialog tells assistive tools: "Focus 104", "Alert 115
+// Operation successful.", "Value Compressing 50"; stops listening at the end.
+class HeardEvents {
+public:
+    explicit HeardEvents(ZarnDialog& dialog) : dialog_(dialog)
+    {
+        previous_ = ui::ListenToAccessibility([this](QAccessibleEvent& event) { Heard(event); });
+    }
+    ~HeardEvents() { ui::ListenToAccessibility(std::move(previous_)); }
+    HeardEvents(const HeardEvents&) = delete;
+    HeardEvents& operator=(const HeardEvents&) = delete;
+
+    std::vector<std::string> heard;
+
+private:
+    void Heard(QAccessibleEvent& event)
+    {
+        auto* widget = qobject_cast<QWidget*>(event.object());
+        if (!widget)
+            return;
+        const std::string id = std::to_string(dialog_.IdOf(widget));
+        switch (event.type()) {
+        case QAccessible::Focus: heard.push_back("Focus " + id); break;
+        case QAccessible::Alert:
+            heard.push_back("Alert " + id + " " + widget->property("text").toString().toStdString());
+            break;
+        case QAccessible::ValueChanged:
+            heard.push_back("Value " + widget->accessibleName().toStdString() + " " +
+                            static_cast<QAccessibleValueChangeEvent&>(event).value().toString().toStdString());
+            break;
+        default: break;
+        }
+    }
+
+    ZarnDialog& dialog_;
+    ui::AccessibilityListener previous_;
+};
+
+bool Contains(const std::vector<std::string>& heard, const std::string& what)
+{
+    return std::find(heard.begin(), heard.end(), what) != heard.end();
+}
+
+TEST_F(MainDialogAccessibility, AReaderHearsTheFieldReachedTheProgressAndTheOutcome)
+{
+    const std::string source = dir.Write("in.txt", RandomBytes(200'000));
+    HeardEvents events(dialog);
+    Type(item::SourceName, source);
+    Tab();
+    // After the analysis of the source, the field the focus reached is announced last.
+    ASSERT_FALSE(events.heard.empty());
+    EXPECT_EQ(events.heard.back(), "Focus " + std::to_string(item::Passphrase));
+    events.heard.clear();
+    Click(item::Perform);
+    EXPECT_TRUE(Contains(events.heard, "Value Compressing 100")) << testing::PrintToString(events.heard);
+    EXPECT_TRUE(Contains(events.heard, "Value Writing destination file 100"));
+    EXPECT_EQ(events.heard.back(), "Alert " + std::to_string(item::Outcome) + " Operation successful.");
+}
+
+// Writes slowly, as a disk that takes its time.
+class SlowFiles : public FaultyFiles {
+public:
+    std::int64_t Write(platform::Handle handle, const void* buffer, std::size_t count) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        return FaultyFiles::Write(handle, buffer, count);
+    }
+};
+
+TEST_F(MainDialogAccessibility, ALongEraseShowsItsProgress)
+{
+    const std::string source = dir.Write("victim.bin", RandomBytes(600'000));
+    Type(item::SourceName, source);
+    Tab();
+    HeardEvents events(dialog);
+    boxes.answers = {IDYES};
+    {
+        SlowFiles slow;
+        Click(item::KillSource);
+    }
+    EXPECT_FALSE(Exists(source));
+    EXPECT_TRUE(Contains(events.heard, "Value Erasing securely 100")) << testing::PrintToString(events.heard);
+    EXPECT_EQ(events.heard.back(), "Alert " + std::to_string(item::FileType) + " file has been erased");
+}
+
+TEST_F(MainDialogAccessibility, TheProgressBarIsABarWithAValue)
+{
+    dialog.OpenProgress(2002);
+    dialog.SetTotal(200);
+    dialog.SetPosition(50);
+    QAccessibleInterface* bar = Accessible(dialog.ActiveProgress->Bar().Widget());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->role(), QAccessible::ProgressBar);
+    EXPECT_EQ(bar->text(QAccessible::Name).toStdString(), "Compressing");
+    ASSERT_NE(bar->valueInterface(), nullptr);
+    EXPECT_EQ(bar->valueInterface()->currentValue().toInt(), 25);
+    EXPECT_EQ(bar->valueInterface()->maximumValue().toInt(), 100);
+    dialog.CloseProgress();
+}
+
+TEST(QuickInfoAccessibility, TheButtonIsSpokenAsItReads)
+{
+    QuickInfoDialog info(nullptr);
+    ASSERT_TRUE(info.Create());
+    EXPECT_EQ(NameOf(info.Item(1)), "Close");
+}
+
+TEST_F(MainDialogAccessibility, StrongEncryptionFollowsThePassphraseInTheTabChain)
+{
+    Focus(item::Passphrase);
+    Tab();
+    EXPECT_EQ(dialog.IdOf(QApplication::focusWidget()), item::Encrypt);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -24,8 +25,13 @@ TEST(StartArguments, AreReadAsOneFileOrAnOption)
         std::vector<std::string> args;
         Action action;
         std::string file;
+        std::vector<std::string> toolkit = {};
     };
     const Case cases[] = {
+        {{"-style", "Windows", "in.txt"}, Action::Run, "in.txt", {"-style", "Windows"}},
+        {{"-style=Fusion", "-reverse"}, Action::Run, "", {"-style=Fusion", "-reverse"}},
+        {{"--", "-style", "x"}, Action::UsageError, ""},
+        {{"-style"}, Action::UsageError, ""},
         {{}, Action::Run, ""},
         {{"in.txt"}, Action::Run, "in.txt"},
         {{"-"}, Action::Run, "-"},
@@ -44,6 +50,8 @@ TEST(StartArguments, AreReadAsOneFileOrAnOption)
         EXPECT_EQ(request.action, c.action);
         EXPECT_EQ(request.file, c.file);
         EXPECT_EQ(request.error.empty(), c.action != Action::UsageError);
+        if (c.action == Action::Run)
+            EXPECT_EQ(request.toolkitOptions, c.toolkit);
     }
 }
 
@@ -106,6 +114,29 @@ TEST_F(StartWithFile, TheFileIsTheSourceAsIfTyped)
     EXPECT_TRUE(boxes.shown.empty());
 }
 
+TEST_F(StartWithFile, TheFocusRestsWhereEnterPerforms)
+{
+    dir.Write("notes.txt", "hello");
+    dialog.StartWithSource("notes.txt");
+    dialog.Create();
+    dialog.Window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.Window()));
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), dialog.Item(item::Passphrase));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(ReadBytes(dir.Path("notes.zrn")).substr(0, 4), "ZARN");
+}
+
+TEST_F(StartWithFile, TheFilesFolderBecomesTheCurrentDirectory)
+{
+    std::filesystem::create_directory(dir.Path("inbox"));
+    dir.Write("inbox/x.txt", "hello");
+    EXPECT_EQ(ui::EnterFolderOf("inbox/x.txt"), dir.Path("inbox/x.txt"));
+    EXPECT_EQ(std::filesystem::current_path().string(), dir.Path("inbox"));
+    EXPECT_EQ(ui::EnterFolderOf("missing/y.txt"), dir.Path("inbox/missing/y.txt"));
+    EXPECT_EQ(std::filesystem::current_path().string(), dir.Path("inbox"));
+}
+
 // Sends a drop of `data` at `where` to `target` (a window or one of its fields).
 bool Drop(QWidget* target, QPoint where, QMimeData& data)
 {
@@ -135,6 +166,20 @@ TEST_F(StartDialog, ADroppedFileIsTheNameOfTheHalfItLandsOn)
     EXPECT_EQ(Text(item::SourceName), file);
     EXPECT_EQ(Text(item::DestinationName), other);
     EXPECT_EQ(Text(item::DestinationSize), "5");
+}
+
+TEST_F(StartDialog, ADroppedFolderIsNoSourceToKill)
+{
+    std::filesystem::create_directory(dir.Path("folder"));
+    const std::string file = dir.Write("file.txt", "abc");
+    for (const auto& [name, killable] : {std::pair {dir.Path("folder"), false}, std::pair {file, true}}) {
+        SCOPED_TRACE(name);
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile(QString::fromStdString(name))});
+        ASSERT_TRUE(Drop(dialog.Window(), QPoint(10, dialog.Window()->height() / 2), files));
+        EXPECT_EQ(Text(item::SourceName), name);
+        EXPECT_EQ(Enabled(item::KillSource), killable);
+    }
 }
 
 TEST_F(StartDialog, DroppedTextOrRemoteFilesChangeNothing)

@@ -132,7 +132,7 @@ TEST_F(DialogFixture, LeavingAnEditMeansAnotherControlOfTheDialog)
 
 TEST_F(DialogFixture, TabFollowsTheTabStopsInTemplateOrder)
 {
-    const std::vector<int> order {102, 103, 101, 104, 105, 107, 122, 108, 112, 113, 111, 120, 119, 1, 141, 149, 150, 102};
+    const std::vector<int> order {102, 103, 101, 104, 150, 105, 107, 122, 108, 112, 113, 111, 120, 119, 1, 141, 149, 102};
     Focus(order[0]);
     for (std::size_t i = 1; i < order.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

@@ -14,6 +14,7 @@
 #include "app/DialogItems.h"
 #include "support/CheapKdf.h"
 #include "support/TestFiles.h"
+#include "transfer/MessageBox.h"
 #include "ui/ProgressBar.h"
 #include "ui/ProgressGeometry.h"
 #include "ui/ZarnDialog.h"
@@ -265,6 +266,8 @@ TEST_F(ProgressFixture, BarRepaintsOnlyWhenItsPictureChanges)
 
 TEST_F(ProgressFixture, DuringAStepTheDialogTakesNoInputAndStaysOpen)
 {
+    ScriptedBoxes boxes;
+    boxes.answers = {IDNO, IDNO};
     const std::string in = dir.Write("in.bin", RandomBytes(100));
     dialog.duringStep = [&] {
         dialog.Window()->close();
@@ -276,6 +279,8 @@ TEST_F(ProgressFixture, DuringAStepTheDialogTakesNoInputAndStaysOpen)
     dialog.Send(999, 0);
     EXPECT_TRUE(dialog.Window()->isVisible());
     EXPECT_EQ(ReadBytes(dir.Path("out")), ReadBytes(in));
+    // The close box and Esc each asked whether to stop; No went on.
+    EXPECT_EQ(boxes.shown.size(), 2u);
     // Afterwards the dialog answers again.
     dialog.Window()->close();
     EXPECT_FALSE(dialog.Window()->isVisible());

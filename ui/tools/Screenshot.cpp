@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "platform/Translation.h"
 #include "ui/DialogLook.h"
 #include "ui/QuickInfoDialog.h"
 #include "ui/ProgressDialog.h"
@@ -21,6 +22,8 @@ int main(int argc, char** argv)
     const bool progress = argc > 2 && std::strcmp(argv[2], "--progress") == 0;
     const bool quick = argc > 2 && std::strcmp(argv[2], "--quick") == 0;
     const char* out = argc > 1 ? argv[1] : "zarn-main.png";
+    // In the locale's language, as the program shows it.
+    zarn::platform::UseUserLanguage();
     zarn::ui::UseDialogLook();
     zarn::ZarnApp app;
     zarn::ZarnDialog dialog;
