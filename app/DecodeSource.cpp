@@ -67,8 +67,11 @@ TransferOutcome ZarnOperations::Decode(const TransferRequest& request)
                 return false;
             current = temps[Enc];
         }
-        if (SourceHeader.ScramblingMethod == Encrypted) {
-            if (!DecryptFile(current, temps[Enc], passphrase, StoredForm(SourceHeader)))
+        if (SourceHeader.ScramblingMethod == Encrypted || SourceHeader.ScramblingMethod == ToRecipients) {
+            runKeys_ = KeysOf(request);
+            const bool opened = DecryptFile(current, temps[Enc], passphrase, StoredForm(SourceHeader));
+            runKeys_ = {};
+            if (!opened)
                 return false;
             current = temps[Enc];
         }

@@ -1,9 +1,11 @@
 #include "app/ZarnOperations.h"
 
 #include <array>
+#include <sys/stat.h>
 
 #include "codec/Crc32.h"
 #include "transfer/FileCrc32.h"
+#include "transfer/FileKeys.h"
 #include "codec/Encryption.h"
 #include "transfer/MessageBox.h"
 #include "transfer/TempName.h"
@@ -14,6 +16,14 @@
 namespace zarn {
 namespace {
 enum EncodeTemp { Cmp, Enc, Hea, Uue, Uuf };
+
+// The length of the file `name`, or -1. A uudecoded source counts as one of
+// unknown length, as for zarn-cli's stream, which cannot know it beforehand.
+std::int64_t DataLength(const std::string& name)
+{
+    struct stat st {};
+    return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : -1;
+}
 }
 
 // Uudecode (when uuencoded), compress, scramble or encrypt, add a header (with
@@ -49,7 +59,8 @@ TransferOutcome ZarnOperations::Encode(const TransferRequest& request)
                 return false;
             current = temps[Cmp];
         }
-        const bool encrypted = !passphrase.empty() && request.protection == Protection::Encrypt;
+        const bool toRecipients = !request.recipients.empty();
+        const bool encrypted = (!passphrase.empty() && request.protection == Protection::Encrypt) || toRecipients;
         const bool scrambled = !passphrase.empty() && !encrypted;
         std::uint16_t salt = 0;
         if (scrambled) {
@@ -57,12 +68,18 @@ TransferOutcome ZarnOperations::Encode(const TransferRequest& request)
                 return false;
             current = temps[Enc];
         }
-        // Encryption authenticates the header, so it is filled first; it stores no CRC.
+        // Encryption authenticates the header, so it is filled first; it stores no
+        // CRC, and the texts and the date are sealed inside.
         ZarnHeader header {};
         if (encrypted) {
-            header = FillHeader(compressed, false, 0, request.storesNoName ? "" : sourceBase, message);
-            header.ScramblingMethod = Encrypted;
-            if (!EncryptFile(current, temps[Enc], passphrase, header))
+            header = SealedHeader(compressed, toRecipients ? ToRecipients : Encrypted);
+            const SealedMetadata metadata =
+                MetadataFor(request.storesNoName ? "" : SealedName(source), message,
+                            data == source ? DataLength(data) : -1);
+            runKeys_ = KeysOf(request);
+            const bool sealed = EncryptFile(current, temps[Enc], passphrase, header, metadata);
+            runKeys_ = {};
+            if (!sealed)
                 return false;
             current = temps[Enc];
         }

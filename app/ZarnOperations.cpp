@@ -130,15 +130,20 @@ bool ZarnOperations::DecompressFile(const std::string& source, const std::string
 }
 
 bool ZarnOperations::EncryptFile(const std::string& source, const std::string& destination,
-                                 const std::string& passphrase, const ZarnHeader& header)
+                                 const std::string& passphrase, const ZarnHeader& header,
+                                 const SealedMetadata& metadata)
 {
-    return zarn::EncryptFile(*this, source, destination, passphrase, header);
+    FileKeys keys = runKeys_;
+    keys.passphrase = passphrase;
+    return zarn::EncryptFile(*this, source, destination, keys, header, metadata);
 }
 
 bool ZarnOperations::DecryptFile(const std::string& source, const std::string& destination,
                                  const std::string& passphrase, const ZarnHeader& header)
 {
-    return zarn::DecryptFile(*this, source, destination, passphrase, header);
+    FileKeys keys = runKeys_;
+    keys.passphrase = passphrase;
+    return zarn::DecryptFile(*this, source, destination, keys, header, &SealedFound);
 }
 
 } // namespace zarn

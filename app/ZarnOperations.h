@@ -13,6 +13,8 @@
 
 #include "transfer/StepHost.h"
 #include "codec/ZarnHeader.h"
+#include "codec/SealedMetadata.h"
+#include "transfer/FileKeys.h"
 #include "transfer/TransferRequest.h"
 
 namespace zarn {
@@ -28,6 +30,8 @@ public:
     bool SourceUnreadable = false;
     // The user agreed to replace the destination (the overwrite question).
     bool OverwriteConsent = false;
+    // The sealed metadata of the last encrypted file decrypted.
+    SealedMetadata SealedFound {};
 
     // Dialog operations the pipelines use; a front end without a dialog has
     // no items (empty texts, nothing ticked) and no display.
@@ -82,9 +86,11 @@ public:
     [[nodiscard]] virtual bool DescrambleFile(const std::string& source, const std::string& destination,
                                               const std::string& passphrase, std::uint16_t salt);
     [[nodiscard]] virtual bool DecompressFile(const std::string& source, const std::string& destination);
-    // Method 3; `header` is the header as stored in front of the result.
+    // Methods 3 and 4 (to the run's recipients); `header` is the header as
+    // stored in front of the result, `metadata` is sealed inside.
     [[nodiscard]] virtual bool EncryptFile(const std::string& source, const std::string& destination,
-                                           const std::string& passphrase, const ZarnHeader& header);
+                                           const std::string& passphrase, const ZarnHeader& header,
+                                           const SealedMetadata& metadata = {});
     [[nodiscard]] virtual bool DecryptFile(const std::string& source, const std::string& destination,
                                            const std::string& passphrase, const ZarnHeader& header);
 
@@ -99,6 +105,8 @@ protected:
     [[nodiscard]] bool MatchesStoredCheck(const std::string& data);
     // The outcome is returned: Interrupted when a stop was requested.
     TransferOutcome EndRun(bool done, const std::string& destination, std::span<const std::string> temps);
+    // The recipients and identities of the run going on (no passphrase).
+    FileKeys runKeys_ {};
 };
 
 } // namespace zarn

@@ -11,6 +11,7 @@
 #include "transfer/CopyErase.h"
 #include "codec/Crc32.h"
 #include "codec/Encryption.h"
+#include "transfer/FileKeys.h"
 #include "transfer/EncryptionSteps.h"
 #include "codec/Generator.h"
 #include "transfer/MessageBox.h"
@@ -33,10 +34,10 @@ constexpr std::size_t JobBytes = 2 * IoSize;
 constexpr std::size_t JobRecords = 36;
 
 struct DecodeJob : JobBase {
-    std::vector<unsigned char> input;
+    SecretVector input;
     std::size_t got = 0;
     std::vector<std::size_t> records;  // the start of each record's length in `input`
-    std::vector<unsigned char> output;
+    SecretVector output;
     std::uint32_t crc = 0;  // of the restored bytes
 };
 
@@ -60,7 +61,7 @@ public:
         compressed_ = header.CompressionMethod == Compressed;
         checked_ = header.StoredCheck().has_value();
         const bool scrambled = header.ScramblingMethod == Scrambled;
-        const bool encrypted = header.ScramblingMethod == Encrypted;
+        const bool encrypted = header.ScramblingMethod == Encrypted || header.ScramblingMethod == ToRecipients;
 
         host_.OpenProgress(compressed_   ? DecompressText
                            : scrambled   ? DescrambleText
@@ -109,11 +110,8 @@ private:
             seed = RandomSeed;
         }
         if (encrypted) {
-            const SecretBytes secret = SecretBytes::From(request_.passphrase);
-            if (!secret.Valid())
-                return Fault::NoMemory;
             data_ = &decrypted_.emplace(source_);
-            return decrypted_->Start(secret.View(), kind_.header);
+            return decrypted_->Start(KeysOf(request_), kind_.header);
         }
         data_ = &descrambled_.emplace(source_, scrambled, seed);
         return Fault::None;
@@ -226,7 +224,7 @@ private:
     std::optional<DescrambledData> descrambled_;
     std::optional<DecryptedData> decrypted_;
     DataSource* data_ = nullptr;
-    std::vector<unsigned char> carry_;  // read, not yet restored
+    SecretVector carry_;  // read, not yet restored
     bool dataEnded_ = false;
     Faults faults_;
     std::atomic<std::int64_t> consumed_ {0};

@@ -32,6 +32,7 @@ TransferOutcome Report(StepHost& host, Fault fault, const std::string& inputName
     case Fault::NoMemory:
         ShowFailure(host, NoMemoryText);
         break;
+    case Fault::NotForUs: ShowFailure(host, NotForUsText); break;
     default: break;
     }
     return TransferOutcome::Failed;

@@ -20,6 +20,7 @@ enum class Fault {
     Damaged,
     UnknownLayout,  // an encrypted layout this program does not know
     NoMemory,       // the key derivation could not have its memory
+    NotForUs,       // no identity opens a file encrypted to recipients
     Interrupted,
 };
 

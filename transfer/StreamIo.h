@@ -90,6 +90,13 @@ public:
         served_ = 0;
         recording_ = false;
     }
+    // Serves the bytes again from the start, recording again: a second look
+    // after Replay(), before any byte was served.
+    void Relook()
+    {
+        served_ = 0;
+        recording_ = true;
+    }
     // The bytes recorded so far.
     std::size_t Recorded() const { return kept_.size(); }
 

@@ -3,7 +3,11 @@
 // fills a request from its items, zarn-cli from its command line; the runs read
 // nothing else from their front end.
 
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "codec/Recipients.h"
 
 namespace zarn {
 
@@ -22,6 +26,11 @@ struct TransferRequest {
     bool headerAnswer = true;      // otherwise the answer to it
     bool overwrite = false;        // consent to replace an existing destination
     bool storesNoName = false;     // the header stores an empty name (a source without one)
+    // Encrypting to public keys (method 4) in place of a passphrase, and
+    // decrypting with identities; a file key already found for this source.
+    std::vector<PublicKey> recipients;
+    std::shared_ptr<const std::vector<KeyPair>> identities;
+    std::shared_ptr<const SecretBytes> fileKey;
 };
 
 enum class TransferOutcome { Successful, Failed, Interrupted };

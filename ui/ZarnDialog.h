@@ -102,6 +102,12 @@ private:
     // The files of this run's clipboard imports: sources while the dialog runs.
     std::vector<std::string> clipboardFiles_;
     std::string startSource_;
+    // The destination the dialog proposed for a source whose texts are sealed.
+    std::string sealedProposal_;
+
+    // Opens the sealed texts of the source with the passphrase typed: the
+    // proposal (when still untouched), the message and the date follow them.
+    void OpenSealedTexts();
 
     // Erases one side's file after the question; what is gone shows as erased,
     // what is still there (a failed erase, another link) is shown again, on

@@ -11,6 +11,7 @@
 #include "app/SourceDescription.h"
 #include "app/StoredText.h"
 #include "platform/Files.h"
+#include "transfer/SealedPeek.h"
 #include "codec/StringTable.h"
 #include "ui/FileBoxes.h"
 #include "ui/WindowStyles.h"
@@ -52,9 +53,13 @@ void ZarnDialog::SourceChosen(const std::string& name)
     SourceHasHeader = ProbeSource(qualified, SourceHeader);
     SetItemText(item::FileType, FileTypeLine(SourceHasHeader, SourceHeader, SourceUuencoded));
 
+    sealedProposal_.clear();
     if (SourceHasHeader) {
         const std::string message = SourceHeader.MessageText();
-        if (message.empty())
+        const bool sealed = HasSealedTexts(SourceHeader);
+        if (sealed)
+            MessageEdit.SetText(SealedWord);
+        else if (message.empty())
             SetItemTextFromResource(item::Message, NoMessageText);
         else
             MessageEdit.SetText(StoredText(message));
@@ -65,8 +70,11 @@ void ZarnDialog::SourceChosen(const std::string& name)
         EncryptCheck.SetState(0);
         EncryptCheck.Enable(false);
         UpdatePassphraseLimit();
-        SetItemText(item::EncodingDate, StringText(EncodedAtPrefix) + EncodedAtText(SourceHeader));
+        SetItemText(item::EncodingDate,
+                    StringText(EncodedAtPrefix) + (sealed ? std::string(SealedWord) : EncodedAtText(SourceHeader)));
         DestinationChosen(NameFromFile(SourceHeader.SourceFileNameText(), qualified));
+        if (sealed)
+            sealedProposal_ = ItemText(item::DestinationName);
         return;
     }
 
@@ -166,7 +174,38 @@ void ZarnDialog::EditFocusLost(int id, int code)
         DestinationChosen(ItemText(item::DestinationName));
         return;
     }
+    if (code == ui::EN_KILLFOCUS && id == item::Passphrase && !sealedProposal_.empty()) {
+        OpenSealedTexts();
+        return;
+    }
     ui::Dialog::Command(id, code);
+}
+
+void ZarnDialog::OpenSealedTexts()
+{
+    const std::string source = ItemText(item::SourceName);
+    std::string passphrase = ItemText(item::Passphrase);
+    if (passphrase.empty() || SourceHeader.ScramblingMethod != Encrypted)
+        return WipeText(passphrase);
+    FileKeys keys;
+    keys.passphrase = passphrase;
+    stream::Peeked peeked;
+    const stream::Fault fault = stream::PeekSealedFile(source, SourceUuencoded, keys, peeked);
+    WipeText(passphrase);
+    if (fault != stream::Fault::None || !peeked.sealed)
+        return;
+    const SealedMetadata& m = peeked.metadata;
+    if (m.message.empty())
+        SetItemTextFromResource(item::Message, NoMessageText);
+    else
+        MessageEdit.SetText(StoredText(m.message));
+    ZarnHeader dated {};
+    dated.SetEncodedAt(static_cast<std::uint32_t>(m.date) << 16 | m.time);
+    SetItemText(item::EncodingDate, StringText(EncodedAtPrefix) + EncodedAtText(dated));
+    // The user's own choice of destination stays.
+    if (ItemText(item::DestinationName) == sealedProposal_)
+        DestinationChosen(NameFromFile(m.name, source));
+    sealedProposal_.clear();
 }
 
 void ZarnDialog::NameChosen(int id, const std::string& name)
