@@ -5,6 +5,7 @@
 #include "cli/Commands.h"
 #include "cli/Options.h"
 #include "cli/ConsoleHost.h"
+#include "cli/Keys.h"
 #include "codec/Generator.h"
 #include "transfer/Leftovers.h"
 
@@ -31,14 +32,24 @@ int RunCli(const std::vector<std::string>& args, Console& console)
         console.out << "zarn-cli " ZARN_VERSION "\n" << std::flush;
         return ExitDone;
     case Command::Encode:
-    case Command::Decode:
-        return RunSources(o, console);
+    case Command::Decode: {
+        Options keyed = o;
+        if (const std::string error = ResolveRecipients(keyed, console); !error.empty()) {
+            console.err << "zarn-cli: " << error << "\nTry 'zarn-cli --help'.\n" << std::flush;
+            return ExitUsage;
+        }
+        return RunSources(keyed, console);
+    }
     case Command::Info:
         return RunInfo(o, console);
     case Command::Dump:
         return RunDump(o, console);
     case Command::Erase:
         return RunErase(o, console);
+    case Command::Keygen:
+        return RunKeygen(o, console);
+    case Command::Pubkey:
+        return RunPubkey(o, console);
     }
     return ExitUsage;
 }

@@ -16,5 +16,7 @@ int RunTransfer(const Options& options, Console& console);  // one SOURCE, one D
 int RunInfo(const Options& options, Console& console);
 int RunDump(const Options& options, Console& console);
 int RunErase(const Options& options, Console& console);
+int RunKeygen(const Options& options, Console& console);  // cli/Keys.cpp
+int RunPubkey(const Options& options, Console& console);
 
 } // namespace zarn::cli

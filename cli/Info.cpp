@@ -10,6 +10,7 @@
 #include "cli/Signals.h"
 #include "cli/StreamSource.h"
 #include "transfer/DialogTexts.h"
+#include "transfer/FileKeys.h"
 #include "transfer/Names.h"
 #include "app/SourceDescription.h"
 
@@ -30,6 +31,7 @@ std::string MethodText(std::uint8_t method)
     case NotScrambled: return "none";
     case Scrambled: return "scrambled (not encryption)";
     case Encrypted: return "encrypted (Argon2id, XChaCha20-Poly1305)";
+    case ToRecipients: return "encrypted to recipients (X25519, XChaCha20-Poly1305)";
     default: return "unknown (" + std::to_string(method) + ")";
     }
 }
@@ -41,7 +43,8 @@ std::string CheckText(const ZarnHeader& header)
         std::snprintf(text, sizeof text, "CRC-32 %08X", static_cast<unsigned>(*crc));
         return text;
     }
-    return header.ScramblingMethod == Encrypted ? "authenticated chunks" : "none stored";
+    const bool encrypted = header.ScramblingMethod == Encrypted || header.ScramblingMethod == ToRecipients;
+    return encrypted ? "authenticated chunks" : "none stored";
 }
 
 } // namespace
@@ -68,7 +71,14 @@ int RunInfo(const Options& o, Console& console)
         first = false;
         out << DisplayText(source.Shown()) << '\n';
         Field(out, "file type", FileTypeLine(hasHeader, header, host.SourceUuencoded));
-        if (hasHeader) {
+        if (hasHeader && HasSealedTexts(header)) {
+            // Kept inside the encrypted data, out of sight without its key.
+            Field(out, "stored name", SealedWord);
+            Field(out, "encoded", SealedWord);
+            Field(out, "message", SealedWord);
+            Field(out, "protection", MethodText(header.ScramblingMethod));
+            Field(out, "check", CheckText(header));
+        } else if (hasHeader) {
             Field(out, "stored name", DisplayText(header.SourceFileNameText()));
             Field(out, "encoded", EncodedAtText(header));
             std::string message = header.MessageText();

@@ -12,11 +12,11 @@ namespace {
 enum Flag : int {
     Compress = 'c', Uuencode = 'u', Message = 'm', AskPassphrase = 'p', Force = 'f', Quiet = 'q',
     Lines = 'n', Help = 'h', Version = 'V', Output = 'o', TargetDirectory = 't', Encrypt = 'e',
-    Threads = 'T',
-    NoCompress = 256, Header, NoHeader, PassphraseFile, PassphraseFd,
+    Threads = 'T', Recipient = 'r', RecipientsFile = 'R', Identity = 'i',
+    NoCompress = 256, Header, NoHeader, PassphraseFile, PassphraseFd, NoPassphrase,
 };
 
-const char shortFlags[] = ":cum:pfqn:hVo:t:eT:";
+const char shortFlags[] = ":cum:pfqn:hVo:t:eT:r:R:i:";
 
 const option longFlags[] = {
     {"compress", no_argument, nullptr, Compress},
@@ -35,6 +35,10 @@ const option longFlags[] = {
     {"target-directory", required_argument, nullptr, TargetDirectory},
     {"encrypt", no_argument, nullptr, Encrypt},
     {"threads", required_argument, nullptr, Threads},
+    {"recipient", required_argument, nullptr, Recipient},
+    {"recipients-file", required_argument, nullptr, RecipientsFile},
+    {"identity", required_argument, nullptr, Identity},
+    {"no-passphrase", no_argument, nullptr, NoPassphrase},
     {"help", no_argument, nullptr, Help},
     {"version", no_argument, nullptr, Version},
     {nullptr, 0, nullptr, 0},
@@ -43,6 +47,7 @@ const option longFlags[] = {
 const std::map<std::string, Command> commands = {
     {"encode", Command::Encode}, {"decode", Command::Decode}, {"info", Command::Info},
     {"dump", Command::Dump},     {"erase", Command::Erase},
+    {"keygen", Command::Keygen}, {"pubkey", Command::Pubkey},
 };
 
 // The flags each command accepts; --help and --version go with every one.
@@ -52,11 +57,16 @@ bool Accepts(Command command, int flag)
         return true;
     const bool transfer = flag == PassphraseFile || flag == PassphraseFd || flag == AskPassphrase ||
                           flag == Force || flag == Quiet || flag == Output || flag == TargetDirectory;
+    const bool passphrase = flag == PassphraseFile || flag == PassphraseFd || flag == AskPassphrase;
     switch (command) {
     case Command::Encode:
-        return flag != Lines;
+        return flag != Lines && flag != Identity && flag != NoPassphrase;
     case Command::Decode:
-        return transfer || flag == Threads;
+        return transfer || flag == Threads || flag == Identity;
+    case Command::Keygen:
+        return passphrase || flag == NoPassphrase || flag == Output || flag == Force;
+    case Command::Pubkey:
+        return passphrase;
     case Command::Dump:
         return flag == Lines;
     case Command::Erase:
@@ -135,6 +145,10 @@ public:
         case Force: o_.force = true; break;
         case Quiet: o_.quiet = true; break;
         case Encrypt: o_.encrypt = true; break;
+        case Recipient: o_.recipients.push_back(value); break;
+        case RecipientsFile: o_.recipientsFiles.push_back(value); break;
+        case Identity: o_.identities.push_back(value); break;
+        case NoPassphrase: o_.noPassphrase = true; break;
         case Help: help_ = true; break;
         case Version: version_ = true; break;
         case Output:
@@ -196,13 +210,26 @@ private:
 // -o names the DEST of a single SOURCE; it becomes the second operand.
 std::string FoldOutput(Options& o)
 {
-    if (!o.output)
+    if (!o.output || o.command == Command::Keygen)
         return {};
     if (o.targetDirectory)
         return "give either -o or -t, not both";
     if (o.operands.size() != 1)
         return o.operands.empty() ? "missing SOURCE" : "-o takes a single SOURCE and no DEST operand";
     o.operands.push_back(*o.output);
+    return {};
+}
+
+// Recipients replace the passphrase; a recipients file on standard input
+// leaves it to no source.
+std::string CheckKeyOptions(const Options& o, bool sourceFromStandardInput)
+{
+    const bool recipients = !o.recipients.empty() || !o.recipientsFiles.empty();
+    if (recipients && (o.passphraseFrom != PassphraseFrom::None || o.encrypt))
+        return "recipients (-r, -R) take the place of a passphrase: give one or the other";
+    const auto stdinFiles = std::count(o.recipientsFiles.begin(), o.recipientsFiles.end(), "-");
+    if (stdinFiles > 1 || (stdinFiles > 0 && sourceFromStandardInput))
+        return "standard input can be read only once";
     return {};
 }
 
@@ -226,8 +253,18 @@ std::string CheckOperands(const Options& o)
             return "standard input cannot carry both the source and the passphrase";
         if (o.encrypt && o.passphraseFrom == PassphraseFrom::None)
             return "option '-e' needs a passphrase: give it with --passphrase-file, --passphrase-fd or -p";
+        if (const std::string error = CheckKeyOptions(o, sourceInputs > 0); !error.empty())
+            return error;
         return {};
     }
+    case Command::Keygen:
+        if (n > 0)
+            return "keygen takes no operand; -o names the identity's file";
+        if (o.noPassphrase && o.passphraseFrom != PassphraseFrom::None)
+            return "give either --no-passphrase or a passphrase, not both";
+        return {};
+    case Command::Pubkey:
+        return n <= 1 ? std::string() : "pubkey takes at most one IDENTITY";
     case Command::Info:
     case Command::Erase:
         if (n == 0)
@@ -331,6 +368,8 @@ std::string UsageText()
            "  zarn-cli info SOURCE...\n"
            "  zarn-cli dump [-n LINES] FILE\n"
            "  zarn-cli erase [-f] FILE...\n"
+           "  zarn-cli keygen [-o FILE] [-f] [PASSPHRASE | --no-passphrase]\n"
+           "  zarn-cli pubkey [PASSPHRASE] [IDENTITY]\n"
            "  zarn-cli --help | --version\n"
            "\n"
            "Commands:\n"
@@ -342,6 +381,9 @@ std::string UsageText()
            "  info     kind of file, methods, stored name, date, message, begin line\n"
            "  dump     hex dump, eight bytes a line\n"
            "  erase    overwrite with 0xFF bytes, then delete; asks first unless -f\n"
+           "  keygen   make your identity (a key pair) and print its public key\n"
+           "           (default FILE: $XDG_CONFIG_HOME/zarn/identity.zrn)\n"
+           "  pubkey   print the public key of IDENTITY (default: yours)\n"
            "\n"
            "Options:\n"
            "  -c, --compress           compress (the default)\n"
@@ -359,6 +401,11 @@ std::string UsageText()
            "  -q, --quiet              no progress line\n"
            "  -n, --lines LINES        dump at most LINES lines\n"
            "  -T, --threads N          encode or decode on N threads (default: every core)\n"
+           "  -r, --recipient KEY      encrypt to the public key KEY (zarn1...); repeatable\n"
+           "  -R, --recipients-file FILE\n"
+           "                           encrypt to every key in FILE ('-': standard input)\n"
+           "  -i, --identity FILE      decode with the identity in FILE (default: yours); repeatable\n"
+           "      --no-passphrase      keygen: leave the identity unprotected (mode 0600)\n"
            "  -h, --help               this text\n"
            "  -V, --version            the version\n"
            "Long options may be abbreviated where that is unambiguous.\n"

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "codec/KeyText.h"
+
 namespace zarn::cli {
 
-enum class Command { Encode, Decode, Info, Dump, Erase, Help, Version };
+enum class Command { Encode, Decode, Info, Dump, Erase, Keygen, Pubkey, Help, Version };
 
 enum class PassphraseFrom { None, File, Descriptor, Terminal };
 
@@ -28,6 +30,14 @@ struct Options {
     std::optional<std::string> output;           // -o: the DEST of a single SOURCE
     std::optional<std::string> targetDirectory;  // -t: the folder every SOURCE goes to
     unsigned threads = 0;  // 0: every online core
+
+    // Public keys: -r KEY and -R FILE to encode to (method 4), -i FILE to
+    // decode with, --no-passphrase for an unprotected identity (keygen).
+    std::vector<std::string> recipients;
+    std::vector<std::string> recipientsFiles;
+    std::vector<std::string> identities;
+    bool noPassphrase = false;
+    std::vector<PublicKey> recipientKeys;  // -r and -R resolved (cli/Keys.h)
     std::vector<std::string> operands;
 };
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "cli/ConsoleHost.h"
+#include "cli/Keys.h"
 #include "cli/Passphrase.h"
 #include "cli/Signals.h"
 #include "cli/StreamSource.h"
@@ -15,6 +16,9 @@
 #include "transfer/DialogTexts.h"
 #include "transfer/Names.h"
 #include "platform/Files.h"
+#include "transfer/FileKeys.h"
+#include "transfer/HeaderCheck.h"
+#include "transfer/SealedPeek.h"
 
 namespace zarn::cli {
 namespace {
@@ -37,8 +41,15 @@ public:
 
     int Run()
     {
-        for (int (Transfer::*stage)() : {&Transfer::Analyse, &Transfer::ChooseDestination,
-                                         &Transfer::TakePassphrase, &Transfer::Perform})
+        if (int status = Analyse(); status != GoOn)
+            return status;
+        // An encrypted source is opened first: its name is sealed inside.
+        using Stage = int (Transfer::*)();
+        const std::initializer_list<Stage> plain = {&Transfer::ChooseDestination, &Transfer::TakePassphrase,
+                                                    &Transfer::Perform};
+        const std::initializer_list<Stage> sealed = {&Transfer::TakePassphrase, &Transfer::Unlock,
+                                                     &Transfer::ChooseDestination, &Transfer::Perform};
+        for (Stage stage : decoding_ && encrypted_ ? sealed : plain)
             if (int status = (this->*stage)(); status != GoOn)
                 return status;
         return ExitDone;
@@ -67,6 +78,21 @@ private:
         }
         const std::uint8_t method = host_.SourceHasHeader ? host_.SourceHeader.ScramblingMethod : NotScrambled;
         scrambled_ = method == Scrambled || method == Encrypted;
+        toRecipients_ = method == ToRecipients;
+        encrypted_ = method == Encrypted || toRecipients_;
+        // The format and the methods are checked before any passphrase is asked.
+        if (decoding_ && host_.SourceHasHeader && !CheckDecodable(host_, host_.SourceHeader))
+            return ExitFailed;
+        if (decoding_ && encrypted_) {
+            // A prefix no key can open is refused before any passphrase is asked.
+            source_.Input().Relook();
+            const stream::Fault fault = stream::CheckSealedPrefix(source_.Input(), host_.SourceUuencoded);
+            source_.Input().Replay();
+            if (fault != stream::Fault::None) {
+                (void)stream::Report(host_, fault, source_.Shown(), "");
+                return ExitFailed;
+            }
+        }
         if (decoding_ && scrambled_ && o_.passphraseFrom == PassphraseFrom::None) {
             host_.Say(source_.Shown() + (method == Encrypted ? " is encrypted" : " is scrambled") +
                       ": give its passphrase with --passphrase-file, --passphrase-fd or -p");
@@ -82,6 +108,8 @@ private:
             return LastComponent(ProposedDestination(source_.Path()));
         // A name from inside the file, reduced to its last component.
         std::string fallback = source_.FromStandardInput() ? std::string("stdin") : LastComponent(source_.Path());
+        if (sealedName_)
+            return SafeFileName(*sealedName_, fallback);
         return SafeFileName(host_.SourceHasHeader ? host_.SourceHeader.SourceFileNameText() : host_.BeginLineName,
                             fallback);
     }
@@ -118,6 +146,13 @@ private:
     // The passphrase, only where it is used, and asked for only after the checks.
     int TakePassphrase()
     {
+        if (decoding_ && toRecipients_) {
+            int exit = ExitFailed;
+            identities_ = LoadIdentities(o_, console_, host_, exit);
+            return identities_ ? GoOn : exit;
+        }
+        if (!decoding_ && !o_.recipientKeys.empty())
+            return GoOn;
         if (decoding_ && !scrambled_)
             return GoOn;
         auto passphrase = ObtainPassphrase(o_, console_, host_, !decoding_);
@@ -140,6 +175,27 @@ private:
         return GoOn;
     }
 
+    // Finds the key of an encrypted source and opens its sealed metadata.
+    int Unlock()
+    {
+        TransferRequest keys;
+        keys.passphrase = passphrase_;
+        keys.identities = identities_;
+        stream::Peeked peeked;
+        source_.Input().Relook();
+        const stream::Fault fault = stream::PeekSealed(source_.Input(), host_.SourceUuencoded, KeysOf(keys), peeked);
+        source_.Input().Replay();
+        WipeText(keys.passphrase);
+        if (fault != stream::Fault::None) {
+            (void)stream::Report(host_, fault, source_.Shown(), "");
+            return ExitFailed;
+        }
+        if (peeked.sealed)
+            sealedName_ = peeked.metadata.name;
+        fileKey_ = std::make_shared<const SecretBytes>(std::move(peeked.fileKey));
+        return GoOn;
+    }
+
     int Perform()
     {
         TransferRequest request;
@@ -152,6 +208,9 @@ private:
         request.headerAnswer = o_.header;
         request.overwrite = o_.force;
         request.protection = o_.encrypt ? Protection::Encrypt : Protection::Scramble;
+        request.recipients = o_.recipientKeys;
+        request.identities = identities_;
+        request.fileKey = fileKey_;
         // Standard input has no name worth storing: decoding falls back to the file's own.
         request.storesNoName = !decoding_ && source_.FromStandardInput();
         bool decode = decoding_;
@@ -174,6 +233,11 @@ private:
     StreamSource source_;
     bool uuPlain_ = false;
     bool scrambled_ = false;
+    bool encrypted_ = false;     // method 3 or 4
+    bool toRecipients_ = false;  // method 4
+    std::optional<std::string> sealedName_;
+    std::shared_ptr<const std::vector<KeyPair>> identities_;
+    std::shared_ptr<const SecretBytes> fileKey_;
     bool toStdout_ = false;
     std::string destination_;
     std::string passphrase_;

@@ -48,6 +48,35 @@ Fault PeekSealed(Input& input, bool uuencoded, const FileKeys& keys, Peeked& pee
     return Fault::None;
 }
 
+Fault CheckSealedPrefix(Input& input, bool uuencoded)
+{
+    SourceBytes source(input, uuencoded);
+    if (Fault fault = source.Start(); fault != Fault::None)
+        return fault;
+    std::array<std::uint8_t, HeaderSize + EncryptionPrefixSize> bytes {};
+    std::size_t got = 0;
+    if (Fault fault = source.Fill(bytes.data(), bytes.size(), got); fault != Fault::None)
+        return fault;
+    if (bytes[7] == ToRecipients) {
+        std::size_t count = 0;
+        if (got < HeaderSize + RecipientsCountSize)
+            return Fault::Damaged;
+        return FaultOf(ParseRecipientCount(
+            std::span<const std::uint8_t, RecipientsCountSize>(bytes.data() + HeaderSize, RecipientsCountSize), count));
+    }
+    if (got < bytes.size())
+        return Fault::Damaged;
+    EncryptionPrefix prefix;
+    switch (ParsePrefix(std::span<const std::uint8_t, EncryptionPrefixSize>(bytes.data() + HeaderSize,
+                                                                             EncryptionPrefixSize),
+                        prefix)) {
+    case PrefixCheck::UnknownLayout: return Fault::UnknownLayout;
+    case PrefixCheck::OutOfRange: return Fault::Damaged;
+    case PrefixCheck::Usable: break;
+    }
+    return Fault::None;
+}
+
 Fault PeekSealedFile(const std::string& name, bool uuencoded, const FileKeys& keys, Peeked& peeked)
 {
     platform::FileHandle file = platform::FileHandle::OpenRead(name);

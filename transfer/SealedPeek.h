@@ -21,6 +21,11 @@ struct Peeked {
 // prefix and the metadata chunk. The faults of decoding: Damaged, WrongPassphrase, NotForUs...
 [[nodiscard]] Fault PeekSealed(Input& input, bool uuencoded, const FileKeys& keys, Peeked& peeked);
 
+// Reads `input` from its start up to the end of the prefix of encrypted data
+// and checks what needs no key: the layout, the key derivation's cost, the
+// recipient count (Damaged, UnknownLayout).
+[[nodiscard]] Fault CheckSealedPrefix(Input& input, bool uuencoded);
+
 // The same for a file by name; Read when it cannot be opened.
 [[nodiscard]] Fault PeekSealedFile(const std::string& name, bool uuencoded, const FileKeys& keys, Peeked& peeked);
 
