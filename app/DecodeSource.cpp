@@ -11,6 +11,7 @@
 #include "transfer/TempName.h"
 #include "app/DialogItems.h"
 #include "transfer/HeaderCheck.h"
+#include "transfer/IdentityFile.h"
 #include "transfer/PipelineTexts.h"
 
 namespace zarn {
@@ -32,6 +33,22 @@ bool ZarnOperations::MatchesStoredCheck(const std::string& data)
         return true;
     ShowFailure(*this, DamagedFileText);
     return false;
+}
+
+bool ZarnOperations::OpenIdentity(const std::string& passphrase, std::vector<KeyPair>& identity)
+{
+    KeyPair pair;
+    const stream::Fault fault = IdentityFile.empty() ? stream::Fault::Read : ReadIdentity(IdentityFile, passphrase, pair);
+    if (fault == stream::Fault::Read) {
+        ShowFailure(*this, NoIdentityText);
+        return false;
+    }
+    if (fault != stream::Fault::None) {
+        (void)stream::Report(*this, fault, IdentityFile, IdentityFile);
+        return false;
+    }
+    identity.push_back(std::move(pair));
+    return true;
 }
 
 // Checks the analysed header, then uudecodes (when uuencoded), strips the
@@ -68,7 +85,12 @@ TransferOutcome ZarnOperations::Decode(const TransferRequest& request)
             current = temps[Enc];
         }
         if (SourceHeader.ScramblingMethod == Encrypted || SourceHeader.ScramblingMethod == ToRecipients) {
+            std::vector<KeyPair> identity;
+            if (SourceHeader.ScramblingMethod == ToRecipients && !request.identities && !OpenIdentity(passphrase, identity))
+                return false;
             runKeys_ = KeysOf(request);
+            if (!identity.empty())
+                runKeys_.identities = identity;
             const bool opened = DecryptFile(current, temps[Enc], passphrase, StoredForm(SourceHeader));
             runKeys_ = {};
             if (!opened)

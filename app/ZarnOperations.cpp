@@ -43,6 +43,7 @@ TransferRequest ZarnOperations::ReadRequest()
     request.protection = CheckState(item::Encrypt) == 1 ? Protection::Encrypt : Protection::Scramble;
     request.askHeader = true;
     request.overwrite = OverwriteConsent;
+    request.recipients = ChosenRecipients;
     return request;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "transfer/StepHost.h"
 #include "codec/ZarnHeader.h"
@@ -32,6 +33,11 @@ public:
     bool OverwriteConsent = false;
     // The sealed metadata of the last encrypted file decrypted.
     SealedMetadata SealedFound {};
+    // Files encrypted to recipients: the public keys chosen for encoding (in
+    // place of the passphrase), and the identity file that decodes them,
+    // opened with the passphrase.
+    std::vector<PublicKey> ChosenRecipients;
+    std::string IdentityFile;
 
     // Dialog operations the pipelines use; a front end without a dialog has
     // no items (empty texts, nothing ticked) and no display.
@@ -103,6 +109,8 @@ protected:
     // True when `data` matches the CRC-32 in SourceHeader, or it stores none;
     // a mismatch shows the damaged-file message.
     [[nodiscard]] bool MatchesStoredCheck(const std::string& data);
+    // Reads IdentityFile with `passphrase` into `identity`; false after a box.
+    [[nodiscard]] bool OpenIdentity(const std::string& passphrase, std::vector<KeyPair>& identity);
     // The outcome is returned: Interrupted when a stop was requested.
     TransferOutcome EndRun(bool done, const std::string& destination, std::span<const std::string> temps);
     // The recipients and identities of the run going on (no passphrase).

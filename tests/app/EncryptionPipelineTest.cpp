@@ -8,6 +8,7 @@
 #include "app/PipelineFixture.h"
 #include "app/SourceDescription.h"
 #include "support/CheapKdf.h"
+#include "transfer/IdentityFile.h"
 
 namespace zarn::test {
 namespace {
@@ -19,6 +20,9 @@ const std::string WrongPassphraseBox =
     "case-sensitive and that all spaces, whether trailing or within the phrase, are significant.";
 const std::string DamagedBox =
     "MessageBox 0x10 Operation failed.|The file is damaged: its data does not match the check stored in it.";
+const std::string NotForUsBox = "MessageBox 0x10 Operation failed.|This file is not encrypted to any of your keys.";
+const std::string NoIdentityBox =
+    "MessageBox 0x10 Operation failed.|There is no identity of yours to open this file with.";
 const std::string UnknownLayoutBox =
     "MessageBox 0x30 Cannot descramble.|This file is scrambled with an unknown method. Most likely, it has been "
     "created by a newer program version.";
@@ -234,6 +238,63 @@ TEST_F(EncryptionPipeline, SpoiltFilesFailWithTheirMessage)
         EXPECT_FALSE(Exists(dir.Path("back")));
         EXPECT_TRUE(TempFilesLeft().empty());
         EXPECT_EQ(decoder.openProgress, 0);
+    }
+}
+
+// Method 4 through the steps: each identity opens the file, with its
+// passphrase when it has one; a stranger's, a wrong passphrase or no identity
+// are refused with their box and nothing written.
+TEST_F(EncryptionPipeline, ToRecipientsOpensForEachIdentityOnly)
+{
+    KeyPair plain, guarded, stranger;
+    ASSERT_TRUE(MakeKeyPair(plain) && MakeKeyPair(guarded) && MakeKeyPair(stranger));
+    std::string error;
+    ASSERT_EQ(WriteIdentity(dir.Path("plain.id"), plain, "", false, error), IdentityWrite::Written);
+    ASSERT_EQ(WriteIdentity(dir.Path("guarded.id"), guarded, "pw", false, error), IdentityWrite::Written);
+    ASSERT_EQ(WriteIdentity(dir.Path("stranger.id"), stranger, "", false, error), IdentityWrite::Written);
+    for (std::size_t size : {std::size_t {0}, std::size_t {65536}, std::size_t {65537}}) {
+        for (bool compress : {false, true}) {
+            for (bool uuencode : {false, true}) {
+                SCOPED_TRACE(std::to_string(size) + (compress ? " compressed" : "") + (uuencode ? " uuencoded" : ""));
+                const std::string data = RandomBytes(size, 4);
+                const std::string encoded = dir.Path("out.zrn");
+                Dialog(dir.Write("data.bin", data), encoded, compress, uuencode, "", "note");
+                host.ChosenRecipients = {plain.publicKey, guarded.publicKey};
+                host.EncodeSource();
+                ASSERT_EQ(Outcome(), "Operation successful.");
+                const std::string bytes = ReadBytes(encoded);
+                EXPECT_EQ(bytes.find("data.bin"), std::string::npos);
+                EXPECT_EQ(bytes.find("note"), std::string::npos);
+                struct Case {
+                    const char* identity;
+                    const char* passphrase;
+                    std::string box;
+                } cases[] = {
+                    {"plain.id", "", ""},
+                    {"guarded.id", "pw", ""},
+                    {"stranger.id", "", NotForUsBox},
+                    {"guarded.id", "Pw", WrongPassphraseBox},
+                    {"none.id", "", NoIdentityBox},
+                };
+                for (const Case& c : cases) {
+                    SCOPED_TRACE(c.identity);
+                    ::unlink(dir.Path("back").c_str());
+                    PipelineHost decoder;
+                    decoder.IdentityFile = dir.Path(c.identity);
+                    Decode(decoder, encoded, c.passphrase);
+                    EXPECT_EQ(decoder.SourceHeader.ScramblingMethod, ToRecipients);
+                    if (c.box.empty()) {
+                        EXPECT_EQ(decoder.texts[item::Outcome], "Operation successful.");
+                        EXPECT_EQ(ReadBytes(dir.Path("back")), data);
+                        EXPECT_EQ(decoder.SealedFound.name, "data.bin");
+                    } else {
+                        EXPECT_EQ(decoder.CallsStartingWith("MessageBox"), Calls {c.box});
+                        EXPECT_FALSE(Exists(dir.Path("back")));
+                    }
+                    EXPECT_TRUE(TempFilesLeft().empty());
+                }
+            }
+        }
     }
 }
 
