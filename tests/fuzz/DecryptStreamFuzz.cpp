@@ -41,6 +41,8 @@ const Fixed& Setup()
     static const Fixed fixed = [] {
         Fixed f;
         f.header.ScramblingMethod = zarn::Encrypted;
+        // Layout 1: the chunks alone, the header authenticated by the first.
+        f.prefix.layout = zarn::PlainMetadataLayout;
         f.prefix.cost = Cost;
         for (std::size_t i = 0; i < f.prefix.salt.size(); ++i)
             f.prefix.salt[i] = static_cast<std::uint8_t>(i * 7);
@@ -134,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fclose(f);
 
     zarn::QuietHost host;
-    const bool done = zarn::DecryptFile(host, in, out, Passphrase, fixed.header);
+    const bool done = zarn::DecryptFile(host, in, out, zarn::FileKeys {Passphrase}, fixed.header);
     if (done) {
         // Only a well-formed stream may decrypt, and only to its own pieces.
         std::vector<std::uint8_t> back;
