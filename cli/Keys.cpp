@@ -17,17 +17,6 @@
 namespace zarn::cli {
 namespace {
 
-// Makes every missing folder above `path`, mode 0700.
-bool MakeFoldersFor(const std::string& path)
-{
-    for (std::size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1)) {
-        const std::string folder = path.substr(0, at);
-        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-    }
-    return true;
-}
-
 std::string IdentityOperand(const Options& o)
 {
     if (!o.operands.empty())

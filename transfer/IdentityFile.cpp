@@ -65,6 +65,74 @@ std::string DefaultIdentityPath()
     return {};
 }
 
+std::string DefaultRecipientsPath()
+{
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data != nullptr && data[0] == '/')
+        return std::string(data) + "/zarn/recipients.txt";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/')
+        return std::string(home) + "/.local/share/zarn/recipients.txt";
+    return {};
+}
+
+bool ReadRecipientsFile(const std::string& path, std::vector<Recipient>& recipients, std::string& error)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return true;
+        error = std::strerror(errno);
+        return false;
+    }
+    std::string text;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(n));
+    const int saved = errno;
+    ::close(fd);
+    if (n < 0) {
+        error = std::strerror(saved);
+        return false;
+    }
+    return ParseRecipients(text, recipients, error);
+}
+
+bool MakeFoldersFor(const std::string& path)
+{
+    for (std::size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1)) {
+        const std::string folder = path.substr(0, at);
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return true;
+}
+
+bool AddRecipient(const std::string& path, const Recipient& recipient, std::string& error)
+{
+    if (!MakeFoldersFor(path)) {
+        error = std::strerror(errno);
+        return false;
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    std::string label = recipient.label;
+    for (char& c : label)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    const std::string line = PublicKeyText(recipient.key) + (label.empty() ? "" : " " + label) + "\n";
+    const bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    const int saved = errno;
+    ::close(fd);
+    if (!ok)
+        error = std::strerror(saved);
+    return ok;
+}
+
 bool IdentityNeedsPassphrase(const std::string& path)
 {
     SecretVector bytes;

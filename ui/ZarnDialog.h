@@ -17,6 +17,8 @@
 #include "ui/Controls.h"
 #include "ui/Dialog.h"
 
+class QPushButton;
+
 namespace zarn {
 
 class ProgressDialog;
@@ -104,6 +106,13 @@ private:
     std::string startSource_;
     // The destination the dialog proposed for a source whose texts are sealed.
     std::string sealedProposal_;
+
+    // The button beside "strong encryption" that opens the recipients box.
+    QPushButton* recipientsButton_ = nullptr;
+    // Encodes to `keys` (none: with the passphrase); the button shows how many.
+    void AddRecipientsButton();
+    void ChooseRecipients(std::vector<PublicKey> keys);
+    void ShowRecipientsBox();
 
     // Opens the sealed texts of the source with the passphrase typed: the
     // proposal (when still untouched), the message and the date follow them.

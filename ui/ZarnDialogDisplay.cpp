@@ -63,7 +63,9 @@ void ZarnDialog::SourceChosen(const std::string& name)
             SetItemTextFromResource(item::Message, NoMessageText);
         else
             MessageEdit.SetText(StoredText(message));
-        SetItemTextFromResource(item::PassphraseLabel, UnscrambleLabel);
+        SetItemTextFromResource(item::PassphraseLabel, SourceHeader.ScramblingMethod == ToRecipients
+                                                           ? IdentityPassphraseLabel
+                                                           : UnscrambleLabel);
         SetItemTextFromResource(item::MessageLabel, MessageFromFileLabel);
         UuencodeCheck.Enable(false);
         CompressCheck.Enable(false);
@@ -142,6 +144,7 @@ void ZarnDialog::ResetFields()
     UuencodeCheck.SetState(0);
     CompressCheck.SetState(1);
     EncryptCheck.SetState(0);
+    ChooseRecipients({});
     UpdatePassphraseLimit();
     SourceDump.Clear();
     DestinationDump.Clear();
@@ -150,7 +153,9 @@ void ZarnDialog::ResetFields()
 
 void ZarnDialog::UpdatePassphraseLimit()
 {
-    const bool encryptedSource = SourceHasHeader && SourceHeader.ScramblingMethod == Encrypted &&
+    const bool encryptedSource = SourceHasHeader &&
+                                 (SourceHeader.ScramblingMethod == Encrypted ||
+                                  SourceHeader.ScramblingMethod == ToRecipients) &&
                                  !ItemText(item::SourceName).empty();
     const bool encrypted = (EncryptCheck.IsEnabled() && EncryptCheck.State() == 1) || encryptedSource;
     PassphraseEdit.SetLimit(encrypted ? EncryptionPassphraseLimit : PassphraseLimit);
