@@ -11,6 +11,7 @@
 #include "app/SourceDescription.h"
 #include "app/StoredText.h"
 #include "platform/Files.h"
+#include "transfer/IdentityFile.h"
 #include "transfer/SealedPeek.h"
 #include "codec/StringTable.h"
 #include "ui/FileBoxes.h"
@@ -190,10 +191,15 @@ void ZarnDialog::OpenSealedTexts()
 {
     const std::string source = ItemText(item::SourceName);
     std::string passphrase = ItemText(item::Passphrase);
-    if (passphrase.empty() || SourceHeader.ScramblingMethod != Encrypted)
+    const bool toRecipients = SourceHeader.ScramblingMethod == ToRecipients;
+    std::vector<KeyPair> identity(1);
+    if (toRecipients ? ReadIdentity(IdentityFile, passphrase, identity[0]) != stream::Fault::None
+                     : passphrase.empty())
         return WipeText(passphrase);
     FileKeys keys;
     keys.passphrase = passphrase;
+    if (toRecipients)
+        keys.identities = identity;
     stream::Peeked peeked;
     const stream::Fault fault = stream::PeekSealedFile(source, SourceUuencoded, keys, peeked);
     WipeText(passphrase);
