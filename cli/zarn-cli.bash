@@ -5,7 +5,7 @@ _zarn_cli()
     local cur prev words cword
     _init_completion || return
 
-    local commands="encode decode info dump erase"
+    local commands="encode decode info dump erase keygen pubkey"
     if ((cword == 1)); then
         COMPREPLY=($(compgen -W "$commands --help --version -h -V" -- "$cur"))
         return
@@ -17,8 +17,11 @@ _zarn_cli()
     local options
     case $command in
         encode)
-            options="-c --compress --no-compress -u --uuencode --header --no-header -m --message -e --encrypt $transfer" ;;
-        decode) options=$transfer ;;
+            options="-c --compress --no-compress -u --uuencode --header --no-header -m --message -e --encrypt
+                     -r --recipient -R --recipients-file $transfer" ;;
+        decode) options="-i --identity $transfer" ;;
+        keygen) options="-o --output -f --force --no-passphrase $passphrase" ;;
+        pubkey) options=$passphrase ;;
         dump) options="-n --lines" ;;
         erase) options="-f --force" ;;
         info) options="" ;;
@@ -26,12 +29,12 @@ _zarn_cli()
     esac
 
     case $prev in
-        -m | --message | -n | --lines | --passphrase-fd)
+        -m | --message | -n | --lines | --passphrase-fd | -r | --recipient)
             return ;;
         -T | --threads)
             COMPREPLY=($(compgen -W "1 2 4 $(nproc 2>/dev/null)" -- "$cur"))
             return ;;
-        --passphrase-file | -o | --output)
+        --passphrase-file | -o | --output | -R | --recipients-file | -i | --identity)
             _filedir
             return ;;
         -t | --target-directory)
