@@ -153,5 +153,44 @@ TEST_F(RecipientsBox, MakesAnIdentityEncryptsToTheChosenAndDecodesWithIt)
     EXPECT_EQ(TempFilesLeft(), std::vector<std::string> {});
 }
 
+// The texts of an encrypted source stay sealed until the passphrase opens
+// it; then the dialog's own proposal follows the sealed name, a name the user
+// typed stays.
+TEST_F(RecipientsBox, SealedNameReplacesOnlyTheDialogsOwnProposal)
+{
+    dir.Write("report.txt", "the data");
+    TransferRequest request;
+    request.source = dir.Path("report.txt");
+    request.destination = dir.Path("sent.zrn");
+    request.passphrase = "pw";
+    request.message = "for you";
+    request.protection = Protection::Encrypt;
+    ASSERT_EQ(dialog.Encode(request), TransferOutcome::Successful);
+    dialog.Window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.Window()));
+
+    for (bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "typed" : "proposed");
+        Click(item::Reset);
+        Type(item::SourceName, "sent.zrn");
+        Tab();
+        EXPECT_EQ(Text(item::DestinationName), dir.Path("sent"));
+        EXPECT_EQ(Text(item::Message), "sealed");
+        EXPECT_NE(Text(item::EncodingDate).find("sealed"), std::string::npos);
+        if (typed) {
+            Type(item::DestinationName, dir.Path("mine.txt"));
+            Tab();
+        }
+        Type(item::Passphrase, "wrong");
+        Tab();
+        EXPECT_EQ(Text(item::Message), "sealed");
+        Type(item::Passphrase, "pw");
+        Tab();
+        EXPECT_EQ(Text(item::DestinationName), dir.Path(typed ? "mine.txt" : "report.txt"));
+        EXPECT_EQ(Text(item::Message), "for you");
+        EXPECT_EQ(Text(item::EncodingDate).find("sealed"), std::string::npos);
+    }
+}
+
 } // namespace
 } // namespace zarn::test
