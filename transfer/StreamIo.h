@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/Encryption.h"
 #include "platform/Files.h"
 
 namespace zarn::stream {
@@ -102,7 +103,7 @@ public:
 
 private:
     Input& inner_;
-    std::vector<unsigned char> kept_;
+    SecretVector kept_;  // a source's first bytes, wiped when let go
     std::size_t served_ = 0;
     bool recording_ = true;
 };
@@ -118,7 +119,7 @@ public:
 
 private:
     Output& output_;
-    std::vector<unsigned char> block_;
+    SecretVector block_;  // decoded data on its way out, wiped when let go
 };
 
 } // namespace zarn::stream
