@@ -10,7 +10,10 @@
 #include "cli/Signals.h"
 #include "cli/StreamSource.h"
 #include "transfer/DialogTexts.h"
+#include "cli/Keys.h"
+#include "cli/Passphrase.h"
 #include "transfer/FileKeys.h"
+#include "transfer/SealedPeek.h"
 #include "transfer/Names.h"
 #include "app/SourceDescription.h"
 
@@ -47,11 +50,77 @@ std::string CheckText(const ZarnHeader& header)
     return encrypted ? "authenticated chunks" : "none stored";
 }
 
+// The keys that open sealed texts: the passphrase of the options (method 3)
+// and the identities of -i (method 4), each taken once, when first needed.
+class SealedKeys {
+public:
+    SealedKeys(const Options& o, Console& console) : o_(o), console_(console) {}
+    ~SealedKeys()
+    {
+        if (passphrase_)
+            WipeSecret(*passphrase_);
+    }
+    SealedKeys(const SealedKeys&) = delete;
+    SealedKeys& operator=(const SealedKeys&) = delete;
+
+    bool Given(const Options& o) const { return o.passphraseFrom != PassphraseFrom::None || !o.identities.empty(); }
+
+    // The sealed metadata of `source`; nothing (reported) when it cannot be opened.
+    std::optional<SealedMetadata> Open(StreamSource& source, ConsoleHost& host)
+    {
+        TransferRequest request;
+        if (host.SourceHeader.ScramblingMethod == ToRecipients) {
+            if (o_.identities.empty())
+                return std::nullopt;
+            int exit = ExitFailed;
+            if (!identities_)
+                identities_ = LoadIdentities(o_, console_, host, exit);
+            failed = failed || !identities_;
+            request.identities = identities_;
+        } else {
+            if (o_.passphraseFrom == PassphraseFrom::None)
+                return std::nullopt;
+            if (!passphrase_)
+                passphrase_ = ObtainPassphrase(o_, console_, host, false);
+            failed = failed || !passphrase_;
+            if (passphrase_)
+                request.passphrase = *passphrase_;
+        }
+        if (!request.identities && request.passphrase.empty())
+            return std::nullopt;
+        stream::Peeked peeked;
+        source.Input().Relook();
+        const stream::Fault fault = stream::PeekSealed(source.Input(), host.SourceUuencoded, KeysOf(request), peeked);
+        source.Input().Replay();
+        WipeText(request.passphrase);
+        if (fault != stream::Fault::None) {
+            const std::string subject = host.subject;
+            host.subject = source.Shown();
+            (void)stream::Report(host, fault, source.Shown(), "");
+            host.subject = subject;
+            failed = true;
+            return std::nullopt;
+        }
+        if (!peeked.sealed)
+            return std::nullopt;
+        return peeked.metadata;
+    }
+
+    bool failed = false;  // a key could not be had, or opened nothing (reported)
+
+private:
+    const Options& o_;
+    Console& console_;
+    std::optional<std::string> passphrase_;
+    std::shared_ptr<const std::vector<KeyPair>> identities_;
+};
+
 } // namespace
 
 int RunInfo(const Options& o, Console& console)
 {
     ConsoleHost host(console, false);
+    SealedKeys keys(o, console);
     int status = ExitDone;
     bool first = true;
     for (const std::string& operand : o.operands) {
@@ -71,11 +140,18 @@ int RunInfo(const Options& o, Console& console)
         first = false;
         out << DisplayText(source.Shown()) << '\n';
         Field(out, "file type", FileTypeLine(hasHeader, header, host.SourceUuencoded));
+        std::optional<SealedMetadata> opened;
+        if (hasHeader && HasSealedTexts(header) && keys.Given(o))
+            opened = keys.Open(source, host);
         if (hasHeader && HasSealedTexts(header)) {
             // Kept inside the encrypted data, out of sight without its key.
-            Field(out, "stored name", SealedWord);
-            Field(out, "encoded", SealedWord);
-            Field(out, "message", SealedWord);
+            ZarnHeader dated {};
+            if (opened)
+                dated.SetEncodedAt(static_cast<std::uint32_t>(opened->date) << 16 | opened->time);
+            const std::string message = opened ? opened->message : SealedWord;
+            Field(out, "stored name", opened ? DisplayText(opened->name) : SealedWord);
+            Field(out, "encoded", opened ? EncodedAtText(dated) : SealedWord);
+            Field(out, "message", message.empty() ? host.LoadString(NoMessageText) : DisplayText(message));
             Field(out, "protection", MethodText(header.ScramblingMethod));
             Field(out, "check", CheckText(header));
         } else if (hasHeader) {
@@ -91,12 +167,15 @@ int RunInfo(const Options& o, Console& console)
         if (!source.FromStandardInput()) {
             std::string fallback = LastComponent(source.Qualified());
             std::string proposed =
-                hasHeader ? QualifyPath(SafeFileName(header.SourceFileNameText(), fallback))
+                opened      ? QualifyPath(SafeFileName(opened->name, fallback))
+                : hasHeader ? QualifyPath(SafeFileName(header.SourceFileNameText(), fallback))
                 : host.SourceUuencoded ? QualifyPath(SafeFileName(host.BeginLineName, fallback))
                                        : ProposedDestination(source.Qualified());
             Field(out, hasHeader || host.SourceUuencoded ? "decodes to" : "encodes to", DisplayText(proposed));
         }
     }
+    if (keys.failed)
+        status = ExitFailed;
     if (!console.out.flush()) {
         if (!PipeBroken())
             host.ReportWriteError("standard output");

@@ -67,6 +67,8 @@ bool Accepts(Command command, int flag)
         return passphrase || flag == NoPassphrase || flag == Output || flag == Force;
     case Command::Pubkey:
         return passphrase;
+    case Command::Info:
+        return passphrase || flag == Identity;
     case Command::Dump:
         return flag == Lines;
     case Command::Erase:
@@ -365,7 +367,7 @@ std::string UsageText()
            "                  SOURCE [DEST]   or   SOURCE... DIRECTORY   or   -t DIRECTORY SOURCE...\n"
            "  zarn-cli decode [PASSPHRASE] [-T N] [-f] [-q]\n"
            "                  SOURCE [DEST]   or   SOURCE... DIRECTORY   or   -t DIRECTORY SOURCE...\n"
-           "  zarn-cli info SOURCE...\n"
+           "  zarn-cli info [PASSPHRASE] [-i IDENTITY] SOURCE...\n"
            "  zarn-cli dump [-n LINES] FILE\n"
            "  zarn-cli erase [-f] FILE...\n"
            "  zarn-cli keygen [-o FILE] [-f] [PASSPHRASE | --no-passphrase]\n"

@@ -24,7 +24,7 @@ _zarn_cli()
         pubkey) options=$passphrase ;;
         dump) options="-n --lines" ;;
         erase) options="-f --force" ;;
-        info) options="" ;;
+        info) options="-i --identity $passphrase" ;;
         *) return ;;
     esac
 

@@ -296,5 +296,37 @@ TEST_F(CliKeys, KeyDerivationOutOfBoundsIsDamagedAtOnce)
     }
 }
 
+// With its key, info shows what is sealed; a wrong key is a failure.
+TEST_F(CliKeys, InfoOpensSealedTextsWithAKey)
+{
+    const std::string key = Keygen("a.zrn");
+    Keygen("b.zrn");
+    const std::string pass = WritePrivate(dir, "pass", "pw\n");
+    const std::string wrong = WritePrivate(dir, "wrong", "Pw\n");
+    const std::string source = dir.Write("report.txt", "data");
+    ASSERT_EQ(RunCli({"encode", "-r", key, "-m", "hi", source, dir.Path("m4.zrn")}).status, 0);
+    ASSERT_EQ(RunCli({"encode", "-e", "--passphrase-file", pass, "-m", "hi", source, dir.Path("m3.zrn")}).status, 0);
+    struct Case {
+        const char* name;
+        Args args;
+        int status;
+        bool opened;
+    } cases[] = {
+        {"Identity", {"info", "-i", dir.Path("a.zrn"), dir.Path("m4.zrn")}, 0, true},
+        {"OtherIdentity", {"info", "-i", dir.Path("b.zrn"), dir.Path("m4.zrn")}, 1, false},
+        {"Passphrase", {"info", "--passphrase-file", pass, dir.Path("m3.zrn")}, 0, true},
+        {"WrongPassphrase", {"info", "--passphrase-file", wrong, dir.Path("m3.zrn")}, 1, false},
+        {"NoKey", {"info", dir.Path("m3.zrn")}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CliResult r = RunCli(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.out.find("stored name:  report.txt\n") != std::string::npos, c.opened) << r.out;
+        EXPECT_EQ(r.out.find("message:      hi\n") != std::string::npos, c.opened);
+        EXPECT_EQ(r.out.find("stored name:  sealed\n") != std::string::npos, !c.opened);
+    }
+}
+
 } // namespace
 } // namespace zarn::test
