@@ -78,6 +78,9 @@ void ZarnDialog::SourceChosen(const std::string& name)
         DestinationChosen(NameFromFile(SourceHeader.SourceFileNameText(), qualified));
         if (sealed)
             sealedProposal_ = ItemText(item::DestinationName);
+        // An identity without a passphrase opens the texts at once.
+        if (sealed && SourceHeader.ScramblingMethod == ToRecipients && !IdentityNeedsPassphrase(IdentityFile))
+            OpenSealedTexts();
         return;
     }
 

@@ -13,6 +13,7 @@
 #include "MainDialogFixture.h"
 #include "codec/Recipients.h"
 #include "support/CheapKdf.h"
+#include "transfer/IdentityFile.h"
 #include "ui/RecipientsDialog.h"
 
 namespace zarn::test {
@@ -190,6 +191,32 @@ TEST_F(RecipientsBox, SealedNameReplacesOnlyTheDialogsOwnProposal)
         EXPECT_EQ(Text(item::Message), "for you");
         EXPECT_EQ(Text(item::EncodingDate).find("sealed"), std::string::npos);
     }
+}
+
+// An identity without a passphrase opens the sealed texts as soon as the source is chosen.
+TEST_F(RecipientsBox, UnprotectedIdentityOpensTheTextsAtOnce)
+{
+    KeyPair pair;
+    ASSERT_TRUE(MakeKeyPair(pair));
+    std::string error;
+    ASSERT_EQ(::mkdir(dir.Path("config").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(dir.Path("config/zarn").c_str(), 0700), 0);
+    ASSERT_EQ(WriteIdentity(dialog.IdentityFile, pair, "", false, error), IdentityWrite::Written);
+    dir.Write("report.txt", "the data");
+    TransferRequest request;
+    request.source = dir.Path("report.txt");
+    request.destination = dir.Path("sent.zrn");
+    request.message = "for you";
+    request.recipients = {pair.publicKey};
+    ASSERT_EQ(dialog.Encode(request), TransferOutcome::Successful);
+    dialog.Window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.Window()));
+
+    Type(item::SourceName, "sent.zrn");
+    Tab();
+    EXPECT_EQ(Text(item::FileType), "compressed encrypted to recipients");
+    EXPECT_EQ(Text(item::DestinationName), dir.Path("report.txt"));
+    EXPECT_EQ(Text(item::Message), "for you");
 }
 
 } // namespace
