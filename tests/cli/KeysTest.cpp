@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <sodium.h>
 
 #include "CliRun.h"
 #include "codec/KeyText.h"
@@ -326,6 +327,48 @@ TEST_F(CliKeys, InfoOpensSealedTextsWithAKey)
         EXPECT_EQ(r.out.find("message:      hi\n") != std::string::npos, c.opened);
         EXPECT_EQ(r.out.find("stored name:  sealed\n") != std::string::npos, !c.opened);
     }
+}
+
+// A file to a recipient, opened with libsodium's own calls following the layout.
+TEST_F(CliKeys, FileToARecipientDecryptsWithLibsodiumAlone)
+{
+    ASSERT_GE(sodium_init(), 0);
+    PublicKey pk {};
+    unsigned char sk[crypto_box_SECRETKEYBYTES];
+    ASSERT_EQ(crypto_box_keypair(pk.data(), sk), 0);
+    const std::string data = RandomBytes(65536 + 77, 6);
+    const std::string source = dir.Write("plain.bin", data);
+    ASSERT_EQ(RunCli({"encode", "--no-compress", "-m", "note", "-r", PublicKeyText(pk), source, dir.Path("to.zrn")})
+                  .status,
+              0);
+    const std::string bytes = ReadBytes(dir.Path("to.zrn"));
+    const auto* u = reinterpret_cast<const unsigned char*>(bytes.data());
+    ASSERT_EQ(bytes.size(), 144u + 3 + 80 + 24 + 529 + 65553 + 77 + 17);
+    EXPECT_EQ(bytes.substr(0, 16), std::string("ZARN\0\x01\x02\x04\0\0\0\0\0\0\0\0", 16));
+    EXPECT_EQ(std::string(bytes.begin() + 16, bytes.begin() + 144), std::string(128, '\0'));
+    EXPECT_EQ(bytes.substr(144, 3), std::string("\x01\x01\x00", 3));
+    unsigned char fileKey[32];
+    ASSERT_EQ(crypto_box_seal_open(fileKey, u + 147, 80, pk.data(), sk), 0);
+    crypto_secretstream_xchacha20poly1305_state state;
+    ASSERT_EQ(crypto_secretstream_xchacha20poly1305_init_pull(&state, u + 227, fileKey), 0);
+    std::vector<unsigned char> piece(65536);
+    unsigned long long got = 0;
+    unsigned char tag = 0;
+    ASSERT_EQ(crypto_secretstream_xchacha20poly1305_pull(&state, piece.data(), &got, &tag, u + 251, 529, u, 251), 0);
+    EXPECT_EQ(tag, crypto_secretstream_xchacha20poly1305_TAG_PUSH);
+    // Metadata version 1, the name's 9 bytes, the message's 4 bytes.
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(piece.data()), 16), std::string("\x01\x09plain.bin\x04note", 16));
+    std::string plain;
+    for (std::size_t at = 251 + 529; at < bytes.size();) {
+        const std::size_t n = std::min<std::size_t>(65553, bytes.size() - at);
+        ASSERT_EQ(crypto_secretstream_xchacha20poly1305_pull(&state, piece.data(), &got, &tag, u + at, n, nullptr, 0),
+                  0);
+        plain.append(reinterpret_cast<const char*>(piece.data()), got);
+        at += n;
+        EXPECT_EQ(tag, at == bytes.size() ? crypto_secretstream_xchacha20poly1305_TAG_FINAL
+                                          : crypto_secretstream_xchacha20poly1305_TAG_MESSAGE);
+    }
+    EXPECT_EQ(plain, data);
 }
 
 } // namespace
