@@ -21,7 +21,7 @@ bool ParseIdentity(std::string_view text, KeyPair& pair)
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
-        if (line.size() < SecretKeyPrefix.size() || line.substr(0, 4) == "# ZA" || line.front() == '#')
+        if (line.empty() || line.front() == '#')
             continue;
         SecretBytes secret;
         if (ParseSecretKey(line, secret) == KeyTextCheck::Usable)

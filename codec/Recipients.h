@@ -10,6 +10,9 @@
 // | 3+80N  | 24   | secretstream header                            |
 // | 27+80N | ...  | chunks (codec/EncryptionFramer.h), with sealed metadata |
 //
+// Example: to two recipients the prefix is 01 02 00, two sealed keys of 80
+// bytes, then the 24-byte stream header: 187 bytes before the first chunk.
+//
 // A recipients file has one public key a line with an optional label after
 // it, '#' comments and blank lines.
 

@@ -14,6 +14,10 @@
 // | 5+n+m  | 2    | DOS time of encoding, little-endian                       |
 // | 7+n+m  | 8    | length of the data before compression, little-endian; all |
 // |        |      | bits set when not known (a pipe)                          |
+//
+// Example: "a.txt" with the message "hi", encoded 15 March 1996 14:07:33,
+// 1000 bytes long: 01 05 61 2E 74 78 74 02 68 69 6F 20 F0 70 E8 03 00 00 00 00
+// 00 00, then 490 zero bytes.
 
 #include <array>
 #include <cstddef>
