@@ -219,5 +219,19 @@ TEST_F(RecipientsBox, UnprotectedIdentityOpensTheTextsAtOnce)
     EXPECT_EQ(Text(item::Message), "for you");
 }
 
+// A costly key derivation runs off the window's thread: its timers fire and
+// the progress box shows while it runs.
+TEST_F(RecipientsBox, KeyDerivationLeavesTheWindowDrawn)
+{
+    SetWriteKdfCost({2, 65536});
+    const std::string source = dir.Write("in.txt", "data");
+    bool boxShown = false;
+    QTimer::singleShot(1, dialog.Window(), [&] { boxShown = dialog.ActiveProgress != nullptr; });
+    const bool done = dialog.EncryptFile(source, dir.Path("out"), "pw", SealedHeader(false, Encrypted));
+    SetWriteKdfCost(LeastKdfCost);
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(boxShown);
+}
+
 } // namespace
 } // namespace zarn::test
