@@ -233,5 +233,21 @@ TEST_F(RecipientsBox, KeyDerivationLeavesTheWindowDrawn)
     EXPECT_TRUE(boxShown);
 }
 
+// Another identity chosen in the box decodes files encrypted to it; Cancel keeps the old one.
+TEST_F(RecipientsBox, AnotherIdentityCanBeChosen)
+{
+    const std::string other = dir.Path("other.zrn");
+    fileBoxes.answers = {other, other};
+    WithBox([&](ui::RecipientsDialog& box) {
+        QTest::mouseClick(In<QPushButton>(box, "Choose identity"), Qt::LeftButton);
+    }, false);
+    EXPECT_EQ(dialog.IdentityFile, dir.Path("config/zarn/identity.zrn"));
+    WithBox([&](ui::RecipientsDialog& box) {
+        QTest::mouseClick(In<QPushButton>(box, "Choose identity"), Qt::LeftButton);
+    });
+    EXPECT_EQ(dialog.IdentityFile, other);
+    EXPECT_EQ(fileBoxes.shown, (std::vector<std::string> {"Open Identity", "Open Identity"}));
+}
+
 } // namespace
 } // namespace zarn::test
