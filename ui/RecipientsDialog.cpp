@@ -29,8 +29,9 @@ QString Text(const std::string& text) { return QString::fromUtf8(text.data(), st
 // The field's text, then the field emptied; the copy is the caller's to wipe.
 std::string TakeSecret(QLineEdit* edit)
 {
-    const QByteArray bytes = edit->text().toUtf8();
+    QByteArray bytes = edit->text().toUtf8();
     std::string text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    bytes.fill('\0');
     edit->clear();
     return text;
 }
