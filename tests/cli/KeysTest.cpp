@@ -8,6 +8,7 @@
 #include "CliRun.h"
 #include "codec/KeyText.h"
 #include "support/CheapKdf.h"
+#include "support/Recording.h"
 #include "support/TestFiles.h"
 
 namespace zarn::test {
@@ -369,6 +370,46 @@ TEST_F(CliKeys, FileToARecipientDecryptsWithLibsodiumAlone)
                                           : crypto_secretstream_xchacha20poly1305_TAG_MESSAGE);
     }
     EXPECT_EQ(plain, data);
+}
+
+// What the dialog's steps write to recipients zarn-cli decodes, and the other way round.
+TEST_F(CliKeys, StepsAndStreamReadEachOthersFiles)
+{
+    const std::string key = Keygen("a.zrn");
+    PublicKey parsed {};
+    ASSERT_EQ(ParsePublicKey(key, parsed), KeyTextCheck::Usable);
+    for (bool uuencode : {false, true}) {
+        SCOPED_TRACE(uuencode ? "uuencoded" : "binary");
+        const std::string data = RandomBytes(3 * 65536 + 9, 12);
+        const std::string source = dir.Write("in.dat", data);
+
+        RecordingOperations steps;
+        TransferRequest request;
+        request.source = source;
+        request.destination = dir.Path("steps.zrn");
+        request.uuencode = uuencode;
+        request.overwrite = true;
+        request.recipients = {parsed};
+        ASSERT_EQ(steps.Encode(request), TransferOutcome::Successful);
+        CliResult decoded = RunCli({"decode", "-f", "-i", dir.Path("a.zrn"), dir.Path("steps.zrn"), dir.Path("s.out")});
+        ASSERT_EQ(decoded.status, 0) << decoded.err;
+        EXPECT_EQ(ReadBytes(dir.Path("s.out")), data);
+
+        Args encode = {"encode", "-f", "-r", key, source, dir.Path("cli.zrn")};
+        if (uuencode)
+            encode.insert(encode.begin() + 1, "-u");
+        ASSERT_EQ(RunCli(encode).status, 0);
+        RecordingOperations back;
+        back.IdentityFile = dir.Path("a.zrn");
+        back.SourceHasHeader = back.ProbeSource(dir.Path("cli.zrn"), back.SourceHeader);
+        TransferRequest reading;
+        reading.source = dir.Path("cli.zrn");
+        reading.destination = dir.Path("c.out");
+        reading.overwrite = true;
+        ASSERT_EQ(back.Decode(reading), TransferOutcome::Successful);
+        EXPECT_EQ(ReadBytes(dir.Path("c.out")), data);
+        EXPECT_EQ(back.SealedFound.name, "in.dat");
+    }
 }
 
 } // namespace
