@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "codec/Crc32.h"
+#include "transfer/Failure.h"
 #include "transfer/FileCrc32.h"
 #include "codec/Encryption.h"
 #include "transfer/MessageBox.h"
@@ -12,6 +13,7 @@
 #include "transfer/TempName.h"
 #include "app/DialogItems.h"
 #include "transfer/HeaderCheck.h"
+#include "transfer/IdentityFile.h"
 #include "transfer/PipelineTexts.h"
 
 namespace zarn {
@@ -34,6 +36,22 @@ bool ZarnOperations::MatchesStoredCheck(const std::string& data, const ZarnHeade
         return true;
     ShowFailure(*this, Failure::Damaged, data, {});
     return false;
+}
+
+bool ZarnOperations::OpenIdentity(const std::string& passphrase, std::vector<KeyPair>& identity)
+{
+    KeyPair pair;
+    const stream::Fault fault = IdentityFile.empty() ? stream::Fault::Read : ReadIdentity(IdentityFile, passphrase, pair);
+    if (fault == stream::Fault::Read) {
+        ShowFailure(*this, NoIdentityText);
+        return false;
+    }
+    if (fault != stream::Fault::None) {
+        (void)EndWith(*this, fault, IdentityFile, IdentityFile);
+        return false;
+    }
+    identity.push_back(std::move(pair));
+    return true;
 }
 
 // Checks the analysed header, then uudecodes (when uuencoded), strips the
@@ -74,7 +92,15 @@ TransferOutcome ZarnOperations::Decode(const TransferRequest& request, const Sou
             moveTo(temps[Enc]);
         }
         if (plan.encrypt) {
-            if (!DecryptFile(current, temps[Enc], passphrase, StoredForm(header)))
+            std::vector<KeyPair> identity;
+            if (header.ScramblingMethod == ToRecipients && !request.identities && !OpenIdentity(passphrase, identity))
+                return false;
+            runKeys_ = KeysOf(request);
+            if (!identity.empty())
+                runKeys_.identities = identity;
+            const bool opened = DecryptFile(current, temps[Enc], passphrase, StoredForm(header));
+            runKeys_ = {};
+            if (!opened)
                 return false;
             moveTo(temps[Enc]);
         }

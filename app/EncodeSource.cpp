@@ -1,9 +1,11 @@
 #include "app/ZarnOperations.h"
 
 #include <vector>
+#include <sys/stat.h>
 
 #include "codec/Crc32.h"
 #include "transfer/FileCrc32.h"
+#include "transfer/FileKeys.h"
 #include "codec/Encryption.h"
 #include "transfer/MessageBox.h"
 #include "transfer/Plan.h"
@@ -16,6 +18,14 @@ namespace zarn {
 namespace {
 // In the order of TemporaryPrefixes(Temporaries::Encode).
 enum EncodeTemp { Cmp, Enc, Hea, Uue, Uuf };
+
+// The length of the file `name`, or -1. A uudecoded source counts as one of
+// unknown length, as for zarn-cli's stream, which cannot know it beforehand.
+std::int64_t DataLength(const std::string& name)
+{
+    struct stat st {};
+    return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : -1;
+}
 }
 
 // Uudecode (when uuencoded), compress, scramble or encrypt, add a header (with
@@ -39,6 +49,7 @@ TransferOutcome ZarnOperations::Encode(const TransferRequest& request, const Sou
         std::string current = source;
         if (!UuDecodeFirst(source, temps[Uuf], current))
             return false;
+        const std::int64_t dataLength = current == source ? DataLength(current) : -1;
         // The data the header's check is taken of, kept until then.
         std::string data = current;
         auto release = [&](std::string& name) {
@@ -69,12 +80,17 @@ TransferOutcome ZarnOperations::Encode(const TransferRequest& request, const Sou
                 return false;
             moveTo(temps[Enc]);
         }
-        // Encryption authenticates the header, so it is filled first; it stores no CRC.
+        // Encryption authenticates the header, so it is filled first; it stores no
+        // CRC, and the texts and the date are sealed inside.
         ZarnHeader header {};
         if (plan.encrypt) {
-            header = FillHeader(plan.compress, false, 0, plan.headerName, message);
-            header.ScramblingMethod = Encrypted;
-            if (!EncryptFile(current, temps[Enc], passphrase, header))
+            header = SealedHeader(plan.compress, request.recipients.empty() ? Encrypted : ToRecipients);
+            const SealedMetadata metadata =
+                MetadataFor(request.storesNoName ? "" : SealedName(source), message, dataLength);
+            runKeys_ = KeysOf(request);
+            const bool sealed = EncryptFile(current, temps[Enc], passphrase, header, metadata);
+            runKeys_ = {};
+            if (!sealed)
                 return false;
             moveTo(temps[Enc]);
         }

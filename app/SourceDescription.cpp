@@ -18,6 +18,7 @@ constexpr std::uint16_t UnknownCompressionWord = 3012;
 constexpr std::uint16_t UnknownScramblingWord = 3013;
 constexpr std::uint16_t UuencodedWord = 3014;
 constexpr std::uint16_t EncryptedWord = 3015;
+constexpr std::uint16_t ToRecipientsWords = 3016;
 
 } // namespace
 
@@ -33,6 +34,7 @@ std::string FileTypeLine(bool hasHeader, const ZarnHeader& header, bool uuencode
                StringText(s == Scrambled     ? ScrambledWord
                           : s == NotScrambled ? UnscrambledWord
                           : s == Encrypted    ? EncryptedWord
+                          : s == ToRecipients ? ToRecipientsWords
                                               : UnknownScramblingWord);
     } else {
         line = StringText(NoHeaderWords);

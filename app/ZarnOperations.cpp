@@ -43,6 +43,7 @@ TransferRequest ZarnOperations::ReadRequest()
     request.protection = CheckState(item::Encrypt) == 1 ? Protection::Encrypt : Protection::Scramble;
     request.askHeader = true;
     request.overwrite = OverwriteConsent;
+    request.recipients = ChosenRecipients;
     return request;
 }
 
@@ -130,15 +131,20 @@ bool ZarnOperations::DecompressFile(const std::string& source, const std::string
 }
 
 bool ZarnOperations::EncryptFile(const std::string& source, const std::string& destination,
-                                 const std::string& passphrase, const ZarnHeader& header)
+                                 const std::string& passphrase, const ZarnHeader& header,
+                                 const SealedMetadata& metadata)
 {
-    return zarn::EncryptFile(*this, source, destination, passphrase, header);
+    FileKeys keys = runKeys_;
+    keys.passphrase = passphrase;
+    return zarn::EncryptFile(*this, source, destination, keys, header, metadata);
 }
 
 bool ZarnOperations::DecryptFile(const std::string& source, const std::string& destination,
                                  const std::string& passphrase, const ZarnHeader& header)
 {
-    return zarn::DecryptFile(*this, source, destination, passphrase, header);
+    FileKeys keys = runKeys_;
+    keys.passphrase = passphrase;
+    return zarn::DecryptFile(*this, source, destination, keys, header, &SealedFound);
 }
 
 } // namespace zarn

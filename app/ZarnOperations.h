@@ -10,9 +10,12 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "transfer/StepHost.h"
 #include "codec/ZarnHeader.h"
+#include "codec/SealedMetadata.h"
+#include "transfer/FileKeys.h"
 #include "transfer/StreamProbe.h"
 #include "transfer/TransferRequest.h"
 
@@ -24,6 +27,13 @@ public:
     SourceAnalysis Source;
     // The user agreed to replace the destination (the overwrite question).
     bool OverwriteConsent = false;
+    // The sealed metadata of the last encrypted file decrypted.
+    SealedMetadata SealedFound {};
+    // Files encrypted to recipients: the public keys chosen for encoding (in
+    // place of the passphrase), and the identity file that decodes them,
+    // opened with the passphrase.
+    std::vector<PublicKey> ChosenRecipients;
+    std::string IdentityFile;
 
     // Dialog operations the pipelines use; a front end without a dialog has
     // no items (empty texts, nothing ticked) and no display.
@@ -80,9 +90,11 @@ public:
     [[nodiscard]] virtual bool DescrambleFile(const std::string& source, const std::string& destination,
                                               const std::string& passphrase, std::uint16_t salt);
     [[nodiscard]] virtual bool DecompressFile(const std::string& source, const std::string& destination);
-    // Method 3; `header` is the header as stored in front of the result.
+    // Methods 3 and 4 (to the run's recipients); `header` is the header as
+    // stored in front of the result, `metadata` is sealed inside.
     [[nodiscard]] virtual bool EncryptFile(const std::string& source, const std::string& destination,
-                                           const std::string& passphrase, const ZarnHeader& header);
+                                           const std::string& passphrase, const ZarnHeader& header,
+                                           const SealedMetadata& metadata = {});
     [[nodiscard]] virtual bool DecryptFile(const std::string& source, const std::string& destination,
                                            const std::string& passphrase, const ZarnHeader& header);
 
@@ -99,7 +111,11 @@ protected:
     // The end of every run: on success the destination is shown again; the
     // temporaries are erased in order; the outcome is shown and returned
     // (Interrupted when a stop was requested).
+    // Reads IdentityFile with `passphrase` into `identity`; false after a box.
+    [[nodiscard]] bool OpenIdentity(const std::string& passphrase, std::vector<KeyPair>& identity);
     TransferOutcome EndRun(bool done, const std::string& destination, std::span<const std::string> temps);
+    // The recipients and identities of the run going on (no passphrase).
+    FileKeys runKeys_ {};
 };
 
 } // namespace zarn

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "codec/Encryption.h"
+#include "codec/EncryptionFramer.h"
 #include "transfer/EncryptionSteps.h"
 #include "transfer/Scrambler.h"
 #include "fuzz/QuietHost.h"
@@ -34,17 +34,27 @@ void BM_SealPieces(benchmark::State& state)
     const std::string corpus = zarn::bench::RealCorpus(FileBytes);
     const std::array<std::uint8_t, zarn::HeaderSize> header {};
     const zarn::SecretBytes pass = zarn::SecretBytes::From(Passphrase);
-    std::vector<std::uint8_t> chunk(zarn::SealedChunkSize);
+    std::array<std::uint8_t, zarn::KdfSaltSize> salt {};
+    zarn::SecretBytes key;
+    if (!zarn::DeriveKey(pass.View(), salt, zarn::LeastKdfCost, key))
+        state.SkipWithError("DeriveKey failed");
+    const std::vector<std::uint8_t> keyPart(25, 0);
+    std::vector<std::uint8_t> out;
+    out.reserve(2 * zarn::SealedChunkSize);
     for (auto _ : state) {
-        zarn::Sealer sealer;
-        if (!sealer.Start(pass.View(), header, zarn::LeastKdfCost)) {
-            state.SkipWithError("Start failed");
+        zarn::EncryptFramer framer;
+        out.clear();
+        if (!framer.Begin(key, keyPart, header, {}, out)) {
+            state.SkipWithError("Begin failed");
             break;
         }
         for (std::size_t at = 0; at < FileBytes; at += zarn::PieceSize) {
             const auto* piece = reinterpret_cast<const std::uint8_t*>(corpus.data()) + at;
-            benchmark::DoNotOptimize(sealer.Seal({piece, zarn::PieceSize}, at + zarn::PieceSize >= FileBytes, chunk));
+            out.clear();
+            framer.Update({piece, zarn::PieceSize}, out);
+            benchmark::DoNotOptimize(out.data());
         }
+        framer.End(out);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * FileBytes));
 }
@@ -60,10 +70,9 @@ void BM_EncryptFile(benchmark::State& state)
 {
     Files files;
     zarn::QuietHost host;
-    zarn::ZarnHeader header = zarn::FillHeader(false, false, 0, "corpus", "");
-    header.ScramblingMethod = zarn::Encrypted;
+    const zarn::ZarnHeader header = zarn::SealedHeader(false, zarn::Encrypted);
     for (auto _ : state)
-        if (!zarn::EncryptFile(host, files.source, files.output, Passphrase, header))
+        if (!zarn::EncryptFile(host, files.source, files.output, zarn::FileKeys {Passphrase}, header, {}))
             state.SkipWithError("EncryptFile failed");
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * FileBytes));
 }

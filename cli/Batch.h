@@ -2,6 +2,7 @@
 // What the runs of one command share: the options, the console, the
 // passphrase read once, and the outputs written so far.
 
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "cli/Console.h"
 #include "cli/Options.h"
 #include "cli/Passphrase.h"
+#include "codec/Recipients.h"
 
 namespace zarn::cli {
 
@@ -34,6 +36,8 @@ struct Batch {
     WrittenFiles written;
     // Whether a source used the passphrase, and those it was given for in vain.
     bool passphraseUsed = false;
+    // The identities that open files encrypted to recipients, loaded once.
+    std::shared_ptr<const std::vector<KeyPair>> identities;
     std::vector<std::string> unprotected;
 };
 

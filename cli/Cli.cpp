@@ -4,6 +4,8 @@
 
 #include "cli/Commands.h"
 #include "cli/Options.h"
+#include "cli/ConsoleHost.h"
+#include "cli/Keys.h"
 #include "codec/Generator.h"
 #include "platform/Translation.h"
 #include "transfer/Leftovers.h"
@@ -31,14 +33,25 @@ int RunCli(const std::vector<std::string>& args, Console& console)
         return ExitDone;
     case Command::Encode:
     case Command::Decode:
-    case Command::Test:
-        return RunSources(o, console);
+    case Command::Test: {
+        Options keyed = o;
+        if (const std::string error = ResolveRecipients(keyed, console); !error.empty()) {
+            console.err << "zarn-cli: " << platform::Translate(error) << '\n'
+                        << platform::Translate("Try 'zarn-cli --help'.") << '\n' << std::flush;
+            return ExitUsage;
+        }
+        return RunSources(keyed, console);
+    }
     case Command::Info:
         return RunInfo(o, console);
     case Command::Dump:
         return RunDump(o, console);
     case Command::Erase:
         return RunErase(o, console);
+    case Command::Keygen:
+        return RunKeygen(o, console);
+    case Command::Pubkey:
+        return RunPubkey(o, console);
     }
     return ExitUsage;
 }

@@ -15,5 +15,7 @@ int RunSources(const Options& options, Console& console);
 int RunInfo(const Options& options, Console& console);
 int RunDump(const Options& options, Console& console);
 int RunErase(const Options& options, Console& console);
+int RunKeygen(const Options& options, Console& console);  // cli/Keys.cpp
+int RunPubkey(const Options& options, Console& console);
 
 } // namespace zarn::cli

@@ -12,15 +12,20 @@
 #include "cli/DisplayText.h"
 #include "cli/Json.h"
 #include "cli/Signals.h"
+#include "cli/Keys.h"
+#include "cli/Passphrase.h"
 #include "cli/StreamSource.h"
 #include "transfer/DialogTexts.h"
+#include "transfer/Failure.h"
+#include "transfer/FileKeys.h"
+#include "transfer/SealedPeek.h"
 #include "transfer/Names.h"
 #include "app/SourceDescription.h"
 
 namespace zarn::cli {
 namespace {
 
-constexpr std::uint8_t Recipients = 4;       // method 4: encrypted to recipients
+constexpr std::uint8_t Recipients = ToRecipients;
 constexpr std::uint8_t SealingLayout = 2;    // method 3's layout that seals the metadata
 constexpr std::int64_t ScrambleCheckSize = 4;
 
@@ -54,6 +59,71 @@ std::string CheckText(const ZarnHeader& header)
                                                                                          : "none stored";
 }
 
+// The keys that open sealed texts: the passphrase of the options (method 3)
+// and the identities of -i (method 4), each taken once, when first needed.
+class SealedKeys {
+public:
+    SealedKeys(const Options& o, Console& console) : o_(o), console_(console) {}
+    ~SealedKeys()
+    {
+        if (passphrase_)
+            WipeSecret(*passphrase_);
+    }
+    SealedKeys(const SealedKeys&) = delete;
+    SealedKeys& operator=(const SealedKeys&) = delete;
+
+    bool Given(const Options& o) const { return o.passphraseFrom != PassphraseFrom::None || !o.identities.empty(); }
+
+    // The sealed metadata of `source`; nothing (reported) when it cannot be opened.
+    std::optional<SealedMetadata> Open(StreamSource& source, ConsoleHost& host)
+    {
+        TransferRequest request;
+        if (source.Kind().header.ScramblingMethod == ToRecipients) {
+            if (o_.identities.empty())
+                return std::nullopt;
+            int exit = ExitFailed;
+            if (!identities_)
+                identities_ = LoadIdentities(o_, console_, host, exit);
+            failed = failed || !identities_;
+            request.identities = identities_;
+        } else {
+            if (o_.passphraseFrom == PassphraseFrom::None)
+                return std::nullopt;
+            if (!passphrase_)
+                passphrase_ = ObtainPassphrase(o_, console_, host, false);
+            failed = failed || !passphrase_;
+            if (passphrase_)
+                request.passphrase = *passphrase_;
+        }
+        if (!request.identities && request.passphrase.empty())
+            return std::nullopt;
+        stream::Peeked peeked;
+        source.Input().Relook();
+        const stream::Fault fault = stream::PeekSealed(source.Input(), source.Kind().uuencoded, KeysOf(request), peeked);
+        source.Input().Replay();
+        WipeText(request.passphrase);
+        if (fault != stream::Fault::None) {
+            const std::string subject = host.subject;
+            host.subject = source.Shown();
+            (void)EndWith(host, fault, source.Shown(), "");
+            host.subject = subject;
+            failed = true;
+            return std::nullopt;
+        }
+        if (!peeked.sealed)
+            return std::nullopt;
+        return peeked.metadata;
+    }
+
+    bool failed = false;  // a key could not be had, or opened nothing (reported)
+
+private:
+    const Options& o_;
+    Console& console_;
+    std::optional<std::string> passphrase_;
+    std::shared_ptr<const std::vector<KeyPair>> identities_;
+};
+
 // What one source is, as info tells it.
 struct Facts {
     bool hasHeader = false;
@@ -65,6 +135,7 @@ struct Facts {
     bool sealed = false;            // name, date and message lie encrypted in the data
     std::int64_t recipients = -1;
     std::string proposed;           // the output without -o; "" for standard input
+    std::optional<SealedMetadata> opened;  // the sealed texts, opened with the key given
 };
 
 // The bytes behind the header that say how the encrypted data is laid out.
@@ -88,7 +159,7 @@ void ReadLayout(StreamSource& source, Facts& facts)
         facts.recipients = bytes[HeaderSize + 1] | bytes[HeaderSize + 2] << 8;
 }
 
-Facts Gather(StreamSource& source, ConsoleHost& host)
+Facts Gather(StreamSource& source, ConsoleHost& host, const Options& o, SealedKeys& keys)
 {
     Facts facts;
     const SourceAnalysis& kind = source.Kind();
@@ -106,11 +177,20 @@ Facts Gather(StreamSource& source, ConsoleHost& host)
         else if (header.ScramblingMethod == Scrambled && behind >= ScrambleCheckSize)
             facts.dataSize = behind - ScrambleCheckSize;
     }
-    if (facts.hasHeader)
+    if (facts.hasHeader) {
+        // A second look at the first bytes, kept for a later one.
+        source.Input().Relook();
         ReadLayout(source, facts);
+        source.Input().Replay();
+    }
+    if (facts.sealed && keys.Given(o))
+        facts.opened = keys.Open(source, host);
+    if (facts.opened && facts.opened->length != UnknownLength)
+        facts.dataSize = static_cast<std::int64_t>(facts.opened->length);
     if (!source.FromStandardInput()) {
         std::string fallback = LastComponent(source.Qualified());
-        facts.proposed = facts.hasHeader ? QualifyPath(SafeFileName(header.SourceFileNameText(), fallback))
+        facts.proposed = facts.opened  ? QualifyPath(SafeFileName(facts.opened->name, fallback))
+                         : facts.hasHeader ? QualifyPath(SafeFileName(header.SourceFileNameText(), fallback))
                          : facts.uuencoded ? QualifyPath(SafeFileName(facts.beginLineName, fallback))
                                            : ProposedDestination(source.Qualified());
     }
@@ -126,13 +206,23 @@ void PrintText(std::ostream& out, const StreamSource& source, const Facts& facts
         Field(out, "size", std::to_string(facts.fileSize) + " bytes");
     if (facts.dataSize >= 0)
         Field(out, "data size", std::to_string(facts.dataSize) + " bytes");
-    if (facts.hasHeader) {
-        const std::string sealed = "sealed";
+    if (facts.hasHeader && facts.opened) {
+        // Kept inside the encrypted data, shown with its key.
+        ZarnHeader dated {};
+        dated.SetEncodedAt(static_cast<std::uint32_t>(facts.opened->date) << 16 | facts.opened->time);
+        Field(out, "stored name", DisplayText(facts.opened->name));
+        Field(out, "encoded", EncodedAtText(dated));
+        const std::string& message = facts.opened->message;
+        Field(out, "message", message.empty() ? host.LoadString(NoMessageText) : DisplayText(message));
+    } else if (facts.hasHeader) {
+        const std::string sealed = SealedWord;
         Field(out, "stored name", facts.sealed ? sealed : DisplayText(header.SourceFileNameText()));
         Field(out, "encoded", facts.sealed ? sealed : EncodedAtText(header));
         std::string message = header.MessageText();
         Field(out, "message", facts.sealed ? sealed
                               : message.empty() ? host.LoadString(NoMessageText) : DisplayText(message));
+    }
+    if (facts.hasHeader) {
         Field(out, "protection", MethodText(header.ScramblingMethod));
         Field(out, "check", CheckText(header));
         if (facts.recipients >= 0)
@@ -192,7 +282,14 @@ std::string JsonLine(const std::string& operand, const Facts& facts)
         } else {
             object.Add("check", protection == Encrypted || protection == Recipients ? "authenticated" : "none");
         }
-        if (facts.sealed) {
+        if (facts.opened) {
+            ZarnHeader dated {};
+            dated.SetEncodedAt(static_cast<std::uint32_t>(facts.opened->date) << 16 | facts.opened->time);
+            object.Add("stored_name", facts.opened->name);
+            if (std::string date = IsoDate(dated); !date.empty())
+                object.Add("date", date);
+            object.Add("message", facts.opened->message);
+        } else if (facts.sealed) {
             object.Add("sealed", std::vector<std::string> {"stored_name", "date", "message"});
         } else {
             object.Add("stored_name", header.SourceFileNameText());
@@ -223,6 +320,7 @@ std::string JsonLine(const std::string& operand, const Facts& facts)
 int RunInfo(const Options& o, Console& console)
 {
     ConsoleHost host(console, false);
+    SealedKeys keys(o, console);
     int status = ExitDone;
     bool first = true;
     for (const std::string& operand : o.operands) {
@@ -234,7 +332,7 @@ int RunInfo(const Options& o, Console& console)
             status = ExitFailed;
             continue;
         }
-        const Facts facts = Gather(source, host);
+        const Facts facts = Gather(source, host, o, keys);
         std::ostream& out = console.out;
         if (o.json) {
             out << JsonLine(operand, facts) << '\n';
@@ -245,6 +343,8 @@ int RunInfo(const Options& o, Console& console)
         first = false;
         PrintText(out, source, facts, host);
     }
+    if (keys.failed)
+        status = ExitFailed;
     if (!console.out.flush()) {
         if (!PipeBroken())
             host.ReportWriteError("standard output");

@@ -14,14 +14,17 @@ namespace {
 enum Flag : int {
     Compress = 'c', Uuencode = 'u', Message = 'm', AskPassphrase = 'p', Force = 'f', Quiet = 'q',
     Lines = 'n', Help = 'h', Version = 'V', Output = 'o', OutputDirectory = 't', Encrypt = 'e',
-    Threads = 'T', Verbose = 'v', Keep = 'k',
-    NoCompress = 256, Header, NoHeader, PassphraseFile, PassphraseFd, Remove, Json,
+    Threads = 'T', Verbose = 'v', Keep = 'k', Recipient = 'r', RecipientsFile = 'R', Identity = 'i',
+    NoCompress = 256, Header, NoHeader, PassphraseFile, PassphraseFd, Remove, Json, NoPassphrase,
 };
 
 constexpr unsigned Bit(Command command) { return 1u << static_cast<unsigned>(command); }
 constexpr unsigned E = Bit(Command::Encode);
 constexpr unsigned D = Bit(Command::Decode);
 constexpr unsigned T = Bit(Command::Test);
+constexpr unsigned I = Bit(Command::Info);
+constexpr unsigned K = Bit(Command::Keygen);
+constexpr unsigned P = Bit(Command::Pubkey);
 constexpr unsigned All = ~0u;
 
 const std::vector<OptionSpec> optionTable = {
@@ -32,11 +35,11 @@ const std::vector<OptionSpec> optionTable = {
     {0, "no-header", nullptr, NoHeader, E, GeneralOptions, N_("leave an uncompressed, unscrambled result plain")},
     {'m', "message", "MESSAGE", Message, E, GeneralOptions, N_("store MESSAGE (up to 80 bytes) in the header")},
     {'e', "encrypt", nullptr, Encrypt, E, GeneralOptions, N_("encrypt with the passphrase, not scramble")},
-    {'o', "output", "FILE", Output, E | D, GeneralOptions,
+    {'o', "output", "FILE", Output, E | D | K, GeneralOptions,
      N_("write the single SOURCE's output to FILE\n('-': standard output)")},
     {'t', "output-dir", "DIR", OutputDirectory, E | D, GeneralOptions,
      N_("write every output into DIR, default names")},
-    {'f', "force", nullptr, Force, E | D | Bit(Command::Erase), GeneralOptions,
+    {'f', "force", nullptr, Force, E | D | K | Bit(Command::Erase), GeneralOptions,
      N_("overwrite an existing output; write encoded\ndata to a terminal; erase without asking")},
     {0, "rm", nullptr, Remove, E | D, GeneralOptions,
      N_("erase each SOURCE once its output is in place\nand read back")},
@@ -47,11 +50,19 @@ const std::vector<OptionSpec> optionTable = {
     {'T', "threads", "N", Threads, E | D | T, GeneralOptions, N_("run on N threads (default: every core)")},
     {0, "json", nullptr, Json, Bit(Command::Info), GeneralOptions, N_("info as one JSON object per FILE")},
     {'n', "lines", "LINES", Lines, Bit(Command::Dump), GeneralOptions, N_("dump at most LINES lines")},
+    {'r', "recipient", "KEY", Recipient, E, GeneralOptions,
+     N_("encrypt to the public key KEY (zarn1...);\nrepeatable")},
+    {'R', "recipients-file", "FILE", RecipientsFile, E, GeneralOptions,
+     N_("encrypt to every key in FILE ('-': standard\ninput)")},
+    {'i', "identity", "FILE", Identity, D | T | I, GeneralOptions,
+     N_("decode with the identity in FILE (default:\nyours); repeatable")},
+    {0, "no-passphrase", nullptr, NoPassphrase, K, GeneralOptions,
+     N_("keygen: leave the identity unprotected\n(mode 0600)")},
     {'h', "help", nullptr, Help, All, GeneralOptions, N_("this text")},
     {'V', "version", nullptr, Version, All, GeneralOptions, N_("the version")},
-    {0, "passphrase-file", "FILE", PassphraseFile, E | D | T, PassphraseOptions, N_("the first line of FILE")},
-    {0, "passphrase-fd", "N", PassphraseFd, E | D | T, PassphraseOptions, N_("the first line read from descriptor N")},
-    {'p', "ask-passphrase", nullptr, AskPassphrase, E | D | T, PassphraseOptions,
+    {0, "passphrase-file", "FILE", PassphraseFile, E | D | T | I | K | P, PassphraseOptions, N_("the first line of FILE")},
+    {0, "passphrase-fd", "N", PassphraseFd, E | D | T | I | K | P, PassphraseOptions, N_("the first line read from descriptor N")},
+    {'p', "ask-passphrase", nullptr, AskPassphrase, E | D | T | I | K | P, PassphraseOptions,
      N_("ask on the terminal without echo (twice when\nencoding)")},
 };
 
@@ -82,6 +93,7 @@ const FlagTables& Tables()
 const std::map<std::string, Command> commands = {
     {"encode", Command::Encode}, {"decode", Command::Decode}, {"test", Command::Test},
     {"info", Command::Info},     {"dump", Command::Dump},     {"erase", Command::Erase},
+    {"keygen", Command::Keygen}, {"pubkey", Command::Pubkey},
 };
 
 // Whether `command` accepts `flag`, by the table.
@@ -166,6 +178,10 @@ public:
         case Keep: o_.remove = false; break;
         case Json: o_.json = true; break;
         case Encrypt: o_.encrypt = true; break;
+        case Recipient: o_.recipients.push_back(value); break;
+        case RecipientsFile: o_.recipientsFiles.push_back(value); break;
+        case Identity: o_.identities.push_back(value); break;
+        case NoPassphrase: o_.noPassphrase = true; break;
         case Help: help_ = true; break;
         case Version: version_ = true; break;
         case Output:
@@ -224,6 +240,19 @@ private:
     Options& o_;
 };
 
+// Recipients replace the passphrase; a recipients file on standard input
+// leaves it to no source.
+std::string CheckKeyOptions(const Options& o, bool sourceFromStandardInput)
+{
+    const bool recipients = !o.recipients.empty() || !o.recipientsFiles.empty();
+    if (recipients && (o.passphraseFrom != PassphraseFrom::None || o.encrypt))
+        return "recipients (-r, -R) take the place of a passphrase: give one or the other";
+    const auto stdinFiles = std::count(o.recipientsFiles.begin(), o.recipientsFiles.end(), "-");
+    if (stdinFiles > 1 || (stdinFiles > 0 && sourceFromStandardInput))
+        return "standard input can be read only once";
+    return {};
+}
+
 std::string CheckOperands(const Options& o)
 {
     const std::size_t n = o.operands.size();
@@ -250,8 +279,18 @@ std::string CheckOperands(const Options& o)
             return "--rm erases source files; standard input is none";
         if (o.remove && o.output == "-")
             return "--rm reads the output back before it erases: give -o a file, not '-'";
+        if (const std::string error = CheckKeyOptions(o, standardInputs > 0); !error.empty())
+            return error;
         return {};
     }
+    case Command::Keygen:
+        if (n > 0)
+            return "keygen takes no operand; -o names the identity's file";
+        if (o.noPassphrase && o.passphraseFrom != PassphraseFrom::None)
+            return "give either --no-passphrase or a passphrase, not both";
+        return {};
+    case Command::Pubkey:
+        return n <= 1 ? std::string() : "pubkey takes at most one IDENTITY";
     case Command::Info:
     case Command::Erase:
         if (n == 0)
@@ -352,11 +391,15 @@ std::string UsageText()
         "  zarn-cli encode [OPTIONS] [PASSPHRASE [-e]] SOURCE...\n"
         "  zarn-cli decode [OPTIONS] [PASSPHRASE] SOURCE...\n"
         "  zarn-cli test [PASSPHRASE] [-T N] [-q | -v] FILE...\n"
-        "  zarn-cli info [--json] FILE...\n"
+        "  zarn-cli info [--json] [PASSPHRASE] [-i IDENTITY] FILE...\n"
         "  zarn-cli dump [-n LINES] FILE\n"
         "  zarn-cli erase [-f] FILE...\n"
+        "  zarn-cli keygen [-o FILE] [-f] [PASSPHRASE | --no-passphrase]\n"
+        "  zarn-cli pubkey [PASSPHRASE] [IDENTITY]\n"
         "  zarn-cli --help | --version\n"
-        "encode and decode take [-o FILE | -t DIR] [-f] [--rm | -k] [-q | -v] [-T N].\n"
+        "encode and decode take [-o FILE | -t DIR] [-f] [--rm | -k] [-q | -v] [-T N];\n"
+        "encode takes [-r KEY]... [-R FILE]... in place of a PASSPHRASE, decode and test\n"
+        "take [-i IDENTITY]...\n"
         "\n"
         "Commands:\n"
         "  encode   compress, scramble, add a header and uuencode each SOURCE\n"
@@ -367,7 +410,10 @@ std::string UsageText()
         "  test     decode each FILE without writing anything and check it\n"
         "  info     kind of file, methods, stored name, date, message, sizes\n"
         "  dump     hex dump, eight bytes a line\n"
-        "  erase    overwrite with 0xFF bytes, then delete; asks first unless -f\n");
+        "  erase    overwrite with 0xFF bytes, then delete; asks first unless -f\n"
+        "  keygen   make your identity (a key pair) and print its public key\n"
+        "           (default FILE: $XDG_CONFIG_HOME/zarn/identity.zrn)\n"
+        "  pubkey   print the public key of IDENTITY (default: yours)\n");
     const char* headings[] = {
         N_("\nOptions:\n"),
         N_("\nPASSPHRASE (scrambles on encode, encrypts with -e; never on the command line):\n"),

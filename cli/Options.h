@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "codec/KeyText.h"
+
 namespace zarn::cli {
 
-enum class Command { Encode, Decode, Test, Info, Dump, Erase, Help, Version };
+enum class Command { Encode, Decode, Test, Info, Dump, Erase, Keygen, Pubkey, Help, Version };
 
 enum class PassphraseFrom { None, File, Descriptor, Terminal };
 
@@ -31,6 +33,14 @@ struct Options {
     std::optional<std::string> output;           // -o: the output of the single source
     std::optional<std::string> outputDirectory;  // -t: the folder every output goes to
     unsigned threads = 0;  // 0: every online core
+
+    // Public keys: -r KEY and -R FILE to encode to (method 4), -i FILE to
+    // decode with, --no-passphrase for an unprotected identity (keygen).
+    std::vector<std::string> recipients;
+    std::vector<std::string> recipientsFiles;
+    std::vector<std::string> identities;
+    bool noPassphrase = false;
+    std::vector<PublicKey> recipientKeys;  // -r and -R resolved (cli/Keys.h)
     std::vector<std::string> operands;
 };
 

@@ -31,7 +31,7 @@ bool ToStandardOutput(const Options& o)
 bool WritesBinary(const Options& o)
 {
     return o.command == Command::Encode && !o.uuencode &&
-           (o.compress || o.header || o.passphraseFrom != PassphraseFrom::None);
+           (o.compress || o.header || o.passphraseFrom != PassphraseFrom::None || !o.recipientKeys.empty());
 }
 
 // `zarn-cli encode a.txt b.zrn` in the old SOURCE DEST form: the second operand

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 
 #include "cli/DisplayText.h"
+#include "cli/ConsoleHost.h"
+#include "cli/Keys.h"
 #include "cli/ReadBack.h"
 #include "cli/Signals.h"
 #include "cli/StreamSource.h"
@@ -19,7 +21,9 @@
 #include "transfer/DialogTexts.h"
 #include "transfer/Failure.h"
 #include "transfer/HeaderCheck.h"
+#include "transfer/FileKeys.h"
 #include "transfer/Names.h"
+#include "transfer/SealedPeek.h"
 #include "transfer/StreamRun.h"
 #include "platform/Files.h"
 
@@ -57,8 +61,16 @@ public:
 
     int Run()
     {
-        for (int (Transfer::*stage)() : {&Transfer::Analyse, &Transfer::ChooseDestination, &Transfer::TakePassphrase,
-                                         &Transfer::Perform, &Transfer::RemoveSource, &Transfer::Report})
+        if (int status = Analyse(); status != GoOn)
+            return status;
+        // An encrypted source is opened first: its name is sealed inside.
+        using Stage = int (Transfer::*)();
+        const std::initializer_list<Stage> plain = {&Transfer::ChooseDestination, &Transfer::TakePassphrase,
+                                                    &Transfer::Perform, &Transfer::RemoveSource, &Transfer::Report};
+        const std::initializer_list<Stage> sealed = {&Transfer::TakePassphrase, &Transfer::Unlock,
+                                                     &Transfer::ChooseDestination, &Transfer::Perform,
+                                                     &Transfer::RemoveSource, &Transfer::Report};
+        for (Stage stage : decoding_ && encrypted_ ? sealed : plain)
             if (int status = (this->*stage)(); status != GoOn)
                 return status;
         return ExitDone;
@@ -102,6 +114,18 @@ private:
         }
         const std::uint8_t method = source_.Kind().hasHeader ? source_.Kind().header.ScramblingMethod : NotScrambled;
         scrambled_ = method == Scrambled || method == Encrypted;
+        toRecipients_ = method == ToRecipients;
+        encrypted_ = method == Encrypted || toRecipients_;
+        if (decoding_ && encrypted_) {
+            // A prefix no key can open is refused before any passphrase is asked.
+            source_.Input().Relook();
+            const Failure fault = stream::CheckSealedPrefix(source_.Input(), source_.Kind().uuencoded);
+            source_.Input().Replay();
+            if (fault != Failure::None) {
+                (void)EndWith(host_, fault, source_.Shown(), "");
+                return ExitFailed;
+            }
+        }
         if (decoding_ && scrambled_ && o_.passphraseFrom == PassphraseFrom::None) {
             host_.Say(source_.Shown() + (method == Encrypted ? " is encrypted" : " is scrambled") +
                       ": give its passphrase with --passphrase-file, --passphrase-fd or -p");
@@ -134,6 +158,8 @@ private:
             return LastComponent(ProposedDestination(source_.Path()));
         // A name from inside the file, reduced to its last component.
         std::string fallback = source_.FromStandardInput() ? std::string("stdin") : LastComponent(source_.Path());
+        if (sealedName_)
+            return SafeFileName(*sealedName_, fallback);
         const SourceAnalysis& kind = source_.Kind();
         return SafeFileName(kind.hasHeader ? kind.header.SourceFileNameText() : kind.beginLineName, fallback);
     }
@@ -180,6 +206,16 @@ private:
     // The passphrase, only where it is used, and asked for only after the checks.
     int TakePassphrase()
     {
+        if (decoding_ && toRecipients_) {
+            int exit = ExitFailed;
+            if (!batch_.identities)
+                batch_.identities = LoadIdentities(o_, console_, host_, exit);
+            identities_ = batch_.identities;
+            batch_.passphraseUsed = true;
+            return identities_ ? GoOn : exit;
+        }
+        if (!decoding_ && !o_.recipientKeys.empty())
+            return GoOn;
         if (decoding_ && !scrambled_) {
             if (o_.passphraseFrom != PassphraseFrom::None)
                 batch_.unprotected.push_back(source_.Shown());
@@ -188,6 +224,28 @@ private:
         batch_.passphraseUsed = true;
         passphrase_ = batch_.passphrase.Get(host_, !decoding_);
         return passphrase_ ? GoOn : ExitFailed;
+    }
+
+    // Finds the key of an encrypted source and opens its sealed metadata.
+    int Unlock()
+    {
+        TransferRequest keys;
+        if (passphrase_)
+            keys.passphrase = *passphrase_;
+        keys.identities = identities_;
+        stream::Peeked peeked;
+        source_.Input().Relook();
+        const Failure fault = stream::PeekSealed(source_.Input(), source_.Kind().uuencoded, KeysOf(keys), peeked);
+        source_.Input().Replay();
+        WipeText(keys.passphrase);
+        if (fault != Failure::None) {
+            (void)EndWith(host_, fault, source_.Shown(), "");
+            return ExitFailed;
+        }
+        if (peeked.sealed)
+            sealedName_ = peeked.metadata.name;
+        fileKey_ = std::make_shared<const SecretBytes>(std::move(peeked.fileKey));
+        return GoOn;
     }
 
     TransferRequest Request() const
@@ -203,6 +261,9 @@ private:
         request.headerAnswer = o_.header;
         request.overwrite = o_.force;
         request.protection = o_.encrypt ? Protection::Encrypt : Protection::Scramble;
+        request.recipients = o_.recipientKeys;
+        request.identities = identities_;
+        request.fileKey = fileKey_;
         // Standard input has no name worth storing: decoding falls back to the file's own.
         request.storesNoName = !decoding_ && source_.FromStandardInput();
         if (uuPlain_) {
@@ -319,6 +380,11 @@ private:
     bool direct_ = false;
     std::string destination_;
     const std::string* passphrase_ = nullptr;
+    bool encrypted_ = false;     // method 3 or 4
+    bool toRecipients_ = false;  // method 4
+    std::optional<std::string> sealedName_;
+    std::shared_ptr<const std::vector<KeyPair>> identities_;
+    std::shared_ptr<const SecretBytes> fileKey_;
     std::pair<dev_t, ino_t> sourceId_ {};
     std::chrono::steady_clock::time_point start_ {};
     std::int64_t written_ = 0;

@@ -5,7 +5,7 @@ _zarn_cli()
     local cur prev words cword split
     _init_completion -s || return
 
-    local commands="encode decode test info dump erase"
+    local commands="encode decode test info dump erase keygen pubkey"
     if ((cword == 1)); then
         COMPREPLY=($(compgen -W "$commands --help --version -h -V" -- "$cur"))
         return
@@ -18,23 +18,26 @@ _zarn_cli()
     local options
     case $command in
         encode)
-            options="-c --compress --no-compress -u --uuencode --header --no-header -m --message -e --encrypt $transfer" ;;
-        decode) options=$transfer ;;
-        test) options=$report ;;
+            options="-c --compress --no-compress -u --uuencode --header --no-header -m --message -e --encrypt
+                     -r --recipient -R --recipients-file $transfer" ;;
+        decode) options="-i --identity $transfer" ;;
+        test) options="-i --identity $report" ;;
+        keygen) options="-o --output -f --force --no-passphrase $passphrase" ;;
+        pubkey) options=$passphrase ;;
         dump) options="-n --lines" ;;
         erase) options="-f --force" ;;
-        info) options="--json" ;;
+        info) options="--json -i --identity $passphrase" ;;
         *) return ;;
     esac
 
     # Also the values of --output=FILE and --passphrase-file=FILE (split by -s).
     case $prev in
-        -m | --message | -n | --lines | --passphrase-fd)
+        -m | --message | -n | --lines | --passphrase-fd | -r | --recipient)
             return ;;
         -T | --threads)
             COMPREPLY=($(compgen -W "1 2 4 $(nproc 2>/dev/null)" -- "$cur"))
             return ;;
-        --passphrase-file | -o | --output)
+        --passphrase-file | -o | --output | -R | --recipients-file | -i | --identity)
             _filedir
             return ;;
         -t | --output-dir)

@@ -10,8 +10,6 @@
 namespace zarn {
 namespace {
 
-using StreamState = crypto_secretstream_xchacha20poly1305_state;
-
 static_assert(KdfSaltSize == crypto_pwhash_SALTBYTES);
 static_assert(StreamHeaderSize == crypto_secretstream_xchacha20poly1305_HEADERBYTES);
 static_assert(KeySize == crypto_secretstream_xchacha20poly1305_KEYBYTES);
@@ -42,8 +40,6 @@ bool InRange(KdfCost cost)
     return cost.opslimit >= LeastKdfCost.opslimit && cost.opslimit <= GreatestKdfCost.opslimit &&
            cost.memlimitKiB >= LeastKdfCost.memlimitKiB && cost.memlimitKiB <= GreatestKdfCost.memlimitKiB;
 }
-
-StreamState* State(SecretBytes& bytes) { return reinterpret_cast<StreamState*>(bytes.Data()); }
 
 } // namespace
 
@@ -100,6 +96,17 @@ SecretBytes& SecretBytes::operator=(SecretBytes&& other) noexcept
     return *this;
 }
 
+void* SecretAllocate(std::size_t size)
+{
+    return CryptoReady() ? sodium_malloc(size == 0 ? 1 : size) : nullptr;
+}
+
+void SecretFree(void* p)
+{
+    if (p != nullptr)
+        sodium_free(p);
+}
+
 void WipeText(std::string& text)
 {
     if (!text.empty())
@@ -121,7 +128,7 @@ PrefixBytes WritePrefix(const EncryptionPrefix& prefix)
 PrefixCheck ParsePrefix(std::span<const std::uint8_t, EncryptionPrefixSize> bytes, EncryptionPrefix& prefix)
 {
     prefix.layout = bytes[0];
-    if (prefix.layout != EncryptionLayout)
+    if (prefix.layout != EncryptionLayout && prefix.layout != PlainMetadataLayout)
         return PrefixCheck::UnknownLayout;
     prefix.cost = {GetLittle32(&bytes[1]), GetLittle32(&bytes[5])};
     std::copy(bytes.begin() + 9, bytes.begin() + 25, prefix.salt.begin());
@@ -140,97 +147,6 @@ bool DeriveKey(std::span<const std::uint8_t> passphrase, const std::array<std::u
     return crypto_pwhash(key.Data(), KeySize, reinterpret_cast<const char*>(passphrase.data()),
                          passphrase.size(), salt.data(), cost.opslimit,
                          static_cast<std::size_t>(cost.memlimitKiB) * 1024u, crypto_pwhash_ALG_ARGON2ID13) == 0;
-}
-
-bool Sealer::Start(std::span<const std::uint8_t> passphrase, std::span<const std::uint8_t, HeaderSize> header,
-                   KdfCost cost)
-{
-    if (!CryptoReady())
-        return false;
-    EncryptionPrefix prefix;
-    prefix.cost = cost;
-    randombytes_buf(prefix.salt.data(), prefix.salt.size());
-    SecretBytes key;
-    if (!DeriveKey(passphrase, prefix.salt, cost, key))
-        return false;
-    state_ = SecretBytes(sizeof(StreamState));
-    if (!state_.Valid())
-        return false;
-    crypto_secretstream_xchacha20poly1305_init_push(State(state_), prefix.streamHeader.data(), key.Data());
-    prefix_ = WritePrefix(prefix);
-    std::copy(header.begin(), header.end(), header_.begin());
-    first_ = true;
-    return true;
-}
-
-std::size_t Sealer::Seal(std::span<const std::uint8_t> piece, bool last, std::span<std::uint8_t> out)
-{
-    if (!state_.Valid() || state_.Size() == 0 || piece.size() > PieceSize || out.size() < piece.size() + ChunkOverhead)
-        return 0;
-    const std::uint8_t tag = last ? crypto_secretstream_xchacha20poly1305_TAG_FINAL
-                                  : crypto_secretstream_xchacha20poly1305_TAG_MESSAGE;
-    unsigned long long written = 0;
-    crypto_secretstream_xchacha20poly1305_push(State(state_), out.data(), &written, piece.data(), piece.size(),
-                                               first_ ? header_.data() : nullptr, first_ ? HeaderSize : 0, tag);
-    first_ = false;
-    return static_cast<std::size_t>(written);
-}
-
-OpenResult Opener::Start(std::span<const std::uint8_t, EncryptionPrefixSize> prefixBytes,
-                         std::span<const std::uint8_t> passphrase, std::span<const std::uint8_t, HeaderSize> header)
-{
-    ended_ = true;
-    EncryptionPrefix prefix;
-    switch (ParsePrefix(prefixBytes, prefix)) {
-    case PrefixCheck::UnknownLayout: return OpenResult::UnknownLayout;
-    case PrefixCheck::OutOfRange: return OpenResult::Damaged;
-    case PrefixCheck::Usable: break;
-    }
-    SecretBytes key;
-    if (!DeriveKey(passphrase, prefix.salt, prefix.cost, key))
-        return OpenResult::NoMemory;
-    state_ = SecretBytes(sizeof(StreamState));
-    if (!state_.Valid())
-        return OpenResult::NoMemory;
-    // Refused only for a key or header of the wrong size, which cannot happen here.
-    if (crypto_secretstream_xchacha20poly1305_init_pull(State(state_), prefix.streamHeader.data(), key.Data()) != 0)
-        return OpenResult::Damaged;
-    std::copy(header.begin(), header.end(), header_.begin());
-    first_ = true;
-    ended_ = false;
-    return OpenResult::Ok;
-}
-
-OpenResult Opener::Open(std::span<const std::uint8_t> chunk, bool last, std::span<std::uint8_t> out,
-                        std::size_t& outSize)
-{
-    outSize = 0;
-    if (ended_ || chunk.size() < ChunkOverhead || chunk.size() > SealedChunkSize ||
-        out.size() < chunk.size() - ChunkOverhead) {
-        ended_ = true;
-        return OpenResult::Damaged;
-    }
-    const bool first = std::exchange(first_, false);
-    unsigned long long written = 0;
-    std::uint8_t tag = 0;
-    if (crypto_secretstream_xchacha20poly1305_pull(State(state_), out.data(), &written, &tag, chunk.data(),
-                                                   chunk.size(), first ? header_.data() : nullptr,
-                                                   first ? HeaderSize : 0) != 0) {
-        ended_ = true;
-        return first ? OpenResult::WrongPassphrase : OpenResult::Damaged;
-    }
-    const bool final = tag == crypto_secretstream_xchacha20poly1305_TAG_FINAL;
-    const bool message = tag == crypto_secretstream_xchacha20poly1305_TAG_MESSAGE;
-    // Every piece but the last is whole; the last alone carries TAG_FINAL.
-    if (final != last || (!final && !message) || (!last && written != PieceSize)) {
-        sodium_memzero(out.data(), static_cast<std::size_t>(written));
-        ended_ = true;
-        return OpenResult::Damaged;
-    }
-    if (last)
-        ended_ = true;
-    outSize = static_cast<std::size_t>(written);
-    return OpenResult::Ok;
 }
 
 } // namespace zarn

@@ -1,40 +1,37 @@
 #pragma once
-// Method 3 on memory: Argon2id turns the passphrase into a key, and
-// XChaCha20-Poly1305 secretstream chunks carry the data. Every primitive is
-// libsodium's; keys, passphrases and stream states live in sodium_malloc'd
+// Method 3's keys on memory: Argon2id turns the passphrase into the key of the
+// secretstream (see codec/EncryptionFramer.h for the chunks). Every primitive
+// is libsodium's; keys, passphrases and plaintext live in sodium_malloc'd
 // memory that is wiped when freed.
 //
-// The encrypted data (behind the header, after compression when chosen):
+// The prefix of the encrypted data (behind the header, after compression when chosen):
 //
 // | offset | size | content                                                       |
 // |--------|------|---------------------------------------------------------------|
-// | 0      | 1    | layout version, 1                                             |
-// | 1      | 4    | Argon2id opslimit, little-endian; 1 to 64 accepted            |
+// | 0      | 1    | layout version: 1, or 2 with sealed metadata (written)       |
+// | 1      | 4    | Argon2id opslimit, little-endian; 1 to 16 accepted            |
 // | 5      | 4    | Argon2id memlimit in KiB, little-endian; 8 to 1048576 accepted |
 // | 9      | 16   | Argon2id salt, random                                         |
 // | 25     | 24   | secretstream header                                           |
 // | 49     | ...  | chunks                                                        |
 //
-// The plaintext is cut into pieces of 65536 bytes, only the last shorter (and
-// empty for empty data); each piece is pushed as one chunk 17 bytes longer,
-// the last with TAG_FINAL, every other with TAG_MESSAGE. The first chunk
-// carries the 144 header bytes, exactly as stored, as additional data.
-//
 // Example: written with opslimit 3 and 256 MiB, the prefix starts
-// 01 03 00 00 00 00 00 04 00; 100000 bytes of data follow it as one chunk of
-// 65553 bytes (TAG_MESSAGE) and one of 34481 bytes (TAG_FINAL).
+// 02 03 00 00 00 00 00 04 00.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "codec/Constants.h"
 
 namespace zarn {
 
-inline constexpr std::uint8_t EncryptionLayout = 1;
+inline constexpr std::uint8_t EncryptionLayout = 2;       // written
+inline constexpr std::uint8_t PlainMetadataLayout = 1;    // read: the header's texts are the metadata
 inline constexpr std::size_t EncryptionPrefixSize = 49;
 inline constexpr std::size_t KdfSaltSize = 16;
 inline constexpr std::size_t StreamHeaderSize = 24;
@@ -52,7 +49,7 @@ struct KdfCost {
 };
 inline constexpr KdfCost StandardKdfCost {3, 262144};
 inline constexpr KdfCost LeastKdfCost {1, 8};
-inline constexpr KdfCost GreatestKdfCost {64, 1048576};
+inline constexpr KdfCost GreatestKdfCost {16, 1048576};
 
 // The cost new files are written with: StandardKdfCost unless changed (tests
 // lower it to stay fast). Files record the cost used, so any cost decodes.
@@ -87,6 +84,37 @@ private:
     std::size_t size_ = 0;
 };
 
+// sodium_malloc'd memory, wiped by SecretFree; nullptr when none can be had.
+void* SecretAllocate(std::size_t size);
+void SecretFree(void* p);
+
+// An allocator of sodium_malloc'd memory, for buffers that hold plaintext.
+template <class T>
+struct SecretAllocator {
+    using value_type = T;
+    SecretAllocator() = default;
+    template <class U>
+    SecretAllocator(const SecretAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(std::size_t n)
+    {
+        void* p = SecretAllocate(n * sizeof(T));
+        if (p == nullptr)
+            throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t) noexcept { SecretFree(p); }
+    template <class U>
+    bool operator==(const SecretAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
+
+// A growable buffer of wiped memory.
+using SecretVector = std::vector<unsigned char, SecretAllocator<unsigned char>>;
+
 // Overwrites the bytes of `text` with zeros, then empties it.
 void WipeText(std::string& text);
 
@@ -102,63 +130,14 @@ using PrefixBytes = std::array<std::uint8_t, EncryptionPrefixSize>;
 PrefixBytes WritePrefix(const EncryptionPrefix& prefix);
 
 enum class PrefixCheck { Usable, UnknownLayout, OutOfRange };
-// Reads the 49 bytes; a cost outside LeastKdfCost..GreatestKdfCost is OutOfRange.
+// Reads the 49 bytes of layout 1 or 2; a cost outside LeastKdfCost..GreatestKdfCost is OutOfRange.
 [[nodiscard]] PrefixCheck ParsePrefix(std::span<const std::uint8_t, EncryptionPrefixSize> bytes,
                                       EncryptionPrefix& prefix);
 
 // The 32-byte Argon2id v1.3 key of `passphrase`; false when libsodium refuses
-// (the memory cannot be had). The one slow call of method 3.
+// (the memory cannot be had). The one slow call of method 3; see
+// DeriveKeyUnlessStopped (transfer/KeyDerivation.h) for a derivation a stop ends.
 [[nodiscard]] bool DeriveKey(std::span<const std::uint8_t> passphrase,
                              const std::array<std::uint8_t, KdfSaltSize>& salt, KdfCost cost, SecretBytes& key);
-
-// Encrypts one stream: Start once, then Seal each piece in order.
-class Sealer {
-public:
-    // Draws a salt, derives the key and starts the stream; false when the key
-    // cannot be derived. `header` is the 144 header bytes as they are stored.
-    [[nodiscard]] bool Start(std::span<const std::uint8_t> passphrase,
-                             std::span<const std::uint8_t, HeaderSize> header, KdfCost cost = WriteKdfCost());
-    // The 49 bytes that precede the chunks; valid after Start.
-    const PrefixBytes& Prefix() const { return prefix_; }
-    // Seals `piece` (PieceSize bytes, or fewer when `last`) into `out`, which
-    // holds at least piece.size() + ChunkOverhead bytes; returns the chunk's
-    // size, or 0 (nothing sealed) before Start or for a piece or output out of bounds.
-    std::size_t Seal(std::span<const std::uint8_t> piece, bool last, std::span<std::uint8_t> out);
-
-private:
-    SecretBytes state_;
-    PrefixBytes prefix_ {};
-    std::array<std::uint8_t, HeaderSize> header_ {};
-    bool first_ = true;
-};
-
-enum class OpenResult {
-    Ok,
-    WrongPassphrase,  // the first chunk fails its check
-    Damaged,          // a later chunk fails, a misplaced or missing TAG_FINAL, a cost out of range
-    UnknownLayout,    // a layout version this program does not know
-    NoMemory,         // the key derivation could not have its memory
-};
-
-// Decrypts one stream: Start with the prefix, then Open each chunk in order.
-class Opener {
-public:
-    // Checks the prefix, derives the key and starts the stream.
-    [[nodiscard]] OpenResult Start(std::span<const std::uint8_t, EncryptionPrefixSize> prefix,
-                                   std::span<const std::uint8_t> passphrase,
-                                   std::span<const std::uint8_t, HeaderSize> header);
-    // Opens the next chunk (ChunkOverhead to SealedChunkSize bytes) into `out`,
-    // which holds at least chunk.size() - ChunkOverhead bytes. `last` says no
-    // byte follows the chunk: TAG_FINAL is required there and refused elsewhere.
-    // After a failure every further chunk is Damaged.
-    [[nodiscard]] OpenResult Open(std::span<const std::uint8_t> chunk, bool last, std::span<std::uint8_t> out,
-                                  std::size_t& outSize);
-
-private:
-    SecretBytes state_;
-    std::array<std::uint8_t, HeaderSize> header_ {};
-    bool first_ = true;
-    bool ended_ = true;
-};
 
 } // namespace zarn

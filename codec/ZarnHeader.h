@@ -8,7 +8,7 @@
 // | 4      | 1    | Reserved1         | 0, not examined                                |
 // | 5      | 1    | FormatId          | 1                                              |
 // | 6      | 1    | CompressionMethod | 1 compressed, 2 not compressed                 |
-// | 7      | 1    | ScramblingMethod  | 1 not scrambled, 2 scrambled, 3 encrypted      |
+// | 7      | 1    | ScramblingMethod  | 1 not scrambled, 2 scrambled, 3 encrypted, 4 to recipients |
 // | 8      | 8    | Reserved2         | "CRC1" and the data's CRC-32, or zero bytes    |
 // | 16     | 41   | SourceFileName    | base name, <= 40 bytes, zero-filled, inverted  |
 // | 57     | 2    | Salt              | 1-65530 when scrambled, else 0                 |
@@ -40,6 +40,7 @@ inline constexpr std::uint8_t NotCompressed = 2;
 inline constexpr std::uint8_t NotScrambled = 1;
 inline constexpr std::uint8_t Scrambled = 2;
 inline constexpr std::uint8_t Encrypted = 3;
+inline constexpr std::uint8_t ToRecipients = 4;  // encrypted to public keys
 inline constexpr std::array<std::uint8_t, 4> CheckTag = {'C', 'R', 'C', '1'};
 inline constexpr std::size_t SourceFileNameSize = 41;
 inline constexpr std::size_t MessageSize = 81;

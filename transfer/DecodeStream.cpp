@@ -12,6 +12,7 @@
 #include "codec/Crc32.h"
 #include "codec/Records.h"
 #include "codec/Encryption.h"
+#include "transfer/FileKeys.h"
 #include "transfer/EncryptionSteps.h"
 #include "codec/Generator.h"
 #include "transfer/MessageBox.h"
@@ -36,10 +37,10 @@ constexpr std::size_t JobBytes = 2 * IoSize;
 constexpr std::size_t JobRecords = 36;
 
 struct DecodeJob : JobBase {
-    std::vector<unsigned char> input;
+    SecretVector input;
     std::size_t got = 0;
     std::vector<std::size_t> records;  // the start of each record's length in `input`
-    std::vector<unsigned char> output;
+    SecretVector output;
     std::uint32_t crc = 0;  // of the restored bytes
 };
 
@@ -114,12 +115,10 @@ private:
                 return Fault::WrongPassphrase;
         }
         if (encrypted) {
-            const SecretBytes secret = SecretBytes::From(request_.passphrase);
-            request_.PassphraseTaken();
-            if (!secret.Valid())
-                return Fault::NoMemory;
             data_ = &decrypted_.emplace(source_);
-            return decrypted_->Start(secret.View(), kind_.header);
+            const Fault started = decrypted_->Start(KeysOf(request_), kind_.header);
+            request_.PassphraseTaken();
+            return started;
         }
         data_ = &descrambled_.emplace(source_, scrambled, scrambler);
         return Fault::None;

@@ -1,13 +1,14 @@
 #pragma once
-// The data of method 3 as the decoder consumes it: the prefix read, the key
-// derived once, then the chunks opened in order. A chunk is the last one when
-// no byte follows it, so the raw bytes are read a little ahead.
+// The data of methods 3 and 4 as the decoder consumes it: the prefix read, the
+// key found once, then the chunks opened in order by the one framer, the
+// plaintext held in wiped memory.
 
 #include <vector>
 
-#include "codec/Encryption.h"
+#include "codec/EncryptionFramer.h"
 #include "codec/ZarnHeader.h"
 #include "transfer/DataSource.h"
+#include "transfer/FileKeys.h"
 
 namespace zarn::stream {
 
@@ -15,20 +16,21 @@ class DecryptedData final : public DataSource {
 public:
     explicit DecryptedData(SourceBytes& source) : source_(source) {}
 
-    // Reads the prefix and derives the key; `header` is the header as stored.
-    // A prefix cut short is Damaged, a failing first chunk later WrongPassphrase.
-    [[nodiscard]] Fault Start(std::span<const std::uint8_t> passphrase, const ZarnHeader& header);
+    // Reads the prefix and finds the key; `header` is the header as read
+    // (texts plain). A prefix cut short is Damaged, a failing first chunk of
+    // method 3 later WrongPassphrase.
+    [[nodiscard]] Fault Start(const FileKeys& keys, const ZarnHeader& header);
     Fault Fill(unsigned char* out, std::size_t count, std::size_t& got) override;
+    // The sealed metadata, once read.
+    const DecryptFramer& Framer() const { return framer_; }
 
 private:
-    [[nodiscard]] Fault ReadAhead();
-    [[nodiscard]] Fault OpenNext(std::span<std::uint8_t> into, std::size_t& opened);
+    // Opens the next piece into piece_; false at the end of the data.
+    [[nodiscard]] Fault Next();
 
     SourceBytes& source_;
-    Opener opener_;
-    SecretBytes piece_;
-    std::size_t pieceBegin_ = 0;
-    std::size_t pieceEnd_ = 0;
+    DecryptFramer framer_;
+    std::span<const std::uint8_t> piece_;
     std::vector<unsigned char> raw_;
     std::size_t rawBegin_ = 0;
     std::size_t rawEnd_ = 0;

@@ -15,6 +15,7 @@ inline constexpr std::uint16_t AddMessageLabel = 3008;
 inline constexpr std::uint16_t ScrambleLabel = 3009;
 inline constexpr std::uint16_t MessageFromFileLabel = 3010;
 inline constexpr std::uint16_t UnscrambleLabel = 3011;
+inline constexpr std::uint16_t IdentityPassphraseLabel = 3017;  // decoding a file encrypted to recipients
 inline constexpr std::uint16_t SourceMissingText = 6500;
 inline constexpr std::uint16_t OverwriteQuestion = 6502;
 inline constexpr std::uint16_t OverwriteCaption = 6503;

@@ -11,8 +11,9 @@
 #include "transfer/CompressedStream.h"
 #include "transfer/CopyErase.h"
 #include "codec/Crc32.h"
-#include "codec/Encryption.h"
+#include "codec/EncryptionFramer.h"
 #include "transfer/EncryptionSteps.h"
+#include "transfer/FileKeys.h"
 #include "codec/Generator.h"
 #include "codec/Scrambling.h"
 #include "transfer/Scrambler.h"
@@ -37,9 +38,9 @@ constexpr std::size_t JobBytes = JobBlocks * ChunkSize;
 static_assert(JobBytes >= IoSize);
 
 struct EncodeJob : JobBase {
-    std::vector<unsigned char> input;
+    SecretVector input;
     std::size_t got = 0;
-    std::vector<unsigned char> data;   // the job's bytes after compressing and scrambling (or sealing)
+    SecretVector data;                 // the job's bytes after compressing and scrambling (or sealing)
     std::vector<unsigned char> sealed;
     std::vector<unsigned char> carry;  // the bytes before `data` on its first line
     std::vector<unsigned char> text;
@@ -51,7 +52,7 @@ class Encoder {
 public:
     Encoder(StepHost& host, const TransferRequest& request, const SourceKind& kind, Input& input, Output& output)
         : host_(host), request_(request), plan_(EncodePlan(request, kind)), input_(input), out_(output),
-          source_(input, kind.uuencoded)
+          source_(input, kind.uuencoded), uuencodedSource_(kind.uuencoded)
     {
     }
 
@@ -72,8 +73,9 @@ public:
         }
         if (withHeader) {
             header_ = FillHeader(compress_, scramble_, salt, plan_.headerName, request_.message);
+            // Encrypted data keeps the texts and the date in its sealed metadata.
             if (encrypt_)
-                header_.ScramblingMethod = Encrypted;
+                header_ = SealedHeader(compress_, EncryptionMethodFor(KeysOf(request_)));
         }
         if (uuencode_) {
             beginLine_ = UuBeginLine(plan_.BeginLineName(withHeader));
@@ -92,7 +94,7 @@ public:
         if (scramble_)
             preamble_.insert(preamble_.end(), scrambler_.Check().begin(), scrambler_.Check().end());
         if (encrypt_)
-            preamble_.insert(preamble_.end(), sealer_.Prefix().begin(), sealer_.Prefix().end());
+            preamble_.insert(preamble_.end(), sealedStart_.begin(), sealedStart_.end());
         lines_ = UuLineCarry(uuencode_ ? std::span<const unsigned char>(preamble_) : std::span<const unsigned char>());
         if (fault == Fault::None)
             fault = source_.Start();
@@ -190,52 +192,32 @@ private:
         return true;
     }
 
+    // The file key, the prefix and the metadata chunk.
     Fault StartSealing()
     {
-        const SecretBytes secret = SecretBytes::From(request_.passphrase);
+        SecretBytes key;
+        std::vector<std::uint8_t> keyPart;
+        const Fault made = MakeFileKey(KeysOf(request_), key, keyPart);
         request_.PassphraseTaken();
+        if (made != Fault::None)
+            return made;
         const std::span<const std::uint8_t, HeaderSize> header(reinterpret_cast<const std::uint8_t*>(&header_),
                                                                HeaderSize);
-        return secret.Valid() && sealer_.Start(secret.View(), header) ? Fault::None : Fault::NoMemory;
+        const SealedMetadata metadata =
+            MetadataFor(request_.storesNoName ? std::string() : SealedName(request_.source), request_.message,
+                        uuencodedSource_ ? -1 : input_.Size());
+        return framer_.Begin(key, keyPart, header, metadata, sealedStart_) ? Fault::None : Fault::NoMemory;
     }
 
-    // Seals the job's data into chunks, in order: the bytes of an unfinished
-    // piece wait for the next job, and a whole piece waits until it is known
-    // whether more data follows (the last piece carries TAG_FINAL).
+    // Seals the job's data into chunks, in order; the framer keeps an
+    // unfinished piece for the next job.
     bool Seal(EncodeJob& job)
     {
-        const std::span<const unsigned char> data(job.data);
-        const std::size_t pieces = (unsealed_.size() + data.size()) / PieceSize + 1;
-        job.sealed.resize(unsealed_.size() + data.size() + pieces * ChunkOverhead);
-        std::size_t used = 0;
-        auto seal = [&](std::span<const unsigned char> piece, bool last) {
-            used += sealer_.Seal(piece, last, {job.sealed.data() + used, piece.size() + ChunkOverhead});
-        };
-        // A piece begun by earlier jobs is completed first; the rest seals in place.
-        std::size_t taken = 0;
-        if (!unsealed_.empty()) {
-            taken = std::min(PieceSize - unsealed_.size(), data.size());
-            unsealed_.insert(unsealed_.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(taken));
-            if (taken < data.size()) {
-                seal(unsealed_, false);
-                unsealed_.clear();
-            }
-        }
-        if (unsealed_.empty()) {
-            while (data.size() - taken > PieceSize) {
-                seal(data.subspan(taken, PieceSize), false);
-                taken += PieceSize;
-            }
-            if (job.last)
-                seal(data.subspan(taken), true);
-            else
-                unsealed_.assign(data.begin() + static_cast<std::ptrdiff_t>(taken), data.end());
-        } else if (job.last) {
-            seal(unsealed_, true);
-            unsealed_.clear();
-        }
-        job.sealed.resize(used);
-        job.data.swap(job.sealed);
+        job.sealed.clear();
+        framer_.Update(job.data, job.sealed);
+        if (job.last)
+            framer_.End(job.sealed);
+        job.data.assign(job.sealed.begin(), job.sealed.end());
         return true;
     }
 
@@ -255,7 +237,7 @@ private:
         crc_ = CombineCrc32(crc_, job.crc, static_cast<std::int64_t>(job.got));
         if (job.index == 0)
             ok = uuencode_ ? out_.Append(bytes(beginLine_)) : out_.Append(preamble_);
-        ok = ok && out_.Append(uuencode_ ? job.text : job.data);
+        ok = ok && (uuencode_ ? out_.Append(job.text) : out_.Append(job.data));
         if (job.last) {
             ok = ok && (!uuencode_ || out_.Append(bytes(trailer_)));
             ok = ok && out_.Flush();
@@ -277,8 +259,9 @@ private:
     bool scramble_ = false;
     bool encrypt_ = false;
     bool uuencode_ = false;
-    Sealer sealer_;
-    std::vector<unsigned char> unsealed_;  // data not sealed yet, at most one piece
+    bool uuencodedSource_ = false;
+    EncryptFramer framer_;
+    std::vector<std::uint8_t> sealedStart_;  // the prefix and the metadata chunk
     Scrambler scrambler_;
     std::int64_t dataOffset_ = 0;
     ZarnHeader header_ {};

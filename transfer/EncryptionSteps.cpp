@@ -5,34 +5,40 @@
 
 #include "codec/Encryption.h"
 #include "transfer/Failure.h"
+#include "codec/EncryptionFramer.h"
 #include "transfer/Reports.h"
 #include "transfer/StepFrame.h"
 
 namespace zarn {
 namespace {
 
+using Fault = Failure;
+
+// A failure the frame has shown already.
+constexpr Fault Reported = Fault::Interrupted;
+
 std::span<const std::uint8_t, HeaderSize> HeaderBytes(const ZarnHeader& header)
 {
     return std::span<const std::uint8_t, HeaderSize>(reinterpret_cast<const std::uint8_t*>(&header), HeaderSize);
 }
 
-// Shows what a failed open means; true for OpenResult::Ok.
-bool Accept(StepHost& host, OpenResult result)
+bool Shown(StepFrame& frame, Fault fault)
 {
-    switch (result) {
-    case OpenResult::Ok: return true;
-    case OpenResult::WrongPassphrase: ShowFailure(host, Failure::WrongPassphrase, {}, {}); break;
-    case OpenResult::Damaged: ShowFailure(host, Failure::Damaged, {}, {}); break;
-    case OpenResult::UnknownLayout: ShowFailure(host, Failure::UnknownLayout, {}, {}); break;
-    case OpenResult::NoMemory: ShowFailure(host, Failure::NoMemory, {}, {}); break;
-    }
+    (void)EndWith(frame.Host(), fault, frame.SourceName(), frame.DestinationName());
     return false;
+}
+
+bool WriteAll(StepFrame& frame, std::vector<std::uint8_t>& out)
+{
+    const bool ok = out.empty() || frame.Write(out.data(), out.size());
+    out.clear();
+    return ok;
 }
 
 } // namespace
 
-bool EncryptFile(StepHost& host, const std::string& source, const std::string& destination,
-                 const std::string& passphrase, const ZarnHeader& header)
+bool EncryptFile(StepHost& host, const std::string& source, const std::string& destination, const FileKeys& keys,
+                 const ZarnHeader& header, const SealedMetadata& metadata)
 {
     StepFrame frame(host, EncryptText);
     if (!frame.Open(source, destination))
@@ -40,32 +46,37 @@ bool EncryptFile(StepHost& host, const std::string& source, const std::string& d
     const std::int64_t total = frame.SourceSize();
     host.SetTotal(total);
 
-    const SecretBytes secret = SecretBytes::From(passphrase);
+    SecretBytes key;
+    std::vector<std::uint8_t> keyPart;
+    if (Fault fault = MakeFileKey(keys, key, keyPart); fault != Fault::None)
+        return Shown(frame, fault);
     SecretBytes piece(PieceSize);
-    Sealer sealer;
-    if (!secret.Valid() || !piece.Valid() || !sealer.Start(secret.View(), HeaderBytes(header))) {
-        ShowFailure(host, Failure::NoMemory, {}, {});
+    EncryptFramer framer;
+    std::vector<std::uint8_t> out;
+    if (!piece.Valid() || !framer.Begin(key, keyPart, HeaderBytes(header), metadata, out))
+        return Shown(frame, Fault::NoMemory);
+    key = SecretBytes();
+    if (!WriteAll(frame, out))
         return false;
-    }
-    if (!frame.Write(sealer.Prefix().data(), sealer.Prefix().size()))
-        return false;
-    std::vector<std::uint8_t> chunk(SealedChunkSize);
     std::int64_t done = 0;
-    do {
+    while (done < total) {
         const auto n = static_cast<std::size_t>(std::min<std::int64_t>(PieceSize, total - done));
-        if (n > 0 && !frame.ReadExactly(piece.Data(), n))
+        if (!frame.ReadExactly(piece.Data(), n))
             return false;
         done += static_cast<std::int64_t>(n);
-        const std::size_t sealed = sealer.Seal({piece.Data(), n}, done == total, chunk);
-        if (!frame.Write(chunk.data(), sealed))
+        framer.Update({piece.Data(), n}, out);
+        if (!WriteAll(frame, out))
             return false;
         host.SetPosition(done);
-    } while (done < total);
+    }
+    framer.End(out);
+    if (!WriteAll(frame, out))
+        return false;
     return frame.Finish();
 }
 
-bool DecryptFile(StepHost& host, const std::string& source, const std::string& destination,
-                 const std::string& passphrase, const ZarnHeader& header)
+bool DecryptFile(StepHost& host, const std::string& source, const std::string& destination, const FileKeys& keys,
+                 const ZarnHeader& header, SealedMetadata* metadata)
 {
     StepFrame frame(host, DecryptText);
     if (!frame.Open(source, destination))
@@ -73,38 +84,49 @@ bool DecryptFile(StepHost& host, const std::string& source, const std::string& d
     const std::int64_t total = frame.SourceSize();
     host.SetTotal(total);
 
-    // A prefix without a single chunk behind it is a cut file.
-    if (total < static_cast<std::int64_t>(EncryptionPrefixSize + ChunkOverhead)) {
-        ShowFailure(host, DamagedFileText);
-        return false;
-    }
-    PrefixBytes prefix {};
-    if (!frame.ReadExactly(prefix.data(), prefix.size()))
-        return false;
-    const SecretBytes secret = SecretBytes::From(passphrase);
-    SecretBytes piece(PieceSize);
-    if (!secret.Valid() || !piece.Valid()) {
-        ShowFailure(host, Failure::NoMemory, {}, {});
-        return false;
-    }
-    Opener opener;
-    if (!Accept(host, opener.Start(prefix, secret.View(), HeaderBytes(header))))
-        return false;
-    std::vector<std::uint8_t> chunk(SealedChunkSize);
-    std::int64_t done = static_cast<std::int64_t>(EncryptionPrefixSize);
+    std::int64_t done = 0;
+    const ReadExactly read = [&](std::uint8_t* into, std::size_t count) {
+        if (total - done < static_cast<std::int64_t>(count))
+            return Fault::Damaged;
+        if (!frame.ReadExactly(into, count))
+            return Reported;
+        done += static_cast<std::int64_t>(count);
+        return Fault::None;
+    };
+    OpenedKey opened;
+    if (Fault fault = OpenFileKey(header.ScramblingMethod, keys, read, opened); fault != Fault::None)
+        return fault == Reported ? false : Shown(frame, fault);
+    DecryptFramer framer;
+    if (Fault fault = FaultOf(framer.Begin(opened.key, opened.prefix, HeaderBytes(header), opened.layout,
+                                           opened.wrongKeyFirst));
+        fault != Fault::None)
+        return Shown(frame, fault);
+    opened.key = SecretBytes();
     host.SetPosition(done);
-    do {
+    std::vector<std::uint8_t> chunk(SealedChunkSize);
+    std::span<const std::uint8_t> piece;
+    while (done < total) {
         const auto n = static_cast<std::size_t>(std::min<std::int64_t>(SealedChunkSize, total - done));
         if (!frame.ReadExactly(chunk.data(), n))
             return false;
         done += static_cast<std::int64_t>(n);
-        std::size_t opened = 0;
-        if (!Accept(host, opener.Open({chunk.data(), n}, done == total, {piece.Data(), PieceSize}, opened)))
-            return false;
-        if (!frame.Write(piece.Data(), opened))
-            return false;
+        std::span<const std::uint8_t> rest(chunk.data(), n);
+        while (!rest.empty()) {
+            std::size_t used = 0;
+            if (Fault fault = FaultOf(framer.Update(rest, used, piece)); fault != Fault::None)
+                return Shown(frame, fault);
+            if (!piece.empty() && !frame.Write(piece.data(), piece.size()))
+                return false;
+            rest = rest.subspan(used);
+        }
         host.SetPosition(done);
-    } while (done < total);
+    }
+    if (Fault fault = FaultOf(framer.End(piece)); fault != Fault::None)
+        return Shown(frame, fault);
+    if (!piece.empty() && !frame.Write(piece.data(), piece.size()))
+        return false;
+    if (metadata != nullptr && framer.HasMetadata())
+        *metadata = framer.Metadata();
     return frame.Finish();
 }
 

@@ -27,6 +27,7 @@ void ShowFailure(StepHost& host, Failure failure, const std::string& inputName, 
     case Failure::WrongPassphrase: ShowFailure(host, WrongPassphraseText); break;
     case Failure::Damaged: ShowFailure(host, DamagedFileText); break;
     case Failure::NoMemory: ShowFailure(host, NoMemoryText); break;
+    case Failure::NotForUs: ShowFailure(host, NotForUsText); break;
     case Failure::UnknownFormat: Box(host, UnknownFormatText, UnknownFormatCaption, MB_ICONEXCLAMATION); break;
     case Failure::UnknownCompression:
         Box(host, UnknownCompressionText, UnknownCompressionCaption, MB_ICONEXCLAMATION);

@@ -18,6 +18,7 @@ enum class Failure {
     Damaged,             // the data does not match the check stored with it
     UnknownLayout,       // an encrypted layout this program does not know
     NoMemory,            // the key derivation could not have its memory
+    NotForUs,            // no identity opens a file encrypted to recipients
     UnknownFormat,       // the header's format, compression or scrambling method
     UnknownCompression,  // is not one this program decodes
     UnknownScrambling,

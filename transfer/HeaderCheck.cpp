@@ -4,7 +4,10 @@ namespace zarn {
 namespace {
 
 bool KnownMethod(std::uint8_t method) { return method == 1 || method == 2; }
-bool KnownScrambling(std::uint8_t method) { return KnownMethod(method) || method == Encrypted; }
+bool KnownScrambling(std::uint8_t method)
+{
+    return KnownMethod(method) || method == Encrypted || method == ToRecipients;
+}
 
 } // namespace
 

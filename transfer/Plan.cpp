@@ -18,7 +18,8 @@ Plan EncodePlan(const TransferRequest& request, const SourceAnalysis& analysis)
     Plan plan;
     plan.uudecode = analysis.uuencoded;
     plan.compress = request.compress;
-    plan.encrypt = !request.passphrase.empty() && request.protection == Protection::Encrypt;
+    plan.encrypt = (!request.passphrase.empty() && request.protection == Protection::Encrypt) ||
+                   !request.recipients.empty();
     plan.scramble = !request.passphrase.empty() && !plan.encrypt;
     plan.uuencode = request.uuencode;
     const bool needed = plan.compress || plan.scramble || plan.encrypt;
@@ -51,7 +52,7 @@ Plan DecodePlan(const SourceAnalysis& analysis)
     plan.uudecode = analysis.uuencoded;
     plan.compress = header.CompressionMethod == Compressed;
     plan.scramble = header.ScramblingMethod == Scrambled;
-    plan.encrypt = header.ScramblingMethod == Encrypted;
+    plan.encrypt = header.ScramblingMethod == Encrypted || header.ScramblingMethod == ToRecipients;
     plan.header = true;
     plan.checked = header.StoredCheck().has_value();
     const std::pair<bool, Stage> stages[] = {

@@ -18,6 +18,8 @@ inline constexpr std::uint16_t OperationFailedText = 1006;
 inline constexpr std::uint16_t WrongPassphraseText = 1009;
 inline constexpr std::uint16_t DamagedFileText = 1013;
 inline constexpr std::uint16_t NoMemoryText = 8602;
+inline constexpr std::uint16_t NotForUsText = 1014;
+inline constexpr std::uint16_t NoIdentityText = 1015;
 
 // `format` with its first "%s" replaced by `argument`, whole, however long.
 std::string FormatText(const std::string& format, const std::string& argument);

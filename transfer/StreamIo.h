@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/Encryption.h"
 #include "platform/Files.h"
 
 namespace zarn::stream {
@@ -90,12 +91,21 @@ public:
         served_ = 0;
         recording_ = false;
     }
+    // Serves the bytes again from the start, recording again: a second look
+    // after Replay(), before any byte was served.
+    void Relook()
+    {
+        served_ = 0;
+        recording_ = true;
+    }
+    // Keeps what is recorded, but records no more: what is read next goes by.
+    void StopRecording() { recording_ = false; }
     // The bytes recorded so far.
     std::size_t Recorded() const { return kept_.size(); }
 
 private:
     Input& inner_;
-    std::vector<unsigned char> kept_;
+    SecretVector kept_;  // a source's first bytes, wiped when let go
     std::size_t served_ = 0;
     bool recording_ = true;
 };
@@ -111,7 +121,7 @@ public:
 
 private:
     Output& output_;
-    std::vector<unsigned char> block_;
+    SecretVector block_;  // decoded data on its way out, wiped when let go
 };
 
 } // namespace zarn::stream

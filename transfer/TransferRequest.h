@@ -4,7 +4,11 @@
 // nothing else from their front end.
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "codec/Recipients.h"
 
 namespace zarn {
 
@@ -32,6 +36,11 @@ struct TransferRequest {
         if (passphraseTaken)
             passphraseTaken();
     }
+    // Encrypting to public keys (method 4) in place of a passphrase, and
+    // decrypting with identities; a file key already found for this source.
+    std::vector<PublicKey> recipients;
+    std::shared_ptr<const std::vector<KeyPair>> identities;
+    std::shared_ptr<const SecretBytes> fileKey;
 };
 
 enum class TransferOutcome { Successful, Failed, Interrupted };

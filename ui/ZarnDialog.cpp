@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QPushButton>
 #include <QStyle>
 #include <QTimer>
 #include <QWidget>
@@ -18,6 +19,10 @@
 #include "ui/Icons.h"
 #include "ui/MessageBoxes.h"
 #include "ui/ProgressDialog.h"
+#include "ui/RecipientsDialog.h"
+#include "transfer/IdentityFile.h"
+#include "transfer/KeyDerivation.h"
+#include "ui/DialogUnits.h"
 
 namespace zarn {
 namespace {
@@ -76,6 +81,9 @@ ZarnDialog::ZarnDialog()
 {
     // The passphrase is a secret: what is typed is not shown.
     PassphraseEdit.SetMasked(true);
+    IdentityFile = DefaultIdentityPath();
+    // The slow key derivation runs off this thread; the windows stay drawn meanwhile.
+    SetDerivationWait(&ui::Dialog::KeepDrawn);
 
     static const std::pair<int, void (ZarnDialog::*)()> handlers[] = {
         {item::SourceBrowse, &ZarnDialog::BrowseSource},
@@ -96,6 +104,42 @@ ZarnDialog::ZarnDialog()
 }
 
 ZarnDialog::~ZarnDialog() { ActiveProgress.reset(); }
+
+// Beside "strong encryption", in the gap above the message label; next to
+// it in the tab order.
+void ZarnDialog::AddRecipientsButton()
+{
+    recipientsButton_ = new QPushButton(Window());
+    recipientsButton_->setObjectName("Recipients");
+    recipientsButton_->setAccessibleName("Recipients");
+    recipientsButton_->setGeometry(ui::UnitsToPixels(Units(), 100, 85, 49, 9));
+    ChooseRecipients(ChosenRecipients);
+    if (QWidget* encrypt = Item(item::Encrypt))
+        QWidget::setTabOrder(encrypt, recipientsButton_);
+    QObject::connect(recipientsButton_, &QPushButton::clicked, Window(), [this] {
+        if (TakesInput())
+            ShowRecipientsBox();
+    });
+    recipientsButton_->show();
+}
+
+void ZarnDialog::ChooseRecipients(std::vector<PublicKey> keys)
+{
+    ChosenRecipients = std::move(keys);
+    if (recipientsButton_ != nullptr)
+        recipientsButton_->setText(ChosenRecipients.empty()
+                                       ? QString("Rec&ipients...")
+                                       : QString("Rec&ipients (%1)").arg(ChosenRecipients.size()));
+}
+
+void ZarnDialog::ShowRecipientsBox()
+{
+    ui::RecipientsDialog box(Window(), DefaultRecipientsPath(), IdentityFile, ChosenRecipients);
+    if (box.exec() != QDialog::Accepted)
+        return;
+    ChooseRecipients(box.Chosen());
+    IdentityFile = box.IdentityPath();
+}
 
 void ZarnDialog::SetupWindow() { PrepareDialog(); }
 
@@ -129,6 +173,7 @@ void ZarnDialog::PrepareDialog()
             // Enter performs from here; a passphrase can be typed first.
             PassphraseEdit.Widget()->setFocus(Qt::OtherFocusReason);
         });
+    AddRecipientsButton();
 }
 
 // StepHost and pipeline services

@@ -17,6 +17,8 @@
 #include "ui/Controls.h"
 #include "ui/Dialog.h"
 
+class QPushButton;
+
 namespace zarn {
 
 class ProgressDialog;
@@ -108,6 +110,19 @@ private:
     std::vector<std::string> clipboardFiles_;
     std::string startSource_;
     bool askingToStop_ = false;
+    // The destination the dialog proposed for a source whose texts are sealed.
+    std::string sealedProposal_;
+
+    // The button beside "strong encryption" that opens the recipients box.
+    QPushButton* recipientsButton_ = nullptr;
+    // Encodes to `keys` (none: with the passphrase); the button shows how many.
+    void AddRecipientsButton();
+    void ChooseRecipients(std::vector<PublicKey> keys);
+    void ShowRecipientsBox();
+
+    // Opens the sealed texts of the source with the passphrase typed: the
+    // proposal (when still untouched), the message and the date follow them.
+    void OpenSealedTexts();
 
     // Erases one side's file after the question; what is gone shows as erased,
     // what is still there (a failed erase, another link) is shown again, on

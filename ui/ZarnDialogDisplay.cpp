@@ -11,6 +11,8 @@
 #include "app/SourceDescription.h"
 #include "app/StoredText.h"
 #include "platform/Files.h"
+#include "transfer/IdentityFile.h"
+#include "transfer/SealedPeek.h"
 #include "codec/StringTable.h"
 #include "ui/Accessibility.h"
 #include "ui/FileBoxes.h"
@@ -59,20 +61,32 @@ void ZarnDialog::SourceChosen(const std::string& name)
     ProbeSource(qualified);
     SetItemText(item::FileType, FileTypeLine(Source.hasHeader, Source.header, Source.uuencoded));
 
+    sealedProposal_.clear();
     if (Source.hasHeader) {
         const std::string message = Source.header.MessageText();
-        if (message.empty())
+        const bool sealed = HasSealedTexts(Source.header);
+        if (sealed)
+            MessageEdit.SetText(SealedWord);
+        else if (message.empty())
             SetItemTextFromResource(item::Message, NoMessageText);
         else
             MessageEdit.SetText(StoredText(message));
-        SetItemTextFromResource(item::PassphraseLabel, UnscrambleLabel);
+        SetItemTextFromResource(item::PassphraseLabel, Source.header.ScramblingMethod == ToRecipients
+                                                           ? IdentityPassphraseLabel
+                                                           : UnscrambleLabel);
         SetItemTextFromResource(item::MessageLabel, MessageFromFileLabel);
         UuencodeCheck.Enable(false);
         CompressCheck.Enable(false);
         EncryptCheck.SetState(0);
         EncryptCheck.Enable(false);
-        SetItemText(item::EncodingDate, StringText(EncodedAtPrefix) + EncodedAtText(Source.header));
+        SetItemText(item::EncodingDate,
+                    StringText(EncodedAtPrefix) + (sealed ? std::string(SealedWord) : EncodedAtText(Source.header)));
         DestinationChosen(NameFromFile(Source.header.SourceFileNameText(), qualified));
+        if (sealed)
+            sealedProposal_ = ItemText(item::DestinationName);
+        // An identity without a passphrase opens the texts at once.
+        if (sealed && Source.header.ScramblingMethod == ToRecipients && !IdentityNeedsPassphrase(IdentityFile))
+            OpenSealedTexts();
         return;
     }
 
@@ -141,6 +155,7 @@ void ZarnDialog::ResetFields()
     UuencodeCheck.SetState(0);
     CompressCheck.SetState(1);
     EncryptCheck.SetState(0);
+    ChooseRecipients({});
     SourceDump.Clear();
     DestinationDump.Clear();
     UpdateButtons();
@@ -167,7 +182,43 @@ void ZarnDialog::EditFocusLost(int id, int code)
         ui::AnnounceFocus();
         return;
     }
+    if (code == ui::EN_KILLFOCUS && id == item::Passphrase && !sealedProposal_.empty()) {
+        OpenSealedTexts();
+        return;
+    }
     ui::Dialog::Command(id, code);
+}
+
+void ZarnDialog::OpenSealedTexts()
+{
+    const std::string source = ItemText(item::SourceName);
+    std::string passphrase = ItemText(item::Passphrase);
+    const bool toRecipients = Source.header.ScramblingMethod == ToRecipients;
+    std::vector<KeyPair> identity(1);
+    if (toRecipients ? ReadIdentity(IdentityFile, passphrase, identity[0]) != stream::Fault::None
+                     : passphrase.empty())
+        return WipeText(passphrase);
+    FileKeys keys;
+    keys.passphrase = passphrase;
+    if (toRecipients)
+        keys.identities = identity;
+    stream::Peeked peeked;
+    const stream::Fault fault = stream::PeekSealedFile(source, Source.uuencoded, keys, peeked);
+    WipeText(passphrase);
+    if (fault != stream::Fault::None || !peeked.sealed)
+        return;
+    const SealedMetadata& m = peeked.metadata;
+    if (m.message.empty())
+        SetItemTextFromResource(item::Message, NoMessageText);
+    else
+        MessageEdit.SetText(StoredText(m.message));
+    ZarnHeader dated {};
+    dated.SetEncodedAt(static_cast<std::uint32_t>(m.date) << 16 | m.time);
+    SetItemText(item::EncodingDate, StringText(EncodedAtPrefix) + EncodedAtText(dated));
+    // The user's own choice of destination stays.
+    if (ItemText(item::DestinationName) == sealedProposal_)
+        DestinationChosen(NameFromFile(m.name, source));
+    sealedProposal_.clear();
 }
 
 void ZarnDialog::NameChosen(int id, const std::string& name)

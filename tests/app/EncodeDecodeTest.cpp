@@ -279,7 +279,7 @@ TEST_F(PipelineTest, UnknownHeadersAreRefusedInOrderWithoutTemporaries)
         {1, 3, 0, "Cannot uncompress."},
         {1, 0, 1, "Cannot uncompress."},
         {1, 1, 0, "Cannot descramble."},
-        {1, 2, 4, "Cannot descramble."},
+        {1, 2, 5, "Cannot descramble."},
         {1, 1, 255, "Cannot descramble."},
     };
     for (const auto& c : cases) {

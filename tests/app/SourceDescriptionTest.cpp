@@ -37,7 +37,8 @@ TEST(SourceDescription, FileTypeLines)
     } cases[] = {
         {true, Compressed, Scrambled, true, "compressed scrambled uuencoded"},
         {true, NotCompressed, NotScrambled, false, "uncompressed unscrambled"},
-        {true, 0, 4, false, "compr? scram?"},
+        {true, 0, 5, false, "compr? scram?"},
+        {true, Compressed, ToRecipients, false, "compressed encrypted to recipients"},
         {true, Compressed, Encrypted, true, "compressed encrypted uuencoded"},
         {true, NotCompressed, Encrypted, false, "uncompressed encrypted"},
         {false, Compressed, Scrambled, false, "no ZARN header"},

@@ -1,9 +1,9 @@
-#include "codec/Encryption.h"
+#include "codec/EncryptionFramer.h"
 
 #include <gtest/gtest.h>
 #include <sodium.h>
+#include <algorithm>
 #include <numeric>
-#include <optional>
 #include <vector>
 
 #include "support/TestFiles.h"
@@ -13,6 +13,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 constexpr KdfCost FastCost {1, 8};
+constexpr std::size_t Whole = SIZE_MAX;
 
 Bytes ToBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
@@ -23,62 +24,81 @@ std::array<std::uint8_t, HeaderSize> SomeHeader(std::uint8_t fill = 0x5A)
     return h;
 }
 
-// The prefix and the chunks of `data`, cut into pieces as the layout says.
-Bytes SealAll(const Bytes& data, const std::string& passphrase, const std::array<std::uint8_t, HeaderSize>& header,
-              KdfCost cost = FastCost)
+SecretBytes KeyOf(const std::string& passphrase, const std::uint8_t* salt, KdfCost cost = FastCost)
 {
-    Sealer sealer;
-    const Bytes pass = ToBytes(passphrase);
-    EXPECT_TRUE(sealer.Start(pass, header, cost));
-    Bytes out(sealer.Prefix().begin(), sealer.Prefix().end());
-    std::size_t at = 0;
-    do {
-        const std::size_t n = std::min(PieceSize, data.size() - at);
-        const bool last = at + n == data.size();
-        Bytes chunk(n + ChunkOverhead);
-        EXPECT_EQ(sealer.Seal({data.data() + at, n}, last, chunk), chunk.size());
-        out.insert(out.end(), chunk.begin(), chunk.end());
-        at += n;
-        if (last)
-            break;
-    } while (true);
+    std::array<std::uint8_t, KdfSaltSize> s {};
+    std::copy(salt, salt + KdfSaltSize, s.begin());
+    SecretBytes key;
+    EXPECT_TRUE(DeriveKey(ToBytes(passphrase), s, cost, key));
+    return key;
+}
+
+SealedMetadata SomeMetadata()
+{
+    SealedMetadata m;
+    m.name = "report.txt";
+    m.message = "for you";
+    m.date = 0x206F;
+    m.time = 0x70F0;
+    m.length = 123456;
+    return m;
+}
+
+// Method 3 of `data`, fed to the framer `step` bytes at a time.
+Bytes SealAll(const Bytes& data, const std::string& passphrase, const std::array<std::uint8_t, HeaderSize>& header,
+              std::size_t step = Whole, KdfCost cost = FastCost, const SealedMetadata& metadata = SomeMetadata())
+{
+    EncryptionPrefix prefix;
+    prefix.cost = cost;
+    randombytes_buf(prefix.salt.data(), prefix.salt.size());
+    const PrefixBytes bytes = WritePrefix(prefix);
+    const SecretBytes key = KeyOf(passphrase, prefix.salt.data(), cost);
+    EncryptFramer framer;
+    Bytes out;
+    EXPECT_TRUE(framer.Begin(key, {bytes.data(), 25}, header, metadata, out));
+    for (std::size_t at = 0; at < data.size(); at += std::min(step, data.size() - at))
+        framer.Update({data.data() + at, std::min(step, data.size() - at)}, out);
+    framer.End(out);
     return out;
 }
 
 struct Opened {
-    OpenResult result;
+    OpenResult result = OpenResult::Damaged;
     Bytes data;
-    std::size_t failedChunk = 0;  // 1-based; 0 when every chunk opened
+    SealedMetadata metadata;
 };
 
-// Opens `sealed` chunk by chunk as a reader of the file does.
-Opened OpenAll(const Bytes& sealed, const std::string& passphrase,
-               const std::array<std::uint8_t, HeaderSize>& header)
+// Opens method 3 `sealed` as a reader does, `step` bytes at a time.
+Opened OpenAll(const Bytes& sealed, const std::string& passphrase, const std::array<std::uint8_t, HeaderSize>& header,
+               std::size_t step = Whole)
 {
-    Opened o {OpenResult::Damaged, {}};
+    Opened o;
     if (sealed.size() < EncryptionPrefixSize)
         return o;
-    Opener opener;
-    const Bytes pass = ToBytes(passphrase);
-    o.result = opener.Start(std::span<const std::uint8_t, EncryptionPrefixSize>(sealed.data(), EncryptionPrefixSize),
-                            pass, header);
-    if (o.result != OpenResult::Ok)
-        return o;
-    std::size_t at = EncryptionPrefixSize;
-    std::size_t index = 0;
-    do {
-        const std::size_t n = std::min(SealedChunkSize, sealed.size() - at);
-        Bytes piece(PieceSize);
-        std::size_t got = 0;
-        ++index;
-        o.result = opener.Open({sealed.data() + at, n}, at + n == sealed.size(), piece, got);
-        if (o.result != OpenResult::Ok) {
-            o.failedChunk = index;
-            return o;
-        }
-        o.data.insert(o.data.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(got));
-        at += n;
-    } while (at < sealed.size());
+    EncryptionPrefix prefix;
+    const std::span<const std::uint8_t, EncryptionPrefixSize> prefixBytes(sealed.data(), EncryptionPrefixSize);
+    switch (ParsePrefix(prefixBytes, prefix)) {
+    case PrefixCheck::UnknownLayout: o.result = OpenResult::UnknownLayout; return o;
+    case PrefixCheck::OutOfRange: return o;
+    case PrefixCheck::Usable: break;
+    }
+    DecryptFramer framer;
+    o.result = framer.Begin(KeyOf(passphrase, prefix.salt.data(), prefix.cost), prefixBytes, header,
+                            prefix.layout == 1 ? ChunkLayout::PlainMetadata : ChunkLayout::SealedMetadata, true);
+    std::span<const std::uint8_t> rest(sealed.data() + EncryptionPrefixSize, sealed.size() - EncryptionPrefixSize);
+    std::span<const std::uint8_t> piece;
+    while (o.result == OpenResult::Ok && !rest.empty()) {
+        std::size_t used = 0;
+        o.result = framer.Update(rest.first(std::min(step, rest.size())), used, piece);
+        o.data.insert(o.data.end(), piece.begin(), piece.end());
+        rest = rest.subspan(used);
+    }
+    if (o.result == OpenResult::Ok) {
+        o.result = framer.End(piece);
+        o.data.insert(o.data.end(), piece.begin(), piece.end());
+    }
+    if (framer.HasMetadata())
+        o.metadata = framer.Metadata();
     return o;
 }
 
@@ -89,7 +109,7 @@ TEST(EncryptionPrefix, HasTheFixedBytesAndReadsBack)
     std::iota(p.salt.begin(), p.salt.end(), std::uint8_t {0x10});
     std::iota(p.streamHeader.begin(), p.streamHeader.end(), std::uint8_t {0x40});
     const PrefixBytes bytes = WritePrefix(p);
-    Bytes expected = {0x01, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00};
+    Bytes expected = {0x02, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00};
     for (std::uint8_t b = 0x10; b < 0x20; ++b)
         expected.push_back(b);
     for (std::uint8_t b = 0x40; b < 0x58; ++b)
@@ -98,6 +118,7 @@ TEST(EncryptionPrefix, HasTheFixedBytesAndReadsBack)
 
     EncryptionPrefix back;
     ASSERT_EQ(ParsePrefix(bytes, back), PrefixCheck::Usable);
+    EXPECT_EQ(back.layout, 2);
     EXPECT_EQ(back.cost.opslimit, 3u);
     EXPECT_EQ(back.cost.memlimitKiB, 262144u);
     EXPECT_EQ(back.salt, p.salt);
@@ -112,16 +133,18 @@ TEST(EncryptionPrefix, ChecksLayoutAndCostRanges)
         std::uint32_t ops, memKiB;
         PrefixCheck expected;
     } cases[] = {
-        {"Least", 1, 1, 8, PrefixCheck::Usable},
-        {"Greatest", 1, 64, 1048576, PrefixCheck::Usable},
-        {"NoPasses", 1, 0, 8, PrefixCheck::OutOfRange},
-        {"TooManyPasses", 1, 65, 8, PrefixCheck::OutOfRange},
-        {"HugePasses", 1, 0xFFFFFFFF, 8, PrefixCheck::OutOfRange},
-        {"TooLittleMemory", 1, 1, 7, PrefixCheck::OutOfRange},
-        {"TooMuchMemory", 1, 1, 1048577, PrefixCheck::OutOfRange},
+        {"Least", 2, 1, 8, PrefixCheck::Usable},
+        {"Greatest", 2, 16, 1048576, PrefixCheck::Usable},
+        {"LayoutOne", 1, 3, 262144, PrefixCheck::Usable},
+        {"NoPasses", 2, 0, 8, PrefixCheck::OutOfRange},
+        {"SeventeenPasses", 2, 17, 8, PrefixCheck::OutOfRange},
+        {"OldGreatestPasses", 1, 64, 8, PrefixCheck::OutOfRange},
+        {"HugePasses", 2, 0xFFFFFFFF, 8, PrefixCheck::OutOfRange},
+        {"TooLittleMemory", 2, 1, 7, PrefixCheck::OutOfRange},
+        {"TooMuchMemory", 2, 1, 1048577, PrefixCheck::OutOfRange},
         {"LayoutZero", 0, 3, 262144, PrefixCheck::UnknownLayout},
-        {"LayoutTwo", 2, 3, 262144, PrefixCheck::UnknownLayout},
-        {"LayoutTwoOutOfRange", 2, 0, 0, PrefixCheck::UnknownLayout},
+        {"LayoutThree", 3, 3, 262144, PrefixCheck::UnknownLayout},
+        {"LayoutThreeOutOfRange", 3, 0, 0, PrefixCheck::UnknownLayout},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,54 +156,120 @@ TEST(EncryptionPrefix, ChecksLayoutAndCostRanges)
     }
 }
 
-TEST(Encryption, RoundTripsAtPieceBoundaries)
+// Every size where the pieces change, fed in spans that cross them in every way.
+TEST(EncryptionFramer, RoundTripsAtPieceBoundariesInAnySpans)
 {
     const auto header = SomeHeader();
     for (std::size_t size : {std::size_t {0}, std::size_t {1}, PieceSize - 1, PieceSize, PieceSize + 1,
                              3 * PieceSize, 3 * PieceSize + 5}) {
-        SCOPED_TRACE(size);
         const Bytes data = ToBytes(RandomBytes(size, static_cast<unsigned>(size) + 1));
-        const Bytes sealed = SealAll(data, "correct horse", header);
-        const std::size_t pieces = size == 0 ? 1 : (size + PieceSize - 1) / PieceSize;
-        EXPECT_EQ(sealed.size(), EncryptionPrefixSize + size + pieces * ChunkOverhead);
-        const Opened o = OpenAll(sealed, "correct horse", header);
-        ASSERT_EQ(o.result, OpenResult::Ok);
-        EXPECT_EQ(o.data, data);
+        for (std::size_t step : {Whole, std::size_t {1000}, PieceSize, PieceSize + 1, SealedChunkSize}) {
+            SCOPED_TRACE(std::to_string(size) + " bytes in steps of " + std::to_string(step));
+            const Bytes sealed = SealAll(data, "correct horse", header, step);
+            const std::size_t pieces = size == 0 ? 1 : (size + PieceSize - 1) / PieceSize;
+            EXPECT_EQ(sealed.size(), EncryptionPrefixSize + MetadataChunkSize + size + pieces * ChunkOverhead);
+            const Opened o = OpenAll(sealed, "correct horse", header, step);
+            ASSERT_EQ(o.result, OpenResult::Ok);
+            EXPECT_EQ(o.data, data);
+            EXPECT_EQ(o.metadata.name, "report.txt");
+        }
     }
+    // Byte by byte, over the edges of the metadata chunk and of a piece.
+    const Bytes data = ToBytes(RandomBytes(PieceSize + 3, 5));
+    const Bytes sealed = SealAll(data, "pw", header, 1);
+    const Opened o = OpenAll(sealed, "pw", header, 1);
+    ASSERT_EQ(o.result, OpenResult::Ok);
+    EXPECT_EQ(o.data, data);
 }
 
 // Opened with libsodium's own calls, following the layout byte by byte.
-TEST(Encryption, SealedStreamOpensWithLibsodiumAlone)
+TEST(EncryptionFramer, SealedStreamOpensWithLibsodiumAlone)
 {
     ASSERT_GE(sodium_init(), 0);
     const auto header = SomeHeader(0x33);
     const Bytes data = ToBytes(RandomBytes(PieceSize + 10, 8));
-    const Bytes sealed = SealAll(data, "pw", header, {2, 64});
-    ASSERT_EQ(sealed[0], 1);
+    const Bytes sealed = SealAll(data, "pw", header, Whole, {2, 64});
+    ASSERT_EQ(sealed[0], 2);
     ASSERT_EQ(Bytes(sealed.begin() + 1, sealed.begin() + 9), (Bytes {2, 0, 0, 0, 64, 0, 0, 0}));
     unsigned char key[crypto_secretstream_xchacha20poly1305_KEYBYTES];
     ASSERT_EQ(crypto_pwhash(key, sizeof key, "pw", 2, sealed.data() + 9, 2, 64 * 1024, crypto_pwhash_ALG_ARGON2ID13), 0);
     crypto_secretstream_xchacha20poly1305_state state;
     ASSERT_EQ(crypto_secretstream_xchacha20poly1305_init_pull(&state, sealed.data() + 25, key), 0);
-    Bytes plain(PieceSize);
+
+    Bytes extra(header.begin(), header.end());
+    extra.insert(extra.end(), sealed.begin(), sealed.begin() + 49);
+    Bytes meta(512);
     unsigned long long n = 0;
     unsigned char tag = 0xFF;
-    ASSERT_EQ(crypto_secretstream_xchacha20poly1305_pull(&state, plain.data(), &n, &tag, sealed.data() + 49,
-                                                         SealedChunkSize, header.data(), header.size()),
+    ASSERT_EQ(crypto_secretstream_xchacha20poly1305_pull(&state, meta.data(), &n, &tag, sealed.data() + 49, 529,
+                                                         extra.data(), extra.size()),
+              0);
+    EXPECT_EQ(n, 512u);
+    EXPECT_EQ(tag, crypto_secretstream_xchacha20poly1305_TAG_PUSH);
+    Bytes fields = {1, 10};
+    for (char c : std::string("report.txt"))
+        fields.push_back(static_cast<std::uint8_t>(c));
+    fields.push_back(7);
+    for (char c : std::string("for you"))
+        fields.push_back(static_cast<std::uint8_t>(c));
+    fields.insert(fields.end(), {0x6F, 0x20, 0xF0, 0x70, 0x40, 0xE2, 0x01, 0, 0, 0, 0, 0});
+    EXPECT_EQ(Bytes(meta.begin(), meta.begin() + static_cast<std::ptrdiff_t>(fields.size())), fields);
+    EXPECT_TRUE(std::all_of(meta.begin() + static_cast<std::ptrdiff_t>(fields.size()), meta.end(),
+                            [](std::uint8_t b) { return b == 0; }));
+
+    const std::size_t first = 49 + 529;
+    Bytes plain(PieceSize);
+    ASSERT_EQ(crypto_secretstream_xchacha20poly1305_pull(&state, plain.data(), &n, &tag, sealed.data() + first,
+                                                         SealedChunkSize, nullptr, 0),
               0);
     EXPECT_EQ(n, PieceSize);
     EXPECT_EQ(tag, crypto_secretstream_xchacha20poly1305_TAG_MESSAGE);
     Bytes back(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(n));
     ASSERT_EQ(crypto_secretstream_xchacha20poly1305_pull(&state, plain.data(), &n, &tag,
-                                                         sealed.data() + 49 + SealedChunkSize, 10 + 17, nullptr, 0),
+                                                         sealed.data() + first + SealedChunkSize, 10 + 17, nullptr, 0),
               0);
     EXPECT_EQ(tag, crypto_secretstream_xchacha20poly1305_TAG_FINAL);
     back.insert(back.end(), plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(n));
     EXPECT_EQ(back, data);
-    EXPECT_EQ(sealed.size(), 49 + SealedChunkSize + 10 + 17);
+    EXPECT_EQ(sealed.size(), first + SealedChunkSize + 10 + 17);
 }
 
-TEST(Encryption, SaltAndStreamHeaderAreFreshEachTime)
+// Layout 1, as written before the metadata was sealed, built with libsodium alone.
+TEST(EncryptionFramer, ReadsLayoutOne)
+{
+    ASSERT_GE(sodium_init(), 0);
+    const auto header = SomeHeader(0x44);
+    const Bytes data = ToBytes(RandomBytes(PieceSize + 99, 9));
+    EncryptionPrefix prefix;
+    prefix.layout = 1;
+    prefix.cost = FastCost;
+    randombytes_buf(prefix.salt.data(), prefix.salt.size());
+    const SecretBytes key = KeyOf("old", prefix.salt.data());
+    crypto_secretstream_xchacha20poly1305_state state;
+    crypto_secretstream_xchacha20poly1305_init_push(&state, prefix.streamHeader.data(), key.Data());
+    const PrefixBytes bytes = WritePrefix(prefix);
+    Bytes sealed(bytes.begin(), bytes.end());
+    for (std::size_t at = 0; at < data.size(); at += PieceSize) {
+        const std::size_t n = std::min(PieceSize, data.size() - at);
+        Bytes chunk(n + ChunkOverhead);
+        const bool last = at + n == data.size();
+        crypto_secretstream_xchacha20poly1305_push(&state, chunk.data(), nullptr, data.data() + at, n,
+                                                   at == 0 ? header.data() : nullptr, at == 0 ? HeaderSize : 0,
+                                                   last ? crypto_secretstream_xchacha20poly1305_TAG_FINAL
+                                                        : crypto_secretstream_xchacha20poly1305_TAG_MESSAGE);
+        sealed.insert(sealed.end(), chunk.begin(), chunk.end());
+    }
+    for (std::size_t step : {Whole, std::size_t {777}}) {
+        SCOPED_TRACE(step);
+        const Opened o = OpenAll(sealed, "old", header, step);
+        ASSERT_EQ(o.result, OpenResult::Ok);
+        EXPECT_EQ(o.data, data);
+    }
+    EXPECT_EQ(OpenAll(sealed, "new", header).result, OpenResult::WrongPassphrase);
+    EXPECT_EQ(OpenAll(sealed, "old", SomeHeader(0x45)).result, OpenResult::WrongPassphrase);
+}
+
+TEST(EncryptionFramer, SaltStreamHeaderAndChunksAreFreshEachTime)
 {
     const Bytes data = ToBytes("same data");
     const Bytes a = SealAll(data, "pw", SomeHeader());
@@ -190,48 +279,37 @@ TEST(Encryption, SaltAndStreamHeaderAreFreshEachTime)
     EXPECT_NE(Bytes(a.begin() + 49, a.end()), Bytes(b.begin() + 49, b.end()));
 }
 
-TEST(Encryption, WriteCostIsRecordedInThePrefix)
-{
-    const KdfCost before = WriteKdfCost();
-    EXPECT_EQ(before.opslimit, StandardKdfCost.opslimit);
-    EXPECT_EQ(before.memlimitKiB, StandardKdfCost.memlimitKiB);
-    SetWriteKdfCost({2, 16});
-    Sealer sealer;
-    const Bytes pass = ToBytes("pw");
-    ASSERT_TRUE(sealer.Start(pass, SomeHeader()));
-    SetWriteKdfCost(before);
-    EncryptionPrefix p;
-    ASSERT_EQ(ParsePrefix(sealer.Prefix(), p), PrefixCheck::Usable);
-    EXPECT_EQ(p.cost.opslimit, 2u);
-    EXPECT_EQ(p.cost.memlimitKiB, 16u);
-}
-
 // How a sealed stream of three and a half pieces is spoilt, and what opening it then says.
-TEST(Encryption, DistinguishesWrongPassphraseFromDamage)
+TEST(EncryptionFramer, DistinguishesWrongPassphraseFromDamage)
 {
     const auto header = SomeHeader();
     const Bytes data = ToBytes(RandomBytes(3 * PieceSize + PieceSize / 2, 4));
     const Bytes sealed = SealAll(data, "pass phrase", header);
-    const std::size_t second = EncryptionPrefixSize + SealedChunkSize;
-    const std::size_t fourth = EncryptionPrefixSize + 3 * SealedChunkSize;
-
+    const std::size_t firstData = EncryptionPrefixSize + MetadataChunkSize;
+    const std::size_t second = firstData + SealedChunkSize;
+    const std::size_t fourth = firstData + 3 * SealedChunkSize;
+    auto range = [&](std::size_t from, std::size_t to) {
+        return Bytes(sealed.begin() + static_cast<std::ptrdiff_t>(from), sealed.begin() + static_cast<std::ptrdiff_t>(to));
+    };
+    auto join = [](std::initializer_list<Bytes> parts) {
+        Bytes b;
+        for (const Bytes& p : parts)
+            b.insert(b.end(), p.begin(), p.end());
+        return b;
+    };
     auto flipped = [&](std::size_t at) {
         Bytes b = sealed;
         b[at] ^= 0x20;
         return b;
     };
-    auto cut = [&](std::size_t size) { return Bytes(sealed.begin(), sealed.begin() + static_cast<std::ptrdiff_t>(size)); };
-    auto swapped = [&] {
+    auto withByte = [&](std::size_t at, std::uint8_t value) {
         Bytes b = sealed;
-        std::swap_ranges(b.begin() + static_cast<std::ptrdiff_t>(second),
-                         b.begin() + static_cast<std::ptrdiff_t>(second + SealedChunkSize),
-                         b.begin() + static_cast<std::ptrdiff_t>(second + SealedChunkSize));
+        b[at] = value;
         return b;
     };
-    Bytes appended = sealed;
-    appended.insert(appended.end(), {1, 2, 3});
-    Bytes extraChunk = sealed;
-    extraChunk.insert(extraChunk.end(), sealed.begin() + static_cast<std::ptrdiff_t>(fourth), sealed.end());
+    const Bytes prefix = range(0, EncryptionPrefixSize);
+    const Bytes metadata = range(EncryptionPrefixSize, firstData);
+    const Bytes chunks = range(firstData, sealed.size());
 
     struct Case {
         const char* name;
@@ -239,88 +317,125 @@ TEST(Encryption, DistinguishesWrongPassphraseFromDamage)
         std::string passphrase;
         std::array<std::uint8_t, HeaderSize> header;
         OpenResult expected;
-        std::size_t failedChunk;
     } cases[] = {
-        {"Intact", sealed, "pass phrase", header, OpenResult::Ok, 0},
-        {"OtherCase", sealed, "Pass phrase", header, OpenResult::WrongPassphrase, 1},
-        {"TrailingSpace", sealed, "pass phrase ", header, OpenResult::WrongPassphrase, 1},
-        {"OtherHeader", sealed, "pass phrase", SomeHeader(0x5B), OpenResult::WrongPassphrase, 1},
-        {"FlippedSalt", flipped(10), "pass phrase", header, OpenResult::WrongPassphrase, 1},
-        {"FlippedStreamHeader", flipped(30), "pass phrase", header, OpenResult::WrongPassphrase, 1},
-        {"FlippedSecondChunk", flipped(second + 100), "pass phrase", header, OpenResult::Damaged, 2},
-        {"FlippedSecondTag", flipped(second), "pass phrase", header, OpenResult::Damaged, 2},
-        {"FlippedLastMac", flipped(sealed.size() - 1), "pass phrase", header, OpenResult::Damaged, 4},
-        {"SwappedChunks", swapped(), "pass phrase", header, OpenResult::Damaged, 2},
-        {"CutAtChunkEnd", cut(fourth), "pass phrase", header, OpenResult::Damaged, 3},
-        {"CutInLastChunk", cut(sealed.size() - 1), "pass phrase", header, OpenResult::Damaged, 4},
-        {"CutToPartOfTag", cut(fourth + 5), "pass phrase", header, OpenResult::Damaged, 4},
-        {"BytesAppended", appended, "pass phrase", header, OpenResult::Damaged, 4},
-        {"ChunkAfterFinal", extraChunk, "pass phrase", header, OpenResult::Damaged, 4},
-        {"LayoutTwo",
-         [&] {
-             Bytes b = sealed;
-             b[0] = 2;
-             return b;
-         }(),
-         "pass phrase", header, OpenResult::UnknownLayout, 0},
-        {"MemoryOutOfRange",
-         [&] {
-             Bytes b = sealed;
-             b[8] = 0x10;  // over 256 GiB
-             return b;
-         }(),
-         "pass phrase", header, OpenResult::Damaged, 0},
+        {"Intact", sealed, "pass phrase", header, OpenResult::Ok},
+        {"OtherCase", sealed, "Pass phrase", header, OpenResult::WrongPassphrase},
+        {"TrailingSpace", sealed, "pass phrase ", header, OpenResult::WrongPassphrase},
+        {"OtherHeader", sealed, "pass phrase", SomeHeader(0x5B), OpenResult::WrongPassphrase},
+        {"FlippedSalt", flipped(10), "pass phrase", header, OpenResult::WrongPassphrase},
+        {"FlippedStreamHeader", flipped(30), "pass phrase", header, OpenResult::WrongPassphrase},
+        {"FlippedMetadata", flipped(EncryptionPrefixSize + 40), "pass phrase", header, OpenResult::WrongPassphrase},
+        {"MetadataRemoved", join({prefix, chunks}), "pass phrase", header, OpenResult::WrongPassphrase},
+        {"MetadataTwice", join({prefix, metadata, metadata, chunks}), "pass phrase", header, OpenResult::Damaged},
+        {"MetadataAfterData", join({prefix, range(firstData, second), metadata, range(second, sealed.size())}),
+         "pass phrase", header, OpenResult::WrongPassphrase},
+        {"FlippedFirstData", flipped(firstData + 100), "pass phrase", header, OpenResult::Damaged},
+        {"FlippedSecondTag", flipped(second), "pass phrase", header, OpenResult::Damaged},
+        {"FlippedLastMac", flipped(sealed.size() - 1), "pass phrase", header, OpenResult::Damaged},
+        {"SwappedChunks", join({prefix, metadata, range(second, second + SealedChunkSize), range(firstData, second),
+                                range(second + SealedChunkSize, sealed.size())}),
+         "pass phrase", header, OpenResult::Damaged},
+        {"CutAfterMetadata", range(0, firstData), "pass phrase", header, OpenResult::Damaged},
+        {"CutInMetadata", range(0, firstData - 1), "pass phrase", header, OpenResult::Damaged},
+        {"CutAtChunkEnd", range(0, fourth), "pass phrase", header, OpenResult::Damaged},
+        {"CutInLastChunk", range(0, sealed.size() - 1), "pass phrase", header, OpenResult::Damaged},
+        {"CutToPartOfTag", range(0, fourth + 5), "pass phrase", header, OpenResult::Damaged},
+        {"BytesAppended", join({sealed, {1, 2, 3}}), "pass phrase", header, OpenResult::Damaged},
+        {"ChunkAfterFinal", join({sealed, range(fourth, sealed.size())}), "pass phrase", header, OpenResult::Damaged},
+        {"LayoutThree", withByte(0, 3), "pass phrase", header, OpenResult::UnknownLayout},
+        {"ReadAsLayoutOne", withByte(0, 1), "pass phrase", header, OpenResult::WrongPassphrase},
+        {"MemoryOutOfRange", withByte(8, 0x10), "pass phrase", header, OpenResult::Damaged},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Opened o = OpenAll(c.bytes, c.passphrase, c.header);
         EXPECT_EQ(o.result, c.expected);
-        EXPECT_EQ(o.failedChunk, c.failedChunk);
-        if (c.expected == OpenResult::Ok) {
+        if (c.expected == OpenResult::Ok)
             EXPECT_EQ(o.data, data);
-        }
     }
 }
 
-TEST(Encryption, OpenerRefusesEverythingAfterAFailureOrTheEnd)
+TEST(EncryptionFramer, RefusesEverythingAfterAFailureOrTheEnd)
 {
     const auto header = SomeHeader();
     const Bytes sealed = SealAll(ToBytes("short"), "pw", header);
-    Opener opener;
-    const Bytes pass = ToBytes("pw");
-    ASSERT_EQ(opener.Start(std::span<const std::uint8_t, EncryptionPrefixSize>(sealed.data(), EncryptionPrefixSize),
-                           pass, header),
-              OpenResult::Ok);
-    const std::span<const std::uint8_t> chunk(sealed.data() + EncryptionPrefixSize,
-                                              sealed.size() - EncryptionPrefixSize);
-    Bytes out(PieceSize);
-    std::size_t got = 0;
-    // A final chunk where more bytes follow is refused, and so is all that comes after.
-    EXPECT_EQ(opener.Open(chunk, false, out, got), OpenResult::Damaged);
-    EXPECT_EQ(got, 0u);
-    EXPECT_EQ(opener.Open(chunk, true, out, got), OpenResult::Damaged);
+    EncryptionPrefix prefix;
+    const std::span<const std::uint8_t, EncryptionPrefixSize> prefixBytes(sealed.data(), EncryptionPrefixSize);
+    ASSERT_EQ(ParsePrefix(prefixBytes, prefix), PrefixCheck::Usable);
+    const SecretBytes key = KeyOf("pw", prefix.salt.data());
+    const std::span<const std::uint8_t> chunks(sealed.data() + EncryptionPrefixSize,
+                                               sealed.size() - EncryptionPrefixSize);
+    std::span<const std::uint8_t> piece;
+    std::size_t used = 0;
 
-    Opener again;
-    ASSERT_EQ(again.Start(std::span<const std::uint8_t, EncryptionPrefixSize>(sealed.data(), EncryptionPrefixSize),
-                          pass, header),
-              OpenResult::Ok);
-    ASSERT_EQ(again.Open(chunk, true, out, got), OpenResult::Ok);
-    EXPECT_EQ(Bytes(out.begin(), out.begin() + 5), ToBytes("short"));
-    EXPECT_EQ(again.Open(chunk, true, out, got), OpenResult::Damaged);
+    DecryptFramer framer;
+    ASSERT_EQ(framer.Begin(key, prefixBytes, header, ChunkLayout::SealedMetadata, true), OpenResult::Ok);
+    ASSERT_EQ(framer.Update(chunks, used, piece), OpenResult::Ok);
+    ASSERT_EQ(framer.End(piece), OpenResult::Ok);
+    EXPECT_EQ(Bytes(piece.begin(), piece.end()), ToBytes("short"));
+    EXPECT_EQ(framer.End(piece), OpenResult::Damaged);
+    EXPECT_EQ(framer.Update(chunks, used, piece), OpenResult::Damaged);
+
+    DecryptFramer unstarted;
+    EXPECT_EQ(unstarted.Update(chunks, used, piece), OpenResult::Damaged);
+    EXPECT_EQ(unstarted.End(piece), OpenResult::Damaged);
+
+    // A final chunk where more bytes follow fails, and so does all that comes after.
+    DecryptFramer again;
+    ASSERT_EQ(again.Begin(key, prefixBytes, header, ChunkLayout::SealedMetadata, true), OpenResult::Ok);
+    Bytes padded(chunks.begin(), chunks.end());
+    padded.resize(MetadataChunkSize + SealedChunkSize + 1);
+    EXPECT_EQ(again.Update(padded, used, piece), OpenResult::Damaged);
+    EXPECT_TRUE(piece.empty());
+    EXPECT_EQ(again.End(piece), OpenResult::Damaged);
 }
 
-TEST(Encryption, SealerSealsNothingOutOfBounds)
+TEST(SealedMetadata, KeepsNamesOfUpTo255BytesWhole)
 {
-    const Bytes piece(PieceSize + 1, 7);
-    Bytes out(SealedChunkSize + 1);
-    Sealer unstarted;
-    EXPECT_EQ(unstarted.Seal({piece.data(), 10}, true, out), 0u);
-    Sealer sealer;
-    const Bytes pass = ToBytes("pw");
-    ASSERT_TRUE(sealer.Start(pass, SomeHeader(), FastCost));
-    EXPECT_EQ(sealer.Seal(piece, true, out), 0u);
-    EXPECT_EQ(sealer.Seal({piece.data(), 10}, true, {out.data(), 26}), 0u);
-    EXPECT_EQ(sealer.Seal({piece.data(), 10}, true, out), 27u);
+    struct Case {
+        const char* name;
+        std::string stored;
+        std::string expected;
+    } cases[] = {
+        {"Empty", "", ""},
+        {"Short", "a.txt", "a.txt"},
+        {"Byte255", std::string(255, 'n'), std::string(255, 'n')},
+        {"Byte256", std::string(256, 'n'), std::string(255, 'n')},
+        {"CharacterAcross255", std::string(254, 'n') + "\xC3\xA9", std::string(254, 'n')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SealedMetadata m = SomeMetadata();
+        m.name = c.stored;
+        m.message = std::string(90, 'm');
+        m.length = UnknownLength;
+        const MetadataBytes bytes = WriteMetadata(m);
+        SealedMetadata back;
+        ASSERT_TRUE(ParseMetadata(bytes, back));
+        EXPECT_EQ(back.name, c.expected);
+        EXPECT_EQ(back.message, std::string(80, 'm'));
+        EXPECT_EQ(back.date, m.date);
+        EXPECT_EQ(back.time, m.time);
+        EXPECT_EQ(back.length, UnknownLength);
+    }
+}
+
+TEST(SealedMetadata, RefusesWhatIsNoMetadata)
+{
+    const MetadataBytes good = WriteMetadata(SomeMetadata());
+    auto with = [&](std::size_t at, std::uint8_t value) {
+        MetadataBytes b = good;
+        b[at] = value;
+        return b;
+    };
+    // Name 10 bytes at 2; message length at 12, 7 bytes; the fields end at 32.
+    const MetadataBytes cases[] = {with(0, 2), with(0, 0), with(12, 81), with(32, 1), with(511, 1)};
+    for (const MetadataBytes& bytes : cases) {
+        SealedMetadata m;
+        EXPECT_FALSE(ParseMetadata(bytes, m));
+    }
+    SealedMetadata m;
+    EXPECT_TRUE(ParseMetadata(with(12, 8), m));  // one byte more of message, one less of padding
 }
 
 TEST(SecretBytes, HoldsACopyAndMovesOwnership)
@@ -334,6 +449,10 @@ TEST(SecretBytes, HoldsACopyAndMovesOwnership)
     std::string text = "passphrase";
     WipeText(text);
     EXPECT_TRUE(text.empty());
+    SecretVector grown;
+    for (int i = 0; i < 100000; ++i)
+        grown.push_back(static_cast<unsigned char>(i));
+    EXPECT_EQ(grown[99999], static_cast<unsigned char>(99999));
 }
 
 } // namespace

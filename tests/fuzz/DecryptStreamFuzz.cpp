@@ -3,7 +3,8 @@
 // well-formed one and give back exactly its pieces.
 //
 // Input: byte 0 chooses the spoiling (0 none, 1 flip, 2 cut, 3 append, 4 raw
-// chunks); then records of three bytes, a piece length (16 bits, little-endian,
+// chunks) as its value modulo 5, and the layout by the next choice's lowest bit
+// (1 as written before, 2 with a sealed metadata chunk first); then records of three bytes, a piece length (16 bits, little-endian,
 // FFFF meaning a whole piece of 65536) and a tag (low two bits); for spoiling, the last five bytes
 // give a position and a value. With raw chunks, the bytes after byte 0 follow
 // the prefix unchanged.
@@ -17,7 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "codec/Encryption.h"
+#include "codec/EncryptionFramer.h"
 #include "transfer/EncryptionSteps.h"
 #include "fuzz/QuietHost.h"
 
@@ -61,15 +62,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const Fixed& fixed = Setup();
     const std::uint8_t mode = data[0] % 5;
+    const bool sealed = (data[0] / 5) & 1;
     std::vector<std::uint8_t> file;
     std::vector<std::uint8_t> plain;
     bool wellFormed = mode != 4;
 
     crypto_secretstream_xchacha20poly1305_state state;
     zarn::EncryptionPrefix prefix = fixed.prefix;
+    // Layout 1: the chunks alone, the header authenticated by the first.
+    prefix.layout = sealed ? zarn::EncryptionLayout : zarn::PlainMetadataLayout;
     crypto_secretstream_xchacha20poly1305_init_push(&state, prefix.streamHeader.data(), fixed.key.Data());
     const zarn::PrefixBytes prefixBytes = zarn::WritePrefix(prefix);
     file.assign(prefixBytes.begin(), prefixBytes.end());
+    if (sealed) {
+        // The metadata, the header and the prefix as its additional data.
+        const auto* h = reinterpret_cast<const std::uint8_t*>(&fixed.header);
+        std::vector<std::uint8_t> extra(h, h + zarn::HeaderSize);
+        extra.insert(extra.end(), prefixBytes.begin(), prefixBytes.end());
+        const zarn::MetadataBytes metadata = zarn::WriteMetadata({});
+        std::vector<std::uint8_t> chunk(zarn::MetadataChunkSize);
+        crypto_secretstream_xchacha20poly1305_push(&state, chunk.data(), nullptr, metadata.data(), metadata.size(),
+                                                   extra.data(), extra.size(),
+                                                   crypto_secretstream_xchacha20poly1305_TAG_PUSH);
+        file.insert(file.end(), chunk.begin(), chunk.end());
+    }
 
     if (mode == 4) {
         file.insert(file.end(), data + 1, data + size);
@@ -88,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 piece[i] = static_cast<std::uint8_t>(i * 31 + r);
             std::vector<std::uint8_t> chunk(length + zarn::ChunkOverhead);
             unsigned long long written = 0;
-            const bool first = chunks == 0;
+            const bool first = chunks == 0 && !sealed;
             crypto_secretstream_xchacha20poly1305_push(&state, chunk.data(), &written, piece.data(), length,
                                                        first ? reinterpret_cast<const std::uint8_t*>(&fixed.header)
                                                              : nullptr,
@@ -134,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fclose(f);
 
     zarn::QuietHost host;
-    const bool done = zarn::DecryptFile(host, in, out, Passphrase, fixed.header);
+    const bool done = zarn::DecryptFile(host, in, out, zarn::FileKeys {Passphrase}, fixed.header);
     if (done) {
         // Only a well-formed stream may decrypt, and only to its own pieces.
         std::vector<std::uint8_t> back;

@@ -16,11 +16,11 @@ using Calls = std::vector<std::string>;
 class EncryptionSteps : public ::testing::Test {
 protected:
     TestDir dir;
-    ZarnHeader header = FillHeader(true, false, 0, "a.txt", "m");
+    ZarnHeader header = SealedHeader(true, Encrypted);
+    SealedMetadata metadata = MetadataFor("a.txt", "m", -1);
+    FileKeys pw {"pw"};
 
     CheapKdf cheapKdf;
-
-    void SetUp() override { header.ScramblingMethod = Encrypted; }
 };
 
 TEST_F(EncryptionSteps, ReportProgressInChunksAndPieces)
@@ -28,17 +28,20 @@ TEST_F(EncryptionSteps, ReportProgressInChunksAndPieces)
     const std::string data = RandomBytes(2 * 65536 + 10);
     const std::string plain = dir.Write("plain", data);
     RecordingHost encryptor;
-    ASSERT_TRUE(EncryptFile(encryptor, plain, dir.Path("sealed"), "pw", header));
+    ASSERT_TRUE(EncryptFile(encryptor, plain, dir.Path("sealed"), pw, header, metadata));
     EXPECT_EQ(encryptor.calls, (Calls {"OpenProgress 2014", "SetTotal 131082", "SetPosition 65536",
                                        "SetPosition 131072", "SetPosition 131082", "CloseProgress"}));
-    EXPECT_EQ(ReadBytes(dir.Path("sealed")).size(), 49 + 131082 + 3 * 17u);
+    EXPECT_EQ(ReadBytes(dir.Path("sealed")).size(), 49 + 529 + 131082 + 3 * 17u);
 
     RecordingHost decryptor;
-    ASSERT_TRUE(DecryptFile(decryptor, dir.Path("sealed"), dir.Path("back"), "pw", header));
-    EXPECT_EQ(decryptor.calls, (Calls {"OpenProgress 2015", "SetTotal 131182", "SetPosition 49",
-                                       "SetPosition 65602", "SetPosition 131155", "SetPosition 131182",
+    SealedMetadata opened;
+    ASSERT_TRUE(DecryptFile(decryptor, dir.Path("sealed"), dir.Path("back"), pw, header, &opened));
+    EXPECT_EQ(decryptor.calls, (Calls {"OpenProgress 2015", "SetTotal 131711", "SetPosition 49",
+                                       "SetPosition 65602", "SetPosition 131155", "SetPosition 131711",
                                        "CloseProgress"}));
     EXPECT_EQ(ReadBytes(dir.Path("back")), data);
+    EXPECT_EQ(opened.name, "a.txt");
+    EXPECT_EQ(opened.message, "m");
 }
 
 TEST_F(EncryptionSteps, FileFaultsAreReportedOnce)
@@ -46,7 +49,7 @@ TEST_F(EncryptionSteps, FileFaultsAreReportedOnce)
     const std::string plain = dir.Write("plain", RandomBytes(70000));
     {
         RecordingHost host;
-        ASSERT_TRUE(EncryptFile(host, plain, dir.Path("sealed"), "pw", header));
+        ASSERT_TRUE(EncryptFile(host, plain, dir.Path("sealed"), pw, header, metadata));
     }
     const std::string sealed = dir.Path("sealed");
     struct Case {
@@ -71,8 +74,8 @@ TEST_F(EncryptionSteps, FileFaultsAreReportedOnce)
         FaultyFiles faults;
         faults.Fail(c.op, c.nth, c.suffix);
         RecordingHost host;
-        const bool done = c.decrypt ? DecryptFile(host, sealed, dir.Path("out"), "pw", header)
-                                    : EncryptFile(host, plain, dir.Path("out"), "pw", header);
+        const bool done = c.decrypt ? DecryptFile(host, sealed, dir.Path("out"), pw, header)
+                                    : EncryptFile(host, plain, dir.Path("out"), pw, header, metadata);
         EXPECT_FALSE(done);
         EXPECT_EQ(host.CallsStartingWith("Report"), Calls {c.report});
         EXPECT_TRUE(host.CallsStartingWith("MessageBox").empty());
@@ -84,7 +87,7 @@ TEST_F(EncryptionSteps, DestinationOnAFullDiskFails)
 {
     const std::string plain = dir.Write("plain", RandomBytes(1000));
     RecordingHost host;
-    EXPECT_FALSE(EncryptFile(host, plain, "/dev/full", "pw", header));
+    EXPECT_FALSE(EncryptFile(host, plain, "/dev/full", pw, header, metadata));
     EXPECT_EQ(host.CallsStartingWith("Report"), Calls {"ReportWriteError /dev/full"});
 }
 

@@ -131,7 +131,8 @@ TEST_F(StreamFaults, SpoiltEncryptedFilesFailWithTheirMessage)
     StreamRun good = RunStream(encoder, request, RandomBytes(3 * 65536 + 1000, 3), false, 3);
     ASSERT_EQ(good.outcome, TransferOutcome::Successful);
     const std::string intact = good.bytes;
-    constexpr std::size_t Chunks = 144 + 49;
+    constexpr std::size_t Metadata = 144 + 49;
+    constexpr std::size_t Chunks = Metadata + 529;
     const std::size_t second = Chunks + 65553;
     auto flipped = [&](std::size_t at) {
         std::string b = intact;
@@ -153,18 +154,22 @@ TEST_F(StreamFaults, SpoiltEncryptedFilesFailWithTheirMessage)
         std::string box;
     } cases[] = {
         {"WrongPassphrase", intact, "Right", wrong},
-        {"FlippedFirstChunk", flipped(Chunks + 500), "right", wrong},
+        {"FlippedMetadata", flipped(Metadata + 500), "right", wrong},
+        {"MetadataRemoved", intact.substr(0, Metadata) + intact.substr(Chunks), "right", wrong},
+        {"MetadataTwice", intact.substr(0, Chunks) + intact.substr(Metadata), "right", damaged},
         {"FlippedMessage", flipped(63), "right", wrong},
+        {"FlippedFirstChunk", flipped(Chunks + 500), "right", damaged},
         {"FlippedSecondChunk", flipped(second + 7), "right", damaged},
         {"FlippedLastByte", flipped(intact.size() - 1), "right", damaged},
         {"CutInLastChunk", intact.substr(0, intact.size() - 100), "right", damaged},
         {"CutAtChunkEnd", intact.substr(0, Chunks + 3 * 65553), "right", damaged},
-        {"CutInPrefix", intact.substr(0, Chunks - 9), "right", damaged},
-        {"PrefixAlone", intact.substr(0, Chunks), "right", damaged},
+        {"CutInPrefix", intact.substr(0, Metadata - 9), "right", damaged},
+        {"PrefixAlone", intact.substr(0, Metadata), "right", damaged},
+        {"MetadataAlone", intact.substr(0, Chunks), "right", damaged},
         {"BytesAppended", intact + "tail", "right", damaged},
-        {"TooManyPasses", with(145, std::string("\x41\0\0\0", 4)), "right", damaged},
+        {"TooManyPasses", with(145, std::string("\x11\0\0\0", 4)), "right", damaged},
         {"TooMuchMemory", with(149, std::string("\x01\0\x10\0", 4)), "right", damaged},
-        {"LayoutTwo", with(144, "\x02"), "right", unknown},
+        {"LayoutThree", with(144, "\x03"), "right", unknown},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

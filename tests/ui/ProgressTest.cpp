@@ -227,7 +227,7 @@ TEST_F(ProgressFixture, EncryptionStepsShowTheirBoxBeforeTheKeyDerivation)
     dialog.Send(999, 0);
     const std::string seen = " shown drawn centred placed unfocused";
     EXPECT_EQ(dialog.calls, (Calls {"OpenProgress 2014", "SetTotal 70000 \"Encrypting\"" + seen, "CloseProgress",
-                                    "closed", "OpenProgress 2015", "SetTotal 70083 \"Decrypting\"" + seen,
+                                    "closed", "OpenProgress 2015", "SetTotal 70612 \"Decrypting\"" + seen,
                                     "CloseProgress", "closed"}));
     EXPECT_EQ(ReadBytes(dir.Path("out")), ReadBytes(in));
 }

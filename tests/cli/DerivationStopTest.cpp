@@ -1,0 +1,66 @@
+// zarn-cli as a real process, stopped by a signal while it derives a costly key.
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "codec/Encryption.h"
+#include "support/TestFiles.h"
+#include "transfer/FileKeys.h"
+
+namespace zarn::test {
+namespace {
+
+// A header and a prefix asking for 16 passes over 512 MiB: seconds of work.
+std::string CostlyFile()
+{
+    const ZarnHeader header = SealedHeader(false, Encrypted);
+    std::string bytes(reinterpret_cast<const char*>(&header), HeaderSize);
+    EncryptionPrefix prefix;
+    prefix.cost = {16, 524288};
+    const PrefixBytes p = WritePrefix(prefix);
+    bytes.append(reinterpret_cast<const char*>(p.data()), p.size());
+    return bytes + std::string(600, 'x');
+}
+
+TEST(CliDerivationStop, ASignalEndsTheKeyDerivationAtOnce)
+{
+    const std::string cli = std::string(ZARN_BINARY_DIR) + "/cli/zarn-cli";
+    if (!Exists(cli))
+        GTEST_SKIP() << "zarn-cli is not built";
+    TestDir dir;
+    TestDir temporaries;
+    const std::string file = dir.Write("costly.zrn", CostlyFile());
+    const std::string pass = dir.Write("pass", "pw\n");
+    ASSERT_EQ(::chmod(pass.c_str(), 0600), 0);
+    ::alarm(20);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = ::fork();
+    if (child == 0) {
+        int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 2);
+        ::setenv("TMPDIR", temporaries.Root().c_str(), 1);
+        ::execl(cli.c_str(), "zarn-cli", "decode", "-q", "--passphrase-file", pass.c_str(), "-o",
+                dir.Path("out").c_str(), file.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::usleep(300 * 1000);
+    ::kill(child, SIGINT);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const auto took = std::chrono::steady_clock::now() - start;
+    ::alarm(0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    // Far less than the derivation itself takes.
+    EXPECT_LT(took, std::chrono::seconds(2));
+    EXPECT_FALSE(Exists(dir.Path("out")));
+    EXPECT_TRUE(std::filesystem::is_empty(temporaries.Root()));
+}
+
+} // namespace
+} // namespace zarn::test

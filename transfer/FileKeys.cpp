@@ -1,0 +1,157 @@
+#include "transfer/FileKeys.h"
+
+#include <cstring>
+
+#include <sodium.h>
+
+#include "platform/Clock.h"
+#include "transfer/KeyDerivation.h"
+
+namespace zarn {
+
+using stream::Fault;
+
+FileKeys KeysOf(const TransferRequest& request)
+{
+    FileKeys keys;
+    keys.passphrase = request.passphrase;
+    keys.recipients = request.recipients;
+    if (request.identities)
+        keys.identities = *request.identities;
+    keys.opened = request.fileKey.get();
+    return keys;
+}
+
+std::uint8_t EncryptionMethodFor(const FileKeys& keys) { return keys.recipients.empty() ? Encrypted : ToRecipients; }
+
+bool HasSealedTexts(const ZarnHeader& header)
+{
+    return header.ScramblingMethod == ToRecipients ||
+           (header.ScramblingMethod == Encrypted && header.GetEncodedAt() == 0 &&
+            header.SourceFileNameText().empty() && header.MessageText().empty());
+}
+
+ZarnHeader SealedHeader(bool compressed, std::uint8_t method)
+{
+    ZarnHeader header = FillHeader(compressed, false, 0, "", "");
+    header.ScramblingMethod = method;
+    header.SetEncodedAt(0);
+    return header;
+}
+
+std::string SealedName(std::string_view path)
+{
+    const std::size_t slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+SealedMetadata MetadataFor(std::string_view name, std::string_view message, std::int64_t length)
+{
+    SealedMetadata metadata;
+    metadata.name = std::string(name);
+    metadata.message = std::string(message);
+    const std::uint32_t packed = PackEncodedAt(platform::Now());
+    metadata.date = static_cast<std::uint16_t>(packed >> 16);
+    metadata.time = static_cast<std::uint16_t>(packed);
+    metadata.length = length < 0 ? UnknownLength : static_cast<std::uint64_t>(length);
+    return metadata;
+}
+
+Fault FaultOf(OpenResult result)
+{
+    switch (result) {
+    case OpenResult::Ok: return Fault::None;
+    case OpenResult::WrongPassphrase: return Fault::WrongPassphrase;
+    case OpenResult::Damaged: return Fault::Damaged;
+    case OpenResult::UnknownLayout: return Fault::UnknownLayout;
+    case OpenResult::NoMemory: return Fault::NoMemory;
+    case OpenResult::NotForUs: return Fault::NotForUs;
+    }
+    return Fault::Damaged;
+}
+
+namespace {
+
+Fault FaultOf(Derivation derivation)
+{
+    switch (derivation) {
+    case Derivation::Done: return Fault::None;
+    case Derivation::NoMemory: return Fault::NoMemory;
+    case Derivation::Stopped: return Fault::Interrupted;
+    }
+    return Fault::NoMemory;
+}
+
+std::span<const std::uint8_t> Bytes(std::string_view text)
+{
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+} // namespace
+
+Fault MakeFileKey(const FileKeys& keys, SecretBytes& key, std::vector<std::uint8_t>& keyPart)
+{
+    if (!CryptoReady())
+        return Fault::NoMemory;
+    if (!keys.recipients.empty())
+        return SealFileKey(keys.recipients, key, keyPart) ? Fault::None : Fault::NoMemory;
+    EncryptionPrefix prefix;
+    prefix.cost = WriteKdfCost();
+    randombytes_buf(prefix.salt.data(), prefix.salt.size());
+    if (Fault fault = FaultOf(DeriveKeyUnlessStopped(Bytes(keys.passphrase), prefix.salt, prefix.cost, key));
+        fault != Fault::None)
+        return fault;
+    const PrefixBytes bytes = WritePrefix(prefix);
+    keyPart.assign(bytes.begin(), bytes.end() - StreamHeaderSize);
+    return Fault::None;
+}
+
+Fault OpenFileKey(std::uint8_t method, const FileKeys& keys, const ReadExactly& read, OpenedKey& opened)
+{
+    if (method == ToRecipients) {
+        opened.prefix.assign(RecipientsCountSize, 0);
+        if (Fault fault = read(opened.prefix.data(), RecipientsCountSize); fault != Fault::None)
+            return fault;
+        std::size_t count = 0;
+        if (OpenResult r = ParseRecipientCount(std::span<const std::uint8_t, RecipientsCountSize>(
+                opened.prefix.data(), RecipientsCountSize), count);
+            r != OpenResult::Ok)
+            return FaultOf(r);
+        opened.prefix.resize(RecipientsPrefixSize(count));
+        if (Fault fault = read(opened.prefix.data() + RecipientsCountSize, opened.prefix.size() - RecipientsCountSize);
+            fault != Fault::None)
+            return fault;
+        opened.layout = ChunkLayout::SealedMetadata;
+        opened.wrongKeyFirst = false;
+        if (keys.opened != nullptr) {
+            opened.key = SecretBytes(keys.opened->Size());
+            if (!opened.key.Valid())
+                return Fault::NoMemory;
+            std::memcpy(opened.key.Data(), keys.opened->Data(), keys.opened->Size());
+            return Fault::None;
+        }
+        return FaultOf(OpenFileKey(opened.prefix, keys.identities, opened.key));
+    }
+    PrefixBytes bytes {};
+    if (Fault fault = read(bytes.data(), bytes.size()); fault != Fault::None)
+        return fault;
+    EncryptionPrefix prefix;
+    switch (ParsePrefix(bytes, prefix)) {
+    case PrefixCheck::UnknownLayout: return Fault::UnknownLayout;
+    case PrefixCheck::OutOfRange: return Fault::Damaged;
+    case PrefixCheck::Usable: break;
+    }
+    opened.prefix.assign(bytes.begin(), bytes.end());
+    opened.layout = prefix.layout == PlainMetadataLayout ? ChunkLayout::PlainMetadata : ChunkLayout::SealedMetadata;
+    opened.wrongKeyFirst = true;
+    if (keys.opened != nullptr) {
+        opened.key = SecretBytes(keys.opened->Size());
+        if (!opened.key.Valid())
+            return Fault::NoMemory;
+        std::memcpy(opened.key.Data(), keys.opened->Data(), keys.opened->Size());
+        return Fault::None;
+    }
+    return FaultOf(DeriveKeyUnlessStopped(Bytes(keys.passphrase), prefix.salt, prefix.cost, opened.key));
+}
+
+} // namespace zarn

@@ -1,0 +1,272 @@
+#include "transfer/IdentityFile.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "codec/Crc32.h"
+#include "codec/EncryptionFramer.h"
+#include "codec/Identity.h"
+#include "codec/ZarnHeader.h"
+#include "platform/Files.h"
+#include "transfer/FileKeys.h"
+
+namespace zarn {
+namespace {
+
+using stream::Fault;
+
+// An identity is a few hundred bytes; anything far larger is not one.
+constexpr std::int64_t IdentityLimit = 64 * 1024;
+
+Fault ReadAll(const std::string& path, SecretVector& bytes)
+{
+    platform::FileHandle file = platform::FileHandle::OpenRead(path);
+    if (!file.IsOpen())
+        return Fault::Read;
+    bytes.assign(IdentityLimit + 1, 0);
+    std::size_t got = 0;
+    for (;;) {
+        const std::int64_t n = file.Read(bytes.data() + got, bytes.size() - got);
+        if (n < 0)
+            return Fault::Read;
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+        if (got == bytes.size())
+            return Fault::Damaged;
+    }
+    bytes.resize(got);
+    return Fault::None;
+}
+
+bool HeaderOf(const SecretVector& bytes, ZarnHeader& header)
+{
+    if (bytes.size() < HeaderSize)
+        return false;
+    std::memcpy(&header, bytes.data(), HeaderSize);
+    return header.Magic == HeaderMagic && header.FormatId == CurrentFormatId &&
+           header.CompressionMethod == NotCompressed;
+}
+
+} // namespace
+
+std::string DefaultIdentityPath()
+{
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config != nullptr && config[0] == '/')
+        return std::string(config) + "/zarn/identity.zrn";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/')
+        return std::string(home) + "/.config/zarn/identity.zrn";
+    return {};
+}
+
+std::string DefaultRecipientsPath()
+{
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data != nullptr && data[0] == '/')
+        return std::string(data) + "/zarn/recipients.txt";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/')
+        return std::string(home) + "/.local/share/zarn/recipients.txt";
+    return {};
+}
+
+bool ReadRecipientsFile(const std::string& path, std::vector<Recipient>& recipients, std::string& error)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return true;
+        error = std::strerror(errno);
+        return false;
+    }
+    std::string text;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(n));
+    const int saved = errno;
+    ::close(fd);
+    if (n < 0) {
+        error = std::strerror(saved);
+        return false;
+    }
+    return ParseRecipients(text, recipients, error);
+}
+
+bool MakeFoldersFor(const std::string& path)
+{
+    for (std::size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1)) {
+        const std::string folder = path.substr(0, at);
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return true;
+}
+
+bool AddRecipient(const std::string& path, const Recipient& recipient, std::string& error)
+{
+    if (!MakeFoldersFor(path)) {
+        error = std::strerror(errno);
+        return false;
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    std::string label = recipient.label;
+    for (char& c : label)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    const std::string line = PublicKeyText(recipient.key) + (label.empty() ? "" : " " + label) + "\n";
+    const bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    const int saved = errno;
+    ::close(fd);
+    if (!ok)
+        error = std::strerror(saved);
+    return ok;
+}
+
+bool IdentityNeedsPassphrase(const std::string& path)
+{
+    SecretVector bytes;
+    ZarnHeader header;
+    return ReadAll(path, bytes) == Fault::None && HeaderOf(bytes, header) && header.ScramblingMethod == Encrypted;
+}
+
+Fault ReadIdentity(const std::string& path, std::string_view passphrase, KeyPair& pair)
+{
+    SecretVector bytes;
+    if (Fault fault = ReadAll(path, bytes); fault != Fault::None)
+        return fault;
+    ZarnHeader header;
+    if (!HeaderOf(bytes, header))
+        return Fault::Damaged;
+    const std::span<const std::uint8_t> data(bytes.data() + HeaderSize, bytes.size() - HeaderSize);
+    if (header.ScramblingMethod == NotScrambled) {
+        const std::optional<std::uint32_t> check = header.StoredCheck();
+        if (check && *check != UpdateCrc32(0, data))
+            return Fault::Damaged;
+        const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
+        return ParseIdentity(text, pair) ? Fault::None : Fault::Damaged;
+    }
+    if (header.ScramblingMethod != Encrypted)
+        return Fault::Damaged;
+    std::size_t at = 0;
+    const ReadExactly read = [&](std::uint8_t* into, std::size_t count) {
+        if (data.size() - at < count)
+            return Fault::Damaged;
+        std::memcpy(into, data.data() + at, count);
+        at += count;
+        return Fault::None;
+    };
+    FileKeys keys;
+    keys.passphrase = passphrase;
+    OpenedKey opened;
+    if (Fault fault = OpenFileKey(Encrypted, keys, read, opened); fault != Fault::None)
+        return fault;
+    DecryptFramer framer;
+    if (Fault fault = FaultOf(framer.Begin(opened.key, opened.prefix,
+                                           std::span<const std::uint8_t, HeaderSize>(bytes.data(), HeaderSize),
+                                           opened.layout, opened.wrongKeyFirst));
+        fault != Fault::None)
+        return fault;
+    SecretString text;
+    std::span<const std::uint8_t> rest = data.subspan(at);
+    std::span<const std::uint8_t> piece;
+    while (!rest.empty()) {
+        std::size_t used = 0;
+        if (Fault fault = FaultOf(framer.Update(rest, used, piece)); fault != Fault::None)
+            return fault;
+        text.append(reinterpret_cast<const char*>(piece.data()), piece.size());
+        rest = rest.subspan(used);
+    }
+    if (Fault fault = FaultOf(framer.End(piece)); fault != Fault::None)
+        return fault;
+    text.append(reinterpret_cast<const char*>(piece.data()), piece.size());
+    return ParseIdentity(text, pair) ? Fault::None : Fault::Damaged;
+}
+
+IdentityWrite WriteIdentity(const std::string& path, const KeyPair& pair, std::string_view passphrase,
+                            bool overwrite, std::string& error)
+{
+    const SecretString text = IdentityText(pair);
+    const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    SecretVector bytes;
+    ZarnHeader header;
+    if (passphrase.empty()) {
+        header = FillHeader(false, false, 0, "", "");
+        header.SetStoredCheck(UpdateCrc32(0, data));
+        const auto* h = reinterpret_cast<const std::uint8_t*>(&header);
+        bytes.assign(h, h + HeaderSize);
+        bytes.insert(bytes.end(), data.begin(), data.end());
+    } else {
+        header = SealedHeader(false, Encrypted);
+        FileKeys keys;
+        keys.passphrase = passphrase;
+        SecretBytes key;
+        std::vector<std::uint8_t> keyPart;
+        std::vector<std::uint8_t> out;
+        const auto* h = reinterpret_cast<const std::uint8_t*>(&header);
+        EncryptFramer framer;
+        if (MakeFileKey(keys, key, keyPart) != Fault::None ||
+            !framer.Begin(key, keyPart, std::span<const std::uint8_t, HeaderSize>(h, HeaderSize), SealedMetadata {},
+                          out)) {
+            error = "the identity cannot be encrypted";
+            return IdentityWrite::Failed;
+        }
+        framer.Update(data, out);
+        framer.End(out);
+        bytes.assign(h, h + HeaderSize);
+        bytes.insert(bytes.end(), out.begin(), out.end());
+    }
+    if (!overwrite && ::access(path.c_str(), F_OK) == 0)
+        return IdentityWrite::Exists;
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // mode 0600
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return IdentityWrite::Failed;
+    }
+    bool ok = ::fchmod(fd, 0600) == 0;
+    for (std::size_t at = 0; ok && at < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        at += ok ? static_cast<std::size_t>(n) : 0;
+    }
+    ok = ok && ::fsync(fd) == 0;
+    int saved = errno;
+    ok = ::close(fd) == 0 && ok;
+    if (ok) {
+        // Without consent an identity that appeared meanwhile stays.
+        if (overwrite) {
+            ok = ::rename(temp.c_str(), path.c_str()) == 0;
+        } else if (::link(temp.c_str(), path.c_str()) != 0) {
+            saved = errno;
+            ::unlink(temp.c_str());
+            if (saved == EEXIST)
+                return IdentityWrite::Exists;
+            error = std::strerror(saved);
+            return IdentityWrite::Failed;
+        } else {
+            ::unlink(temp.c_str());
+        }
+        saved = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        error = std::strerror(saved);
+        return IdentityWrite::Failed;
+    }
+    return IdentityWrite::Written;
+}
+
+} // namespace zarn

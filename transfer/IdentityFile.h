@@ -1,0 +1,52 @@
+#pragma once
+// The identity file: a ZARN file whose data is the identity text of
+// codec/Identity.h, encrypted with a passphrase (method 3, not compressed) or,
+// by the user's explicit choice, unprotected (a header, methods 2 and 1, and
+// the data's check). Always mode 0600.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "codec/Recipients.h"
+#include "transfer/StreamFaults.h"
+
+namespace zarn {
+
+// The default identity: $XDG_CONFIG_HOME/zarn/identity.zrn, or
+// ~/.config/zarn/identity.zrn; "" when neither can be told.
+std::string DefaultIdentityPath();
+
+// The dialog's list of recipients: $XDG_DATA_HOME/zarn/recipients.txt, or
+// ~/.local/share/zarn/recipients.txt; "" when neither can be told.
+std::string DefaultRecipientsPath();
+
+// The recipients the file at `path` lists; none when it does not exist.
+// False with `error` for a file that cannot be read or holds a bad line.
+[[nodiscard]] bool ReadRecipientsFile(const std::string& path, std::vector<Recipient>& recipients,
+                                      std::string& error);
+
+// Adds the line "KEY LABEL" to the file at `path`, made (mode 0600, its
+// folders 0700) when missing; false with the system's reason.
+[[nodiscard]] bool AddRecipient(const std::string& path, const Recipient& recipient, std::string& error);
+
+// Makes every missing folder above `path`, mode 0700.
+bool MakeFoldersFor(const std::string& path);
+
+// True when the identity at `path` is protected by a passphrase; false also
+// when it cannot be read (ReadIdentity then says why).
+bool IdentityNeedsPassphrase(const std::string& path);
+
+// Read when the file cannot be read, Damaged when it is no identity,
+// WrongPassphrase, NoMemory.
+[[nodiscard]] stream::Fault ReadIdentity(const std::string& path, std::string_view passphrase, KeyPair& pair);
+
+enum class IdentityWrite { Written, Exists, Failed };
+
+// Writes `pair` to `path` (protected when `passphrase` is not empty) as a new
+// file that replaces an old one only with `overwrite`. On Failed `error`
+// holds the system's reason.
+[[nodiscard]] IdentityWrite WriteIdentity(const std::string& path, const KeyPair& pair, std::string_view passphrase,
+                                          bool overwrite, std::string& error);
+
+} // namespace zarn

@@ -1,0 +1,223 @@
+#include "ui/RecipientsDialog.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <sys/stat.h>
+
+#include "codec/Encryption.h"
+#include "transfer/IdentityFile.h"
+#include "ui/FileBoxes.h"
+
+namespace zarn::ui {
+namespace {
+
+QString Text(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// The field's text, then the field emptied; the copy is the caller's to wipe.
+std::string TakeSecret(QLineEdit* edit)
+{
+    QByteArray bytes = edit->text().toUtf8();
+    std::string text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    bytes.fill('\0');
+    edit->clear();
+    return text;
+}
+
+template <class Widget>
+Widget* Named(Widget* widget, const char* name)
+{
+    widget->setObjectName(name);
+    widget->setAccessibleName(QString::fromUtf8(name));
+    return widget;
+}
+
+} // namespace
+
+RecipientsDialog::RecipientsDialog(QWidget* owner, std::string recipientsPath, std::string identityPath,
+                                   const std::vector<PublicKey>& chosen)
+    : QDialog(owner), recipientsPath_(std::move(recipientsPath)), identityPath_(std::move(identityPath))
+{
+    setWindowTitle("Recipients");
+    auto* layout = new QVBoxLayout(this);
+
+    auto* listLabel = new QLabel("Encrypt &to (ticked):", this);
+    list_ = Named(new QListWidget(this), "Recipients");
+    listLabel->setBuddy(list_);
+    layout->addWidget(listLabel);
+    layout->addWidget(list_, 1);
+
+    auto* form = new QFormLayout;
+    pastedKey_ = Named(new QLineEdit(this), "Public key to add");
+    pastedKey_->setPlaceholderText("zarn1...");
+    pastedName_ = Named(new QLineEdit(this), "Name of the recipient");
+    auto* add = Named(new QPushButton("&Add", this), "Add recipient");
+    auto* nameRow = new QHBoxLayout;
+    nameRow->addWidget(pastedName_, 1);
+    nameRow->addWidget(add);
+    form->addRow("&Key:", pastedKey_);
+    form->addRow("&Name:", nameRow);
+    layout->addLayout(form);
+    status_ = Named(new QLabel(this), "Recipients status");
+    status_->setWordWrap(true);
+    layout->addWidget(status_);
+
+    identity_ = Named(new QLabel(this), "Your identity");
+    identity_->setWordWrap(true);
+    layout->addWidget(identity_);
+    auto* identityForm = new QFormLayout;
+    passphrase_ = Named(new QLineEdit(this), "Passphrase of the new identity");
+    again_ = Named(new QLineEdit(this), "The passphrase again");
+    passphrase_->setEchoMode(QLineEdit::Password);
+    again_->setEchoMode(QLineEdit::Password);
+    passphrase_->setMaxLength(static_cast<int>(EncryptionPassphraseLimit));
+    again_->setMaxLength(static_cast<int>(EncryptionPassphraseLimit));
+    identityForm->addRow("&Passphrase:", passphrase_);
+    identityForm->addRow("A&gain:", again_);
+    layout->addLayout(identityForm);
+    unprotected_ = Named(new QCheckBox("&without a passphrase", this), "Identity without a passphrase");
+    auto* identityRow = new QHBoxLayout;
+    make_ = Named(new QPushButton("&Make my identity", this), "Make my identity");
+    auto* choose = Named(new QPushButton("&Choose identity...", this), "Choose identity");
+    identityRow->addWidget(unprotected_);
+    identityRow->addWidget(make_);
+    identityRow->addWidget(choose);
+    layout->addLayout(identityRow);
+    ownKey_ = Named(new QLineEdit(this), "Your public key");
+    ownKey_->setReadOnly(true);
+    auto* copy = Named(new QPushButton("C&opy", this), "Copy your public key");
+    auto* keyRow = new QHBoxLayout;
+    keyRow->addWidget(ownKey_, 1);
+    keyRow->addWidget(copy);
+    layout->addLayout(keyRow);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    layout->addWidget(buttons);
+
+    connect(add, &QPushButton::clicked, this, [this] { AddPasted(); });
+    connect(make_, &QPushButton::clicked, this, [this] { MakeIdentity(); });
+    connect(choose, &QPushButton::clicked, this, [this] { ChooseIdentity(); });
+    connect(copy, &QPushButton::clicked, this, [this] { QApplication::clipboard()->setText(ownKey_->text()); });
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // Within the dialog that owns it.
+    if (owner != nullptr)
+        setMaximumSize(owner->size());
+    Load(chosen);
+    ShowIdentity();
+}
+
+void RecipientsDialog::Load(const std::vector<PublicKey>& chosen)
+{
+    std::vector<Recipient> recipients;
+    std::string error;
+    if (!ReadRecipientsFile(recipientsPath_, recipients, error))
+        status_->setText(Text(recipientsPath_ + ": " + error));
+    for (const Recipient& r : recipients) {
+        auto* row = new QListWidgetItem(Text((r.label.empty() ? std::string() : r.label + "  ") + PublicKeyText(r.key)),
+                                        list_);
+        row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+        const bool ticked = std::find(chosen.begin(), chosen.end(), r.key) != chosen.end();
+        row->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+        keys_.push_back(r.key);
+    }
+}
+
+std::vector<PublicKey> RecipientsDialog::Chosen() const
+{
+    std::vector<PublicKey> chosen;
+    for (int i = 0; i < list_->count(); ++i)
+        if (list_->item(i)->checkState() == Qt::Checked)
+            chosen.push_back(keys_[static_cast<std::size_t>(i)]);
+    return chosen;
+}
+
+void RecipientsDialog::AddPasted()
+{
+    Recipient r;
+    const std::string text = pastedKey_->text().trimmed().toStdString();
+    const KeyTextCheck check = ParsePublicKey(text, r.key);
+    if (check != KeyTextCheck::Usable) {
+        status_->setText(Text("The key " + std::string(KeyTextProblem(check)) + "."));
+        return;
+    }
+    r.label = pastedName_->text().trimmed().toStdString();
+    std::string error;
+    if (!AddRecipient(recipientsPath_, r, error)) {
+        status_->setText(Text(recipientsPath_ + ": " + error));
+        return;
+    }
+    auto* row = new QListWidgetItem(Text((r.label.empty() ? std::string() : r.label + "  ") + PublicKeyText(r.key)),
+                                    list_);
+    row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+    row->setCheckState(Qt::Checked);
+    keys_.push_back(r.key);
+    pastedKey_->clear();
+    pastedName_->clear();
+    status_->setText(Text("Added " + (r.label.empty() ? std::string("the key") : r.label) + "."));
+}
+
+void RecipientsDialog::ShowIdentity()
+{
+    struct stat st {};
+    const bool exists = !identityPath_.empty() && ::stat(identityPath_.c_str(), &st) == 0;
+    identity_->setText(Text(exists ? "Your identity: " + identityPath_ : "You have no identity yet."));
+    make_->setEnabled(!exists && !identityPath_.empty());
+    passphrase_->setEnabled(!exists);
+    again_->setEnabled(!exists);
+    unprotected_->setEnabled(!exists);
+}
+
+void RecipientsDialog::MakeIdentity()
+{
+    std::string passphrase = TakeSecret(passphrase_);
+    std::string again = TakeSecret(again_);
+    const bool agree = passphrase == again;
+    WipeText(again);
+    if (!agree || (passphrase.empty() && !unprotected_->isChecked())) {
+        WipeText(passphrase);
+        status_->setText(agree ? "Type a passphrase twice, or tick \"without a passphrase\"."
+                               : "The two passphrases differ.");
+        return;
+    }
+    KeyPair pair;
+    std::string error;
+    IdentityWrite written = IdentityWrite::Failed;
+    if (!MakeKeyPair(pair))
+        error = "no key pair can be made";
+    else if (!MakeFoldersFor(identityPath_))
+        error = std::strerror(errno);
+    else
+        written = WriteIdentity(identityPath_, pair, passphrase, false, error);
+    WipeText(passphrase);
+    if (written != IdentityWrite::Written) {
+        status_->setText(Text(identityPath_ + ": " + (written == IdentityWrite::Exists ? "exists already" : error)));
+        return;
+    }
+    ownKey_->setText(Text(PublicKeyText(pair.publicKey)));
+    status_->setText("Your identity is made: give your public key to those who send you files.");
+    ShowIdentity();
+}
+
+void RecipientsDialog::ChooseIdentity()
+{
+    if (auto chosen = ChooseFile(this, FileBoxKind::Open, "Identity")) {
+        identityPath_ = *chosen;
+        ownKey_->clear();
+        ShowIdentity();
+    }
+}
+
+} // namespace zarn::ui
