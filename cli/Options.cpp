@@ -13,7 +13,7 @@ enum Flag : int {
     Compress = 'c', Uuencode = 'u', Message = 'm', AskPassphrase = 'p', Force = 'f', Quiet = 'q',
     Lines = 'n', Help = 'h', Version = 'V', Output = 'o', TargetDirectory = 't', Encrypt = 'e',
     Threads = 'T',
-    NoCompress = 256, Header, NoHeader, PassphraseFile, PassphraseFd,
+    NoCompress = 256, Header, NoHeader, PassphraseFile, PassphraseFd, SyncAlways,
 };
 
 const char shortFlags[] = ":cum:pfqn:hVo:t:eT:";
@@ -35,6 +35,7 @@ const option longFlags[] = {
     {"target-directory", required_argument, nullptr, TargetDirectory},
     {"encrypt", no_argument, nullptr, Encrypt},
     {"threads", required_argument, nullptr, Threads},
+    {"sync", no_argument, nullptr, SyncAlways},
     {"help", no_argument, nullptr, Help},
     {"version", no_argument, nullptr, Version},
     {nullptr, 0, nullptr, 0},
@@ -51,7 +52,8 @@ bool Accepts(Command command, int flag)
     if (flag == Help || flag == Version)
         return true;
     const bool transfer = flag == PassphraseFile || flag == PassphraseFd || flag == AskPassphrase ||
-                          flag == Force || flag == Quiet || flag == Output || flag == TargetDirectory;
+                          flag == Force || flag == Quiet || flag == Output || flag == TargetDirectory ||
+                          flag == SyncAlways;
     switch (command) {
     case Command::Encode:
         return flag != Lines;
@@ -134,6 +136,7 @@ public:
         case Message: o_.message = value; break;
         case Force: o_.force = true; break;
         case Quiet: o_.quiet = true; break;
+        case SyncAlways: o_.sync = true; break;
         case Encrypt: o_.encrypt = true; break;
         case Help: help_ = true; break;
         case Version: version_ = true; break;
@@ -359,6 +362,8 @@ std::string UsageText()
            "  -q, --quiet              no progress line\n"
            "  -n, --lines LINES        dump at most LINES lines\n"
            "  -T, --threads N          encode or decode on N threads (default: every core)\n"
+           "      --sync               put DEST on storage before ending, even when it\n"
+           "                           replaces no file (a replaced DEST always is)\n"
            "  -h, --help               this text\n"
            "  -V, --version            the version\n"
            "Long options may be abbreviated where that is unambiguous.\n"

@@ -28,6 +28,7 @@ struct Options {
     std::optional<std::string> output;           // -o: the DEST of a single SOURCE
     std::optional<std::string> targetDirectory;  // -t: the folder every SOURCE goes to
     unsigned threads = 0;  // 0: every online core
+    bool sync = false;     // sync a new DEST even when it replaces nothing
     std::vector<std::string> operands;
 };
 

@@ -15,8 +15,10 @@ namespace zarn::cli {
 // or onto `console.out` when `toStdout`. A file destination is written as a
 // new file in its folder that replaces it only when the run succeeded; after
 // a failure the new file is erased and the old destination stays as it was.
+// The new file is synced before it replaces an existing destination, and with
+// `syncAlways` also when it replaces nothing.
 [[nodiscard]] TransferOutcome StreamTransfer(ConsoleHost& host, Console& console, StreamSource& source,
                                              const TransferRequest& request, bool decode, bool toStdout,
-                                             unsigned threads);
+                                             unsigned threads, bool syncAlways = false);
 
 } // namespace zarn::cli

@@ -161,7 +161,8 @@ private:
             request.passphrase.clear();
             decode = false;
         }
-        TransferOutcome outcome = StreamTransfer(host_, console_, source_, request, decode, toStdout_, o_.threads);
+        TransferOutcome outcome = StreamTransfer(host_, console_, source_, request, decode, toStdout_, o_.threads,
+                                                 o_.sync);
         WipeText(request.passphrase);
         return outcome == TransferOutcome::Successful && !Interrupted() ? GoOn : ExitFailed;
     }

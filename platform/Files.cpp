@@ -92,7 +92,8 @@ public:
         }
         return static_cast<std::int64_t>(done);
     }
-    bool Sync(Handle handle) override { return ::fdatasync(Fd(handle)) == 0; }
+    // Data and metadata: a file renamed into place keeps its mode and time.
+    bool Sync(Handle handle) override { return ::fsync(Fd(handle)) == 0; }
     bool Close(Handle handle) override { return ::close(Fd(handle)) == 0; }
 
 private:
@@ -152,7 +153,7 @@ FileAttributes AttributesOf(const std::string& path)
     return attributes;
 }
 
-bool ApplyAndSync(Handle handle, const FileAttributes& attributes)
+bool ApplyAttributes(Handle handle, const FileAttributes& attributes)
 {
     const int fd = handle - 1;
     struct timespec times[2] {};
@@ -163,7 +164,18 @@ bool ApplyAndSync(Handle handle, const FileAttributes& attributes)
     } else {
         times[1].tv_nsec = UTIME_NOW;
     }
-    return ::fchmod(fd, attributes.mode & 0777) == 0 && ::futimens(fd, times) == 0 && ::fsync(fd) == 0;
+    return ::fchmod(fd, attributes.mode & 0777) == 0 && ::futimens(fd, times) == 0;
+}
+
+bool ApplyAndSync(Handle handle, const FileAttributes& attributes)
+{
+    return ApplyAttributes(handle, attributes) && ::fsync(Fd(handle)) == 0;
+}
+
+void StartWriteback(Handle handle, std::int64_t offset, std::int64_t length)
+{
+    if (handle > 0)
+        (void)::sync_file_range(Fd(handle), offset, length, SYNC_FILE_RANGE_WRITE);
 }
 
 bool SyncFolderOf(const std::string& path)

@@ -41,6 +41,7 @@ NewDestination::~NewDestination()
 bool NewDestination::Open()
 {
     direct_ = !platform::WrittenByRename(path_);
+    replaces_ = platform::EntryExists(path_);
     if (direct_) {
         file_ = platform::FileHandle::Create(path_);
     } else {
@@ -66,8 +67,11 @@ bool NewDestination::Open()
 
 bool NewDestination::Write(const void* buffer, std::size_t count)
 {
-    if (count == 0 || file_.Write(buffer, count))
+    if (count == 0 || file_.Write(buffer, count)) {
+        if (SyncsAtCommit() && !direct_)
+            writeBehind_.Wrote(file_.Get(), count);
         return true;
+    }
     host_.ReportWriteError(path_);
     return false;
 }
@@ -85,18 +89,31 @@ bool NewDestination::Commit(const platform::FileAttributes& attributes)
         }
         return true;
     }
-    if (!platform::ApplyAndSync(file_.Get(), attributes) || !file_.Close()) {
+    bool sync = syncAlways_ || platform::EntryExists(path_);
+    if (!platform::ApplyAttributes(file_.Get(), attributes) || (sync && !file_.Sync()) || !file_.Close()) {
         host_.ReportWriteError(path_);
         return false;
     }
-    if (!platform::Files().Rename(newPath_, path_, overwrite_)) {
+    bool renamed = platform::Files().Rename(newPath_, path_, overwrite_ && sync);
+    if (!renamed && !sync && overwrite_ && platform::EntryExists(path_)) {
+        // A name that appeared meanwhile is replaced only once the new file is on storage.
+        sync = true;
+        platform::FileHandle written = platform::FileHandle::OpenRead(newPath_);
+        if (!written.IsOpen() || !written.Sync()) {
+            host_.ReportWriteError(path_);
+            return false;
+        }
+        renamed = platform::Files().Rename(newPath_, path_, true);
+    }
+    if (!renamed) {
         // Without consent a name that appeared meanwhile stays as it is.
         host_.ReportCreateError(path_);
         return false;
     }
     committed_ = true;
     platform::ForgetPendingFile(newPath_);
-    platform::SyncFolderOf(path_);
+    if (sync)
+        platform::SyncFolderOf(path_);
     return true;
 }
 
@@ -107,6 +124,18 @@ void NewDestination::Discard()
         return;
     EraseFile(host_, newPath_);
     platform::ForgetPendingFile(newPath_);
+}
+
+bool PersistFile(StepHost& host, const std::string& path)
+{
+    if (!platform::WrittenByRename(path))
+        return true;
+    platform::FileHandle file = platform::FileHandle::OpenRead(path);
+    if (!file.IsOpen() || !file.Sync() || !platform::SyncFolderOf(path)) {
+        host.ReportWriteError(path);
+        return false;
+    }
+    return true;
 }
 
 } // namespace zarn
