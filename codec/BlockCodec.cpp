@@ -161,6 +161,8 @@ inline void CompressFast(const std::uint8_t* b, std::size_t n, std::uint8_t* d, 
     // loop, where they need not wait for one another.
     std::uint16_t slots[ChunkSize];
     HashSlots(b, end, slots);
+    // Whole control words while each of their items has room: at most 4
+    // output bytes an item, so out + 64 <= n keeps every item within n.
     while (in < end && out <= n) {
         if (items == ItemsPerWord) {
             Put16(d + wordAt, word & 0xFFFF);
@@ -168,43 +170,46 @@ inline void CompressFast(const std::uint8_t* b, std::size_t n, std::uint8_t* d, 
             out += 2;
             items = 0;
         }
-        ++items;
-        const std::uint8_t* p = b + in;
-        const std::uint64_t head = Load64(p);
-        if (std::rotl(head, 8) == head) [[unlikely]] {
-            // Eight equal bytes: perhaps a run.
-            const std::size_t run = RunLength(p, std::min(n - in, MaxRun));
-            if (run >= MinRun) {
-                d[out] = 0;
-                Put16(d + out + 1, run - MinRun);
-                d[out + 3] = p[0];
-                out += 4;
-                in += run;
-                word = (word << 1) | 1;
+        const bool roomy = out + 4 * ItemsPerWord <= n;
+        do {
+            ++items;
+            const std::uint8_t* p = b + in;
+            const std::uint64_t head = Load64(p);
+            if (std::rotl(head, 8) == head) [[unlikely]] {
+                // Eight equal bytes: perhaps a run.
+                const std::size_t run = RunLength(p, std::min(n - in, MaxRun));
+                if (run >= MinRun) {
+                    d[out] = 0;
+                    Put16(d + out + 1, run - MinRun);
+                    d[out + 3] = p[0];
+                    out += 4;
+                    in += run;
+                    word = (word << 1) | 1;
+                    continue;
+                }
+            }
+            const unsigned slot = slots[in];
+            const std::size_t c = table[slot];
+            table[slot] = static_cast<std::uint16_t>(in);
+            const std::size_t distance = in - c;  // huge for NoPosition
+            const std::size_t far = static_cast<std::size_t>(distance > MaxDistance);
+            // NoPosition reads p itself, within the block.
+            const std::size_t from = std::min(c, in);
+            const std::uint64_t diff = Load64(b + from) ^ head;
+            if (((diff & 0xFFFFFF) | far) != 0) {
+                d[out++] = p[0];
+                ++in;
+                word <<= 1;
                 continue;
             }
-        }
-        const unsigned slot = slots[in];
-        const std::size_t c = table[slot];
-        table[slot] = static_cast<std::uint16_t>(in);
-        const std::size_t distance = in - c;  // huge for NoPosition
-        const std::size_t far = static_cast<std::size_t>(distance > MaxDistance);
-        // NoPosition reads p itself, within the block.
-        const std::size_t from = std::min(c, in);
-        const std::uint64_t diff = Load64(b + from) ^ head;
-        if (((diff & 0xFFFFFF) | far) != 0) {
-            d[out++] = p[0];
-            ++in;
-            word <<= 1;
-            continue;
-        }
-        std::size_t length = static_cast<std::size_t>(std::countr_zero(diff)) >> 3;
-        if (length == 8) [[unlikely]]
-            length = CommonLength18(b + c, p);
-        Put16(d + out, distance * 16 + (length - MinCopy));
-        out += 2;
-        in += length;
-        word = (word << 1) | 1;
+            std::size_t length = static_cast<std::size_t>(std::countr_zero(diff)) >> 3;
+            if (length == 8) [[unlikely]]
+                length = CommonLength18(b + c, p);
+            Put16(d + out, distance * 16 + (length - MinCopy));
+            out += 2;
+            in += length;
+            word = (word << 1) | 1;
+        } while (roomy && items < ItemsPerWord && in < end);
     }
 }
 
