@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -67,9 +68,21 @@ std::string Scratch(const std::string& name)
     return std::filesystem::path(CorpusFile(CorpusBytes)).parent_path() / ("zarn-bench-" + name);
 }
 
-void BM_CompressBlock(benchmark::State& state)
+// Bytes that do not compress: every block comes out stored.
+const std::vector<std::uint8_t>& Incompressible()
 {
-    const auto& plain = Plain();
+    static const std::vector<std::uint8_t> noise = [] {
+        std::vector<std::uint8_t> bytes(Plain().size());
+        std::mt19937_64 random(25);
+        for (auto& b : bytes)
+            b = static_cast<std::uint8_t>(random());
+        return bytes;
+    }();
+    return noise;
+}
+
+void CompressBlocks(benchmark::State& state, const std::vector<std::uint8_t>& plain)
+{
     std::vector<std::uint8_t> out(BufferSize);
     std::size_t total = 0;
     for (auto _ : state) {
@@ -82,6 +95,9 @@ void BM_CompressBlock(benchmark::State& state)
     }
     Finish(state, static_cast<double>(total) / static_cast<double>(plain.size()));
 }
+
+void BM_CompressBlock(benchmark::State& state) { CompressBlocks(state, Plain()); }
+void BM_CompressBlockIncompressible(benchmark::State& state) { CompressBlocks(state, Incompressible()); }
 
 void BM_DecompressBlock(benchmark::State& state)
 {
@@ -166,6 +182,7 @@ void BM_GzipDecompress(benchmark::State& state)
 }
 
 BENCHMARK(BM_CompressBlock)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompressBlockIncompressible)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecompressBlock)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompressFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecompressFile)->Unit(benchmark::kMillisecond)->UseRealTime();

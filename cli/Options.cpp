@@ -15,7 +15,7 @@ enum Flag : int {
     Compress = 'c', Uuencode = 'u', Message = 'm', AskPassphrase = 'p', Force = 'f', Quiet = 'q',
     Lines = 'n', Help = 'h', Version = 'V', Output = 'o', OutputDirectory = 't', Encrypt = 'e',
     Threads = 'T', Verbose = 'v', Keep = 'k', Recipient = 'r', RecipientsFile = 'R', Identity = 'i',
-    NoCompress = 256, Header, NoHeader, PassphraseFile, PassphraseFd, Remove, Json, NoPassphrase,
+    NoCompress = 256, Header, NoHeader, PassphraseFile, PassphraseFd, Remove, Json, NoPassphrase, SyncAlways,
 };
 
 constexpr unsigned Bit(Command command) { return 1u << static_cast<unsigned>(command); }
@@ -44,6 +44,8 @@ const std::vector<OptionSpec> optionTable = {
     {0, "rm", nullptr, Remove, E | D, GeneralOptions,
      N_("erase each SOURCE once its output is in place\nand read back")},
     {'k', "keep", nullptr, Keep, E | D, GeneralOptions, N_("keep every SOURCE (the default)")},
+    {0, "sync", nullptr, SyncAlways, E | D, GeneralOptions,
+     N_("put the output on storage before ending, even\nwhen it replaces no file")},
     {'q', "quiet", nullptr, Quiet, E | D | T, GeneralOptions, N_("nothing on standard error but failures")},
     {'v', "verbose", nullptr, Verbose, E | D | T, GeneralOptions,
      N_("a line on standard error for every SOURCE done")},
@@ -177,6 +179,7 @@ public:
         case Remove: o_.remove = true; break;
         case Keep: o_.remove = false; break;
         case Json: o_.json = true; break;
+        case SyncAlways: o_.sync = true; break;
         case Encrypt: o_.encrypt = true; break;
         case Recipient: o_.recipients.push_back(value); break;
         case RecipientsFile: o_.recipientsFiles.push_back(value); break;

@@ -33,6 +33,7 @@ struct Options {
     std::optional<std::string> output;           // -o: the output of the single source
     std::optional<std::string> outputDirectory;  // -t: the folder every output goes to
     unsigned threads = 0;  // 0: every online core
+    bool sync = false;     // sync a new DEST even when it replaces nothing
 
     // Public keys: -r KEY and -R FILE to encode to (method 4), -i FILE to
     // decode with, --no-passphrase for an unprotected identity (keygen).

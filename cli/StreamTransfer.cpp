@@ -81,7 +81,7 @@ TransferOutcome Run(ConsoleHost& host, StreamSource& source, const TransferReque
 
 TransferOutcome StreamTransfer(ConsoleHost& host, Console& console, StreamSource& source,
                                const TransferRequest& request, bool decode, bool toStdout, unsigned threads,
-                               std::int64_t* written)
+                               std::int64_t* written, bool syncAlways)
 {
     if (toStdout) {
         OstreamOutput out(console.out, console.outFd, "standard output");
@@ -95,9 +95,10 @@ TransferOutcome StreamTransfer(ConsoleHost& host, Console& console, StreamSource
     }
     // The new file beside the destination takes its place only when the run succeeded.
     NewDestination out(host, request.destination, request.overwrite);
+    out.SetSyncAlways(syncAlways);
     if (!out.Open())
         return TransferOutcome::Failed;
-    stream::HandleOutput output(out.File().Get(), request.destination);
+    stream::HandleOutput output(out.File().Get(), request.destination, out.SyncsAtCommit());
     TransferOutcome outcome = Run(host, source, request, decode, output, threads, written);
     if (outcome != TransferOutcome::Successful)
         return outcome;

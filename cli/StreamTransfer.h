@@ -16,9 +16,12 @@ namespace zarn::cli {
 // or onto `console.out` when `toStdout`. A file destination is written as a
 // new file in its folder that replaces it only when the run succeeded; after
 // a failure the new file is erased and the old destination stays as it was.
-// `written`, when given, receives the number of bytes written.
+// `written`, when given, receives the number of bytes written. The new file is
+// synced before it replaces an existing destination, and with `syncAlways`
+// also when it replaces nothing.
 [[nodiscard]] TransferOutcome StreamTransfer(ConsoleHost& host, Console& console, StreamSource& source,
                                              const TransferRequest& request, bool decode, bool toStdout,
-                                             unsigned threads, std::int64_t* written = nullptr);
+                                             unsigned threads, std::int64_t* written = nullptr,
+                                             bool syncAlways = false);
 
 } // namespace zarn::cli

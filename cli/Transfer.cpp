@@ -23,6 +23,7 @@
 #include "transfer/HeaderCheck.h"
 #include "transfer/FileKeys.h"
 #include "transfer/Names.h"
+#include "transfer/NewDestination.h"
 #include "transfer/SealedPeek.h"
 #include "transfer/StreamRun.h"
 #include "platform/Files.h"
@@ -288,7 +289,8 @@ private:
                              : stream::EncodeStream(host_, request, source_.Kind(), source_.Input(), output, o_.threads);
             written_ = output.count;
         } else {
-            outcome = StreamTransfer(host_, console_, source_, request, decode, toStdout_, o_.threads, &written_);
+            outcome = StreamTransfer(host_, console_, source_, request, decode, toStdout_, o_.threads, &written_,
+                                     o_.sync);
         }
         WipeText(request.passphrase);
         if (outcome != TransferOutcome::Successful)
@@ -334,7 +336,8 @@ private:
         if (::lstat(path.c_str(), &st) != 0 || st.st_dev != sourceId_.first || st.st_ino != sourceId_.second ||
             st.st_nlink != 1)
             return keep("it changed while it was read");
-        if (!EraseFile(host_, path))
+        // The new file is on storage before its source goes.
+        if (!PersistFile(host_, destination_) || !EraseFile(host_, path))
             return ExitFailed;
         if (platform::EntryExists(path)) {
             host_.Say(path + " is overwritten but could not be deleted");

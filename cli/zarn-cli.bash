@@ -14,7 +14,7 @@ _zarn_cli()
     local command=${words[1]}
     local passphrase="--passphrase-file --passphrase-fd -p --ask-passphrase"
     local report="-q --quiet -v --verbose -T --threads $passphrase"
-    local transfer="-f --force -o --output -t --output-dir --rm -k --keep $report"
+    local transfer="-f --force -o --output -t --output-dir --rm -k --keep --sync $report"
     local options
     case $command in
         encode)

@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zarn {
 namespace {
 
@@ -101,6 +105,195 @@ inline void Put16(std::uint8_t* d, std::size_t value)
     d[1] = static_cast<std::uint8_t>(value);
 }
 
+inline std::uint16_t Load16(const std::uint8_t* p)
+{
+    std::uint16_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The count of equal leading bytes of the 18 at a and at b, without a branch.
+inline std::size_t CommonLength18(const std::uint8_t* a, const std::uint8_t* b)
+{
+    const std::uint64_t first = Load64(a) ^ Load64(b);
+    const std::uint64_t second = Load64(a + 8) ^ Load64(b + 8);
+    const std::uint32_t third = (std::uint32_t {Load16(a + 16)} ^ Load16(b + 16)) | 0x10000u;
+    const std::size_t l1 = static_cast<std::size_t>(std::countr_zero(first)) >> 3;
+    const std::size_t l2 = static_cast<std::size_t>(std::countr_zero(second)) >> 3;
+    const std::size_t l3 = static_cast<std::size_t>(std::countr_zero(third)) >> 3;
+    // l >> 3 is 1 exactly when all eight bytes match.
+    return l1 + (l1 >> 3) * (l2 + (l2 >> 3) * l3);
+}
+
+// The slots of positions 0 to count - 1, each followed by at least two bytes.
+inline void HashSlots(const std::uint8_t* b, std::size_t count, std::uint16_t* slots)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Eight keys at a time: a 16-bit product is the same modulo 65536.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i factor = _mm_set1_epi16(static_cast<short>(40543));
+    for (; i + 8 <= count; i += 8) {
+        const auto at = [&](std::size_t k) {
+            return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + i + k)), zero);
+        };
+        const __m128i key = _mm_xor_si128(_mm_xor_si128(_mm_slli_epi16(at(0), 8), _mm_slli_epi16(at(1), 4)), at(2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(slots + i), _mm_srli_epi16(_mm_mullo_epi16(key, factor), 4));
+    }
+#endif
+    for (; i < count; ++i)
+        slots[i] = static_cast<std::uint16_t>(HashSlot(b[i], b[i + 1], b[i + 2]));
+}
+
+// Codes items while at least MaxCopy bytes are left and the output stays
+// within the block's length, from the state the caller holds. Loads and
+// compares are word-wide with no check of the block's end; a far candidate
+// and one whose first three bytes differ fail the same test.
+inline void CompressFast(const std::uint8_t* b, std::size_t n, std::uint8_t* d, PositionTable& table,
+                         std::size_t& wordAt, std::size_t& out, std::size_t& in, std::size_t& items, unsigned& word)
+{
+    if constexpr (std::endian::native != std::endian::little)
+        return;
+    if (n < MaxCopy)
+        return;
+    const std::size_t end = n - MaxCopy + 1;
+    // Every slot a position of the fast part may look up, found ahead of the
+    // loop, where they need not wait for one another.
+    std::uint16_t slots[ChunkSize];
+    HashSlots(b, end, slots);
+    // Whole control words while each of their items has room: at most 4
+    // output bytes an item, so out + 64 <= n keeps every item within n.
+    while (in < end && out <= n) {
+        if (items == ItemsPerWord) {
+            Put16(d + wordAt, word & 0xFFFF);
+            wordAt = out;
+            out += 2;
+            items = 0;
+        }
+        const bool roomy = out + 4 * ItemsPerWord <= n;
+        do {
+            ++items;
+            const std::uint8_t* p = b + in;
+            const std::uint64_t head = Load64(p);
+            if (std::rotl(head, 8) == head) [[unlikely]] {
+                // Eight equal bytes: perhaps a run.
+                const std::size_t run = RunLength(p, std::min(n - in, MaxRun));
+                if (run >= MinRun) {
+                    d[out] = 0;
+                    Put16(d + out + 1, run - MinRun);
+                    d[out + 3] = p[0];
+                    out += 4;
+                    in += run;
+                    word = (word << 1) | 1;
+                    continue;
+                }
+            }
+            const unsigned slot = slots[in];
+            const std::size_t c = table[slot];
+            table[slot] = static_cast<std::uint16_t>(in);
+            const std::size_t distance = in - c;  // huge for NoPosition
+            const std::size_t far = static_cast<std::size_t>(distance > MaxDistance);
+            // NoPosition reads p itself, within the block.
+            const std::size_t from = std::min(c, in);
+            const std::uint64_t diff = Load64(b + from) ^ head;
+            if (((diff & 0xFFFFFF) | far) != 0) {
+                d[out++] = p[0];
+                ++in;
+                word <<= 1;
+                continue;
+            }
+            std::size_t length = static_cast<std::size_t>(std::countr_zero(diff)) >> 3;
+            if (length == 8) [[unlikely]]
+                length = CommonLength18(b + c, p);
+            Put16(d + out, distance * 16 + (length - MinCopy));
+            out += 2;
+            in += length;
+            word = (word << 1) | 1;
+        } while (roomy && items < ItemsPerWord && in < end);
+    }
+}
+
+// Room a control word needs to be decoded without a check per item: its 16
+// items, at most 4 bytes each, plus the 16 a literal copy reads; the longest
+// copy for each item, plus the 32 a copy or literal copy may write beyond.
+constexpr std::size_t FastInput = 2 + ItemsPerWord * 4 + 16;
+constexpr std::size_t FastRoom = ItemsPerWord * MaxCopy + 32;
+
+// Each byte with its bits in reverse order.
+constexpr std::array<std::uint8_t, 256> ReversedBytes = [] {
+    std::array<std::uint8_t, 256> r {};
+    for (unsigned i = 0; i < 256; ++i)
+        for (unsigned bit = 0; bit < 8; ++bit)
+            if (i & (1u << bit))
+                r[i] |= static_cast<std::uint8_t>(0x80u >> bit);
+    return r;
+}();
+
+// Copies up to 16 literals in one move; bytes past them are scratch.
+inline void CopyLiterals(std::uint8_t* to, const std::uint8_t* from) { std::memcpy(to, from, 16); }
+
+// Decodes whole control words while the block holds FastInput bytes from one
+// on and the destination has FastRoom bytes left (a run also needs its own
+// length besides); stops at the first item that needs the checked path, with
+// the state left for it. Returns false on a copy reaching before the start.
+inline bool DecompressFast(const std::uint8_t* b, std::size_t n, std::uint8_t* d, std::size_t capacity,
+                           std::size_t& in, std::size_t& out, std::uint32_t& word, std::size_t& items)
+{
+    while (n - in >= FastInput && capacity - out >= FastRoom) {
+        const unsigned control = (unsigned {b[in]} << 8) | b[in + 1];
+        in += 2;
+        // Bit k set: item k is a copy or run. Clearing the lowest bit is a
+        // short dependency from one flagged item to the next.
+        unsigned flags = (unsigned {ReversedBytes[control >> 8]}) | (unsigned {ReversedBytes[control & 0xFF]} << 8);
+        std::size_t done = 0;  // items of this word decoded
+        while (flags != 0) {
+            const std::size_t at = static_cast<std::size_t>(std::countr_zero(flags));
+            flags &= flags - 1;
+            const std::size_t literals = at - done;
+            CopyLiterals(d + out, b + in);
+            in += literals;
+            out += literals;
+            const std::size_t first = b[in];
+            const std::size_t second = b[in + 1];
+            const std::size_t distance = (first << 4) | (second >> 4);
+            if (distance == 0) {
+                const std::size_t run = ((second << 8) | b[in + 2]) + MinRun;
+                if (capacity - out < run + FastRoom) {
+                    word = (control << at) & 0xFFFF;
+                    items = ItemsPerWord - at;
+                    return true;
+                }
+                std::memset(d + out, b[in + 3], run);
+                in += 4;
+                out += run;
+            } else {
+                if (distance > out)
+                    return false;
+                const std::size_t length = (second & 15) + MinCopy;
+                std::uint8_t* to = d + out;
+                const std::uint8_t* from = to - distance;
+                if (distance >= 8) {
+                    // Chunks never overlap their own source; bytes past `length` are scratch.
+                    std::memcpy(to, from, 8);
+                    std::memcpy(to + 8, from + 8, 8);
+                    std::memcpy(to + 16, from + 16, 8);
+                } else {
+                    for (std::size_t i = 0; i < length; ++i)
+                        to[i] = from[i];
+                }
+                in += 2;
+                out += length;
+            }
+            done = at + 1;
+        }
+        const std::size_t literals = ItemsPerWord - done;
+        CopyLiterals(d + out, b + in);
+        in += literals;
+        out += literals;
+    }
+    return true;
+}
+
 } // namespace
 
 Match FindMatch(std::span<const std::uint8_t> block, std::size_t position, PositionTable& table)
@@ -134,6 +327,7 @@ std::size_t CompressBlock(std::span<const std::uint8_t> source, std::span<std::u
     std::size_t items = 0;
     unsigned word = 0;
 
+    CompressFast(b, n, d, table, wordAt, out, in, items, word);
     // Each pass writes at most 2 + 4 bytes from out <= n: the slack covers it.
     while (in < n && out <= n) {
         if (items == ItemsPerWord) {
@@ -206,67 +400,65 @@ std::optional<std::size_t> DecompressBlock(std::span<const std::uint8_t> block, 
 
     std::size_t in = 1;
     std::size_t out = 0;
-    while (in < n) {
-        if (n - in < 3)  // a control word and at least one item byte
-            return std::nullopt;
-        std::uint32_t word = (std::uint32_t {b[in]} << 8) | b[in + 1];
-        in += 2;
-        std::size_t items = ItemsPerWord;
-        while (true) {
-            // The literals up to the next flagged item, in one copy.
-            std::size_t literals = std::countl_zero(static_cast<std::uint16_t>(word));
-            literals = std::min({literals, items, n - in});
-            if (capacity - out < literals)
-                return std::nullopt;
-            if (n - in >= ItemsPerWord && capacity - out >= ItemsPerWord)
-                std::memcpy(d + out, b + in, ItemsPerWord);  // bytes past `literals` are scratch
-            else
-                std::memcpy(d + out, b + in, literals);
-            in += literals;
-            out += literals;
-            items -= literals;
-            word <<= literals;
-            if (items == 0 || in == n)
-                break;
+    std::uint32_t word = 0;
+    std::size_t items = 0;  // left in the current control word
+    if (!DecompressFast(b, n, d, capacity, in, out, word, items))
+        return std::nullopt;
 
-            if (n - in < 2)
-                return std::nullopt;
-            const std::size_t first = b[in];
-            const std::size_t second = b[in + 1];
-            const std::size_t distance = (first << 4) | (second >> 4);
-            if (distance == 0) {
-                if (n - in < 4)
-                    return std::nullopt;
-                const std::size_t run = ((second << 8) | b[in + 2]) + MinRun;
-                if (capacity - out < run)
-                    return std::nullopt;
-                std::memset(d + out, b[in + 3], run);
-                in += 4;
-                out += run;
-            } else {
-                const std::size_t length = (second & 15) + MinCopy;
-                if (distance > out || capacity - out < length)
-                    return std::nullopt;
-                std::uint8_t* to = d + out;
-                const std::uint8_t* from = to - distance;
-                if (distance >= 8 && capacity - out >= 24) {
-                    // Chunks of 8 never overlap their own source; bytes written past
-                    // `length` lie within the capacity and are not part of the result.
-                    std::memcpy(to, from, 8);
-                    std::memcpy(to + 8, from + 8, 8);
-                    if (length > 16)
-                        std::memcpy(to + 16, from + 16, 8);
-                } else {
-                    for (std::size_t i = 0; i < length; ++i)
-                        to[i] = from[i];
-                }
-                in += 2;
-                out += length;
-            }
-            word <<= 1;
-            if (--items == 0 || in == n)
+    while (true) {
+        if (items == 0) {
+            if (in == n)
                 break;
+            if (n - in < 3)  // a control word and at least one item byte
+                return std::nullopt;
+            word = (std::uint32_t {b[in]} << 8) | b[in + 1];
+            in += 2;
+            items = ItemsPerWord;
         }
+        // The literals up to the next flagged item, in one copy.
+        std::size_t literals = std::countl_zero(static_cast<std::uint16_t>(word));
+        literals = std::min({literals, items, n - in});
+        if (capacity - out < literals)
+            return std::nullopt;
+        std::memcpy(d + out, b + in, literals);
+        in += literals;
+        out += literals;
+        items -= literals;
+        word <<= literals;
+        if (in == n)
+            break;
+        if (items == 0)
+            continue;
+
+        if (n - in < 2)
+            return std::nullopt;
+        const std::size_t first = b[in];
+        const std::size_t second = b[in + 1];
+        const std::size_t distance = (first << 4) | (second >> 4);
+        if (distance == 0) {
+            if (n - in < 4)
+                return std::nullopt;
+            const std::size_t run = ((second << 8) | b[in + 2]) + MinRun;
+            if (capacity - out < run)
+                return std::nullopt;
+            std::memset(d + out, b[in + 3], run);
+            in += 4;
+            out += run;
+        } else {
+            const std::size_t length = (second & 15) + MinCopy;
+            if (distance > out || capacity - out < length)
+                return std::nullopt;
+            std::uint8_t* to = d + out;
+            const std::uint8_t* from = to - distance;
+            for (std::size_t i = 0; i < length; ++i)
+                to[i] = from[i];
+            in += 2;
+            out += length;
+        }
+        word <<= 1;
+        --items;
+        if (in == n)
+            break;
     }
     return out;
 }

@@ -101,9 +101,10 @@ public:
         }
         return Noted(static_cast<std::int64_t>(done), false);
     }
+    // Data and metadata: a file renamed into place keeps its mode and time.
     bool Sync(Handle handle) override
     {
-        const bool done = ::fdatasync(Fd(handle)) == 0;
+        const bool done = ::fsync(Fd(handle)) == 0;
         return Noted(done, !done);
     }
     bool Close(Handle handle) override
@@ -194,7 +195,7 @@ FileAttributes AttributesOf(const std::string& path)
     return attributes;
 }
 
-bool ApplyAndSync(Handle handle, const FileAttributes& attributes)
+bool ApplyAttributes(Handle handle, const FileAttributes& attributes)
 {
     const int fd = handle - 1;
     struct timespec times[2] {};
@@ -205,13 +206,25 @@ bool ApplyAndSync(Handle handle, const FileAttributes& attributes)
     } else {
         times[1].tv_nsec = UTIME_NOW;
     }
-    const bool done = ::fchmod(fd, attributes.mode & 0777) == 0 && ::futimens(fd, times) == 0 && ::fsync(fd) == 0;
+    const bool done = ::fchmod(fd, attributes.mode & 0777) == 0 && ::futimens(fd, times) == 0;
     return Noted(done, !done);
 }
 
-void WriteBehind(Handle handle, std::int64_t offset, std::int64_t length)
+bool ApplyAndSync(Handle handle, const FileAttributes& attributes)
 {
-    const int fd = handle - 1;
+    const bool done = ApplyAttributes(handle, attributes) && ::fsync(Fd(handle)) == 0;
+    return Noted(done, !done);
+}
+
+void StartWriteback(Handle handle, std::int64_t offset, std::int64_t length)
+{
+    if (handle > 0)
+        (void)::sync_file_range(Fd(handle), offset, length, SYNC_FILE_RANGE_WRITE);
+}
+
+void WriteBehindPaced(Handle handle, std::int64_t offset, std::int64_t length)
+{
+    const int fd = Fd(handle);
     ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
     if (offset >= length)
         ::sync_file_range(fd, offset - length, length,

@@ -77,10 +77,36 @@ struct FileAttributes {
 FileAttributes AttributesOf(const std::string& path);
 // Applies `attributes` to an open file and forces data and metadata to storage.
 bool ApplyAndSync(Handle handle, const FileAttributes& attributes);
+// Applies `attributes` to an open file, without waiting for the disk.
+bool ApplyAttributes(Handle handle, const FileAttributes& attributes);
+// Asks the system to start writing `length` bytes of the open file from
+// `offset` to storage, without waiting for it; a hint that may do nothing.
+void StartWriteback(Handle handle, std::int64_t offset, std::int64_t length);
+
+// Starts the writeback of a file written from its start on, every
+// WriteBehindStep bytes, so that a sync at its end finds little left to write
+// and the pass does not wait for the disk meanwhile.
+inline constexpr std::int64_t WriteBehindStep = std::int64_t {8} << 20;
+class WriteBehind {
+public:
+    // Records `count` more bytes written to the end of the file of `handle`.
+    void Wrote(Handle handle, std::size_t count)
+    {
+        written_ += static_cast<std::int64_t>(count);
+        if (written_ - started_ >= WriteBehindStep) {
+            StartWriteback(handle, started_, written_ - started_);
+            started_ = written_;
+        }
+    }
+
+private:
+    std::int64_t written_ = 0;
+    std::int64_t started_ = 0;
+};
 // Starts writing the `length` bytes at `offset` of an open file to storage and
 // waits for the same length before them, so that writing keeps pace with the
 // storage and a final sync has little left. Failures are left to that sync.
-void WriteBehind(Handle handle, std::int64_t offset, std::int64_t length);
+void WriteBehindPaced(Handle handle, std::int64_t offset, std::int64_t length);
 // Forces the directory entry changes of `path`'s folder to storage.
 bool SyncFolderOf(const std::string& path);
 // True when a destination `path` is replaced by a rename: it names no entry,

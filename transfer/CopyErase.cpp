@@ -91,7 +91,7 @@ bool EraseFile(StepHost& host, const std::string& name, const EraseProgress& pro
         done += static_cast<std::int64_t>(n);
         // A large file goes to storage piece by piece, so the progress is the storage's.
         if (done - writtenBack >= WriteBehindBytes) {
-            platform::WriteBehind(file.Get(), writtenBack, WriteBehindBytes);
+            platform::WriteBehindPaced(file.Get(), writtenBack, WriteBehindBytes);
             writtenBack += WriteBehindBytes;
         }
         if (progress)

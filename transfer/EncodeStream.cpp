@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <sched.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -277,8 +278,16 @@ private:
 unsigned ThreadCount(unsigned requested)
 {
     if (requested == 0) {
-        long online = ::sysconf(_SC_NPROCESSORS_ONLN);
-        requested = online > 0 ? static_cast<unsigned>(online) : 1;
+        // The cores this process may run on, fewer than those online under
+        // taskset or a container's CPU set.
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
+            requested = static_cast<unsigned>(CPU_COUNT(&allowed));
+        } else {
+            long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+            requested = online > 0 ? static_cast<unsigned>(online) : 1;
+        }
     }
     return std::clamp(requested, 1u, MaxThreads);
 }

@@ -10,7 +10,6 @@
 namespace zarn {
 namespace {
 
-constexpr std::int64_t WriteBehindBytes = 32 << 20;
 
 // A hidden name beside `path`, unlikely to be taken: ".<base>.<random>.new".
 std::string NameBeside(const std::string& path, std::mt19937_64& random)
@@ -51,6 +50,7 @@ NewDestination::~NewDestination()
 bool NewDestination::Open()
 {
     direct_ = !platform::WrittenByRename(path_);
+    replaces_ = platform::EntryExists(path_);
     if (direct_) {
         file_ = platform::FileHandle::Create(path_);
     } else {
@@ -97,18 +97,13 @@ bool NewDestination::Open()
 
 bool NewDestination::Write(const void* buffer, std::size_t count)
 {
-    if (count != 0 && !file_.Write(buffer, count)) {
-        host_.ReportWriteError(path_);
-        return false;
+    if (count == 0 || file_.Write(buffer, count)) {
+        if (SyncsAtCommit() && !direct_)
+            writeBehind_.Wrote(file_.Get(), count);
+        return true;
     }
-    // A large file goes to storage as it is written, so the progress shown is
-    // the storage's and the sync at the commit is short.
-    written_ += static_cast<std::int64_t>(count);
-    if (!direct_ && written_ - writtenBack_ >= WriteBehindBytes) {
-        platform::WriteBehind(file_.Get(), writtenBack_, WriteBehindBytes);
-        writtenBack_ += WriteBehindBytes;
-    }
-    return true;
+    host_.ReportWriteError(path_);
+    return false;
 }
 
 bool NewDestination::Commit(const platform::FileAttributes& attributes)
@@ -125,20 +120,33 @@ bool NewDestination::Commit(const platform::FileAttributes& attributes)
         }
         return true;
     }
-    if (!platform::ApplyAndSync(file_.Get(), attributes) || !file_.Close()) {
+    bool sync = syncAlways_ || platform::EntryExists(path_);
+    if (!platform::ApplyAttributes(file_.Get(), attributes) || (sync && !file_.Sync()) || !file_.Close()) {
         host_.ReportWriteError(path_);
         return false;
     }
     if (platform::StopRequested())
         return false;
-    if (!platform::Files().Rename(newPath_, path_, overwrite_)) {
+    bool renamed = platform::Files().Rename(newPath_, path_, overwrite_ && sync);
+    if (!renamed && !sync && overwrite_ && platform::EntryExists(path_)) {
+        // A name that appeared meanwhile is replaced only once the new file is on storage.
+        sync = true;
+        platform::FileHandle written = platform::FileHandle::OpenRead(newPath_);
+        if (!written.IsOpen() || !written.Sync()) {
+            host_.ReportWriteError(path_);
+            return false;
+        }
+        renamed = platform::Files().Rename(newPath_, path_, true);
+    }
+    if (!renamed) {
         // Without consent a name that appeared meanwhile stays as it is.
         host_.ReportCreateError(path_);
         return false;
     }
     committed_ = true;
     platform::ForgetPendingFile(newPath_);
-    platform::SyncFolderOf(path_);
+    if (sync)
+        platform::SyncFolderOf(path_);
     return true;
 }
 
@@ -151,6 +159,18 @@ void NewDestination::Discard()
     EraseFile(host_, newPath_);
     if (!platform::EntryExists(newPath_))
         platform::ForgetPendingFile(newPath_);
+}
+
+bool PersistFile(StepHost& host, const std::string& path)
+{
+    if (!platform::WrittenByRename(path))
+        return true;
+    platform::FileHandle file = platform::FileHandle::OpenRead(path);
+    if (!file.IsOpen() || !file.Sync() || !platform::SyncFolderOf(path)) {
+        host.ReportWriteError(path);
+        return false;
+    }
+    return true;
 }
 
 } // namespace zarn

@@ -2,15 +2,21 @@
 // Runs numbered jobs through a list of stages on a pool of threads, in the
 // shape of one reader, many coders and one writer: a stage marked in order
 // runs for one job at a time, job after job (reading, handing state on,
-// writing); the other stages run for many jobs at once. Each thread carries
-// one job through every stage, so the jobs in flight, and the memory they
-// hold, never exceed the thread count.
+// writing); the other stages run for many jobs at once. The first stage is
+// in order and starts each job.
 //
-// A stage returns false to fail its job; the jobs after it stop at their next
-// stage in order, the jobs before it finish. A stage ends the run by marking
-// its job the last one.
+// Jobs are not tied to threads. A thread that ends a stage goes on with
+// whatever is ready: a stage in order whose turn has come (the last stage
+// first), then a new job, then the earliest job waiting for a stage that runs
+// alongside others. A stage in order thus passes from job to job on a thread
+// that is already running, never waiting for one to wake, and idle threads
+// are woken one at a time, only while work is left for them. At most
+// InFlight(threads) jobs exist at once: their memory bounds the run's.
+//
+// A stage returns false to fail its job; the jobs after it stop before their
+// next stage, the jobs before it finish. The first stage ends the run by
+// marking its job the last one.
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -41,6 +47,10 @@ class OrderedJobs {
 public:
     static constexpr std::int64_t None = std::numeric_limits<std::int64_t>::max();
 
+    // The jobs in flight on `threads` threads: one more for the reader and
+    // one for a job done early waiting for its turn to be written.
+    static constexpr std::size_t InFlight(unsigned threads) { return threads + 2; }
+
     explicit OrderedJobs(std::vector<Stage<Job>> stages) : stages_(std::move(stages)), turns_(stages_.size(), 0) {}
 
     // Runs every job on `threads` threads (1: on the calling thread alone),
@@ -48,24 +58,12 @@ public:
     // index of the first failed job, or None.
     std::int64_t Run(unsigned threads, const std::function<void()>& progress)
     {
-        if (threads <= 1) {
-            Job job;
-            while (Carry(job))
-                progress();
-            return failed_.load();
-        }
-        std::vector<std::condition_variable> slots(threads);
-        slots_ = &slots;
+        if (threads <= 1)
+            return RunHere(progress);
+        slots_ = std::vector<Slot>(InFlight(threads));
         std::vector<std::thread> pool;
         for (unsigned t = 0; t < threads; ++t)
-            pool.emplace_back([this] {
-                Job job;
-                while (Carry(job)) {
-                }
-                std::lock_guard lock(mutex_);
-                ++finished_;
-                finishedChanged_.notify_all();
-            });
+            pool.emplace_back([this] { Work(); });
         {
             std::unique_lock lock(mutex_);
             while (finished_ < threads) {
@@ -79,91 +77,149 @@ public:
         }
         for (auto& thread : pool)
             thread.join();
-        slots_ = nullptr;
         return failed_.load();
     }
 
 private:
-    // Takes the next job through every stage; false when no job is left.
-    bool Carry(Job& job)
+    struct Slot {
+        Job job;
+        std::size_t next = 0;  // the stage the job waits for
+        bool used = false;     // holds a job in flight
+        bool busy = false;     // a thread runs the job's stage `next`
+    };
+
+    // Something to run: a slot's stage, or a new job in a free slot.
+    struct Task {
+        Slot* slot = nullptr;
+        std::size_t stage = 0;
+        bool fresh = false;
+    };
+
+    std::int64_t RunHere(const std::function<void()>& progress)
     {
-        {
-            std::lock_guard lock(mutex_);
-            if (ended_ || failed_.load() != None)
-                return false;
-            job.index = next_++;
+        Job job;
+        for (std::int64_t index = 0;; ++index) {
+            if (platform::StopRequested())
+                return 0;
+            job.index = index;
             job.last = false;
+            for (const Stage<Job>& stage : stages_)
+                if (!stage.run(job))
+                    return index;
+            if (job.last)
+                return None;
+            progress();
         }
-        if (platform::StopRequested()) {
-            Fail(0);
-            return false;
-        }
-        for (std::size_t s = 0; s < stages_.size(); ++s) {
-            const Stage<Job>& stage = stages_[s];
-            if (!stage.inOrder) {
-                if (!stage.run(job)) {
-                    Fail(job.index);
-                    return false;
-                }
+    }
+
+    void Work()
+    {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            const Task work = Find();
+            if (work.slot == nullptr) {
+                if (Done())
+                    break;
+                workChanged_.wait(lock);
                 continue;
             }
-            std::unique_lock lock(mutex_);
-            if (slots_ != nullptr)
-                Slot(job.index).wait(lock, [&] { return turns_[s] == job.index || job.index > failed_.load(); });
-            if (job.index > failed_.load())
-                return false;
-            if (s == 0 && ended_) {
-                PassTurn(s);
-                return false;
+            Slot& slot = *work.slot;
+            if (work.fresh) {
+                slot.used = true;
+                slot.job.index = next_++;
+                slot.job.last = false;
             }
+            slot.busy = true;
+            slot.next = work.stage;
+            // Another thread may take what is left.
+            if (Find().slot != nullptr)
+                workChanged_.notify_one();
             lock.unlock();
-            const bool ok = stage.run(job);
+            const bool ok = stages_[work.stage].run(slot.job);
             lock.lock();
-            if (!ok) {
-                FailLocked(job.index);
-                return false;
-            }
-            if (s == 0 && job.last)
-                ended_ = true;
-            PassTurn(s);
+            slot.busy = false;
+            End(slot, work.stage, ok);
         }
-        return !job.last;
+        ++finished_;
+        workChanged_.notify_all();
+        finishedChanged_.notify_all();
     }
 
-    std::condition_variable& Slot(std::int64_t index)
+    // What may run now; the lock is held. Frees the jobs after a failed one.
+    Task Find()
     {
-        return (*slots_)[static_cast<std::size_t>(index) % slots_->size()];
-    }
-    // Gives stage `s` to the next job and wakes its thread; the lock is held.
-    void PassTurn(std::size_t s)
-    {
-        const std::int64_t next = ++turns_[s];
-        if (slots_ != nullptr)
-            Slot(next).notify_all();
+        const std::int64_t failed = failed_.load();
+        for (Slot& slot : slots_)
+            if (slot.used && !slot.busy && slot.job.index > failed)
+                slot.used = false;
+        for (std::size_t s = stages_.size(); s-- > 1;) {
+            if (!stages_[s].inOrder)
+                continue;
+            for (Slot& slot : slots_)
+                if (slot.used && !slot.busy && slot.next == s && slot.job.index == turns_[s])
+                    return {&slot, s, false};
+        }
+        if (!ended_ && failed == None && turns_[0] == next_ && !platform::StopRequested())
+            for (Slot& slot : slots_)
+                if (!slot.used)
+                    return {&slot, 0, true};
+        Task earliest;
+        for (Slot& slot : slots_)
+            if (slot.used && !slot.busy && slot.next < stages_.size() && !stages_[slot.next].inOrder &&
+                (earliest.slot == nullptr || slot.job.index < earliest.slot->job.index))
+                earliest = {&slot, slot.next, false};
+        return earliest;
     }
 
-    void Fail(std::int64_t index)
+    // No job in flight and none to start; the lock is held.
+    bool Done()
     {
-        std::lock_guard lock(mutex_);
-        FailLocked(index);
+        if (!ended_ && failed_.load() == None) {
+            if (!platform::StopRequested())
+                return false;
+            FailLocked(0);
+        }
+        for (const Slot& slot : slots_)
+            if (slot.used)
+                return false;
+        return true;
     }
+
+    // Records the end of `slot`'s stage `s`; the lock is held.
+    void End(Slot& slot, std::size_t s, bool ok)
+    {
+        if (!ok) {
+            slot.used = false;
+            FailLocked(slot.job.index);
+            return;
+        }
+        if (stages_[s].inOrder)
+            ++turns_[s];
+        if (s == 0 && slot.job.last)
+            ended_ = true;
+        slot.next = s + 1;
+        if (slot.next == stages_.size())
+            slot.used = false;
+        if (Done())
+            workChanged_.notify_all();
+    }
+
     void FailLocked(std::int64_t index)
     {
         if (index < failed_.load())
             failed_.store(index);
-        if (slots_ != nullptr)
-            for (std::condition_variable& slot : *slots_)
-                slot.notify_all();
+        workChanged_.notify_all();
         finishedChanged_.notify_all();
     }
 
     std::vector<Stage<Job>> stages_;
-    std::vector<std::int64_t> turns_;
+    std::vector<std::int64_t> turns_;  // for each stage in order, the job whose turn it is
+    std::vector<Slot> slots_;
     std::mutex mutex_;
-    std::vector<std::condition_variable>* slots_ = nullptr;  // one per thread while running
+    std::condition_variable workChanged_;
     std::condition_variable finishedChanged_;
     std::atomic<std::int64_t> failed_ {None};
-    std::int64_t next_ = 0;
+    std::int64_t next_ = 0;  // the index of the next new job
     bool ended_ = false;
     unsigned finished_ = 0;
 };

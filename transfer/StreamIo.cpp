@@ -12,8 +12,13 @@ std::int64_t HandleInput::Read(void* buffer, std::size_t count)
 
 bool HandleOutput::Write(std::span<const unsigned char> bytes)
 {
-    return bytes.empty() ||
-           platform::Files().Write(handle_, bytes.data(), bytes.size()) == static_cast<std::int64_t>(bytes.size());
+    if (bytes.empty())
+        return true;
+    if (platform::Files().Write(handle_, bytes.data(), bytes.size()) != static_cast<std::int64_t>(bytes.size()))
+        return false;
+    if (writeBehind_)
+        behind_.Wrote(handle_, bytes.size());
+    return true;
 }
 
 bool HandleOutput::Rewrite(std::int64_t offset, std::span<const unsigned char> bytes)

@@ -62,9 +62,14 @@ private:
     std::int64_t size_;
 };
 
+// With `writeBehind`, the file's writeback starts as it is written, for a
+// sync at its end.
 class HandleOutput final : public Output {
 public:
-    HandleOutput(platform::Handle handle, std::string name) : handle_(handle), name_(std::move(name)) {}
+    HandleOutput(platform::Handle handle, std::string name, bool writeBehind = false)
+        : handle_(handle), name_(std::move(name)), writeBehind_(writeBehind)
+    {
+    }
     bool Write(std::span<const unsigned char> bytes) override;
     bool Rewrite(std::int64_t offset, std::span<const unsigned char> bytes) override;
     const std::string& Name() const override { return name_; }
@@ -72,6 +77,8 @@ public:
 private:
     platform::Handle handle_;
     std::string name_;
+    bool writeBehind_;
+    platform::WriteBehind behind_;
 };
 
 // An input probed before it is streamed: while recording, every byte read is

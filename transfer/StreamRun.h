@@ -32,7 +32,7 @@ namespace zarn::stream {
 // The most threads a run uses; more only add memory.
 inline constexpr unsigned MaxThreads = 32;
 
-// `requested` threads (0: all online cores), within 1 and MaxThreads.
+// `requested` threads (0: the cores this process may run on), within 1 and MaxThreads.
 unsigned ThreadCount(unsigned requested);
 
 // Encodes `input` (uudecoded first when kind.uuencoded) as `request` says:

@@ -138,6 +138,8 @@ TEST(CliOptions, DefaultsFollowTheDialogAfterAReset)
     auto fd = cli::ParseArguments({"decode", "--passphrase-fd", "7", "f"});
     EXPECT_EQ(fd.options.passphraseFrom, cli::PassphraseFrom::Descriptor);
     EXPECT_EQ(fd.options.passphraseFd, 7);
+    EXPECT_FALSE(parsed.options.sync);
+    EXPECT_TRUE(cli::ParseArguments({"decode", "--sync", "f"}).options.sync);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -230,6 +231,46 @@ TEST(BlockCodec, RoundTripsWithTheExactCoding)
         Bytes coded = Compress(block);
         ASSERT_EQ(coded, ReferenceCompress(block));
         ASSERT_EQ(Decompress(coded), block);
+    }
+}
+
+// Blocks pieced together at random from runs, repeats at every distance and
+// length around the format's limits, and noise, each coded exactly as the
+// step-by-step encoder does and decoded back, also into a destination of
+// exactly the block's length.
+TEST(BlockCodec, RandomPiecedBlocksMatchTheStepByStepEncoder)
+{
+    std::mt19937 random(2025);
+    auto pick = [&](std::size_t low, std::size_t high) {
+        return std::uniform_int_distribution<std::size_t>(low, high)(random);
+    };
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        const std::size_t size = round % 4 == 0 ? pick(0, 64) : pick(0, ChunkSize);
+        const std::uint8_t alphabet = static_cast<std::uint8_t>(pick(1, 255));
+        Bytes block;
+        while (block.size() < size) {
+            switch (pick(0, 3)) {
+            case 0:
+                block.insert(block.end(), pick(1, 40), static_cast<std::uint8_t>(pick(0, alphabet)));
+                break;
+            case 1:
+                if (!block.empty()) {
+                    const std::size_t back = pick(1, std::min<std::size_t>(block.size(), 4200));
+                    for (std::size_t k = pick(1, 24); k > 0; --k)
+                        block.push_back(block[block.size() - back]);
+                }
+                break;
+            default:
+                for (std::size_t k = pick(1, 30); k > 0; --k)
+                    block.push_back(static_cast<std::uint8_t>(pick(0, alphabet)));
+            }
+        }
+        block.resize(size);
+        const Bytes coded = Compress(block);
+        ASSERT_EQ(coded, ReferenceCompress(block));
+        ASSERT_EQ(Decompress(coded), block);
+        ASSERT_EQ(Decompress(coded, block.size()), block);
     }
 }
 
