@@ -5,6 +5,7 @@
 #include <QLineEdit>
 
 #include "platform/Interrupt.h"
+#include "platform/Translation.h"
 
 namespace zarn::ui {
 namespace {
@@ -16,6 +17,8 @@ std::optional<std::string> MaskedInputBox(QWidget* owner, const std::string& pro
     box.setLabelText(QString::fromStdString(prompt));
     box.setInputMode(QInputDialog::TextInput);
     box.setTextEchoMode(QLineEdit::Password);
+    box.setOkButtonText(QString::fromUtf8(platform::Translate("OK")));
+    box.setCancelButtonText(QString::fromUtf8(platform::Translate("Cancel")));
     box.setModal(true);
     if (box.exec() != QDialog::Accepted)
         return std::nullopt;

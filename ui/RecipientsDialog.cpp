@@ -18,13 +18,24 @@
 #include <sys/stat.h>
 
 #include "codec/Encryption.h"
+#include "platform/Translation.h"
 #include "transfer/IdentityFile.h"
+#include "transfer/Reports.h"
 #include "ui/FileBoxes.h"
 
 namespace zarn::ui {
 namespace {
 
+using platform::Translate;
+
 QString Text(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// The sentence for a key that cannot be used.
+const char* KeyRefusal(KeyTextCheck check)
+{
+    return check == KeyTextCheck::WrongCheck ? N_("The key's check is wrong (mistyped or cut).")
+                                             : N_("The key is not a ZARN key.");
+}
 
 // The field's text, then the field emptied; the copy is the caller's to wipe.
 std::string TakeSecret(QLineEdit* edit)
@@ -40,7 +51,7 @@ template <class Widget>
 Widget* Named(Widget* widget, const char* name)
 {
     widget->setObjectName(name);
-    widget->setAccessibleName(QString::fromUtf8(name));
+    widget->setAccessibleName(Text(Translate(name)));
     return widget;
 }
 
@@ -50,60 +61,62 @@ RecipientsDialog::RecipientsDialog(QWidget* owner, std::string recipientsPath, s
                                    const std::vector<PublicKey>& chosen)
     : QDialog(owner), recipientsPath_(std::move(recipientsPath)), identityPath_(std::move(identityPath))
 {
-    setWindowTitle("Recipients");
+    setWindowTitle(Text(Translate("Recipients")));
     auto* layout = new QVBoxLayout(this);
 
-    auto* listLabel = new QLabel("Encrypt &to (ticked):", this);
-    list_ = Named(new QListWidget(this), "Recipients");
+    auto* listLabel = new QLabel(Text(Translate("Encrypt &to (ticked):")), this);
+    list_ = Named(new QListWidget(this), N_("Recipients"));
     listLabel->setBuddy(list_);
     layout->addWidget(listLabel);
     layout->addWidget(list_, 1);
 
     auto* form = new QFormLayout;
-    pastedKey_ = Named(new QLineEdit(this), "Public key to add");
+    pastedKey_ = Named(new QLineEdit(this), N_("Public key to add"));
     pastedKey_->setPlaceholderText("zarn1...");
-    pastedName_ = Named(new QLineEdit(this), "Name of the recipient");
-    auto* add = Named(new QPushButton("&Add", this), "Add recipient");
+    pastedName_ = Named(new QLineEdit(this), N_("Name of the recipient"));
+    auto* add = Named(new QPushButton(Text(Translate("&Add")), this), N_("Add recipient"));
     auto* nameRow = new QHBoxLayout;
     nameRow->addWidget(pastedName_, 1);
     nameRow->addWidget(add);
-    form->addRow("&Key:", pastedKey_);
-    form->addRow("&Name:", nameRow);
+    form->addRow(Text(Translate("&Key:")), pastedKey_);
+    form->addRow(Text(Translate("&Name:")), nameRow);
     layout->addLayout(form);
-    status_ = Named(new QLabel(this), "Recipients status");
+    status_ = Named(new QLabel(this), N_("Recipients status"));
     status_->setWordWrap(true);
     layout->addWidget(status_);
 
-    identity_ = Named(new QLabel(this), "Your identity");
+    identity_ = Named(new QLabel(this), N_("Your identity"));
     identity_->setWordWrap(true);
     layout->addWidget(identity_);
     auto* identityForm = new QFormLayout;
-    passphrase_ = Named(new QLineEdit(this), "Passphrase of the new identity");
-    again_ = Named(new QLineEdit(this), "The passphrase again");
+    passphrase_ = Named(new QLineEdit(this), N_("Passphrase of the new identity"));
+    again_ = Named(new QLineEdit(this), N_("The passphrase again"));
     passphrase_->setEchoMode(QLineEdit::Password);
     again_->setEchoMode(QLineEdit::Password);
     passphrase_->setMaxLength(static_cast<int>(EncryptionPassphraseLimit));
     again_->setMaxLength(static_cast<int>(EncryptionPassphraseLimit));
-    identityForm->addRow("&Passphrase:", passphrase_);
-    identityForm->addRow("A&gain:", again_);
+    identityForm->addRow(Text(Translate("&Passphrase:")), passphrase_);
+    identityForm->addRow(Text(Translate("A&gain:")), again_);
     layout->addLayout(identityForm);
-    unprotected_ = Named(new QCheckBox("&without a passphrase", this), "Identity without a passphrase");
+    unprotected_ = Named(new QCheckBox(Text(Translate("&without a passphrase")), this), N_("Identity without a passphrase"));
     auto* identityRow = new QHBoxLayout;
-    make_ = Named(new QPushButton("&Make my identity", this), "Make my identity");
-    auto* choose = Named(new QPushButton("&Choose identity...", this), "Choose identity");
+    make_ = Named(new QPushButton(Text(Translate("&Make my identity")), this), N_("Make my identity"));
+    auto* choose = Named(new QPushButton(Text(Translate("&Choose identity...")), this), N_("Choose identity"));
     identityRow->addWidget(unprotected_);
     identityRow->addWidget(make_);
     identityRow->addWidget(choose);
     layout->addLayout(identityRow);
-    ownKey_ = Named(new QLineEdit(this), "Your public key");
+    ownKey_ = Named(new QLineEdit(this), N_("Your public key"));
     ownKey_->setReadOnly(true);
-    auto* copy = Named(new QPushButton("C&opy", this), "Copy your public key");
+    auto* copy = Named(new QPushButton(Text(Translate("C&opy")), this), N_("Copy your public key"));
     auto* keyRow = new QHBoxLayout;
     keyRow->addWidget(ownKey_, 1);
     keyRow->addWidget(copy);
     layout->addLayout(keyRow);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(Text(Translate("OK")));
+    buttons->button(QDialogButtonBox::Cancel)->setText(Text(Translate("Cancel")));
     layout->addWidget(buttons);
 
     connect(add, &QPushButton::clicked, this, [this] { AddPasted(); });
@@ -150,7 +163,7 @@ void RecipientsDialog::AddPasted()
     const std::string text = pastedKey_->text().trimmed().toStdString();
     const KeyTextCheck check = ParsePublicKey(text, r.key);
     if (check != KeyTextCheck::Usable) {
-        status_->setText(Text("The key " + std::string(KeyTextProblem(check)) + "."));
+        status_->setText(Text(Translate(KeyRefusal(check))));
         return;
     }
     r.label = pastedName_->text().trimmed().toStdString();
@@ -166,14 +179,15 @@ void RecipientsDialog::AddPasted()
     keys_.push_back(r.key);
     pastedKey_->clear();
     pastedName_->clear();
-    status_->setText(Text("Added " + (r.label.empty() ? std::string("the key") : r.label) + "."));
+    status_->setText(r.label.empty() ? Text(Translate("Added the key.")) : Text(FormatText(Translate("Added %s."), r.label)));
 }
 
 void RecipientsDialog::ShowIdentity()
 {
     struct stat st {};
     const bool exists = !identityPath_.empty() && ::stat(identityPath_.c_str(), &st) == 0;
-    identity_->setText(Text(exists ? "Your identity: " + identityPath_ : "You have no identity yet."));
+    identity_->setText(exists ? Text(FormatText(Translate("Your identity: %s"), identityPath_))
+                              : Text(Translate("You have no identity yet.")));
     make_->setEnabled(!exists && !identityPath_.empty());
     passphrase_->setEnabled(!exists);
     again_->setEnabled(!exists);
@@ -188,32 +202,33 @@ void RecipientsDialog::MakeIdentity()
     WipeText(again);
     if (!agree || (passphrase.empty() && !unprotected_->isChecked())) {
         WipeText(passphrase);
-        status_->setText(agree ? "Type a passphrase twice, or tick \"without a passphrase\"."
-                               : "The two passphrases differ.");
+        status_->setText(agree ? Text(Translate("Type a passphrase twice, or tick \"without a passphrase\"."))
+                               : Text(Translate("The two passphrases differ.")));
         return;
     }
     KeyPair pair;
     std::string error;
     IdentityWrite written = IdentityWrite::Failed;
     if (!MakeKeyPair(pair))
-        error = "no key pair can be made";
+        error = Translate("no key pair can be made");
     else if (!MakeFoldersFor(identityPath_))
         error = std::strerror(errno);
     else
         written = WriteIdentity(identityPath_, pair, passphrase, false, error);
     WipeText(passphrase);
     if (written != IdentityWrite::Written) {
-        status_->setText(Text(identityPath_ + ": " + (written == IdentityWrite::Exists ? "exists already" : error)));
+        const std::string reason = written == IdentityWrite::Exists ? Translate("exists already") : error;
+        status_->setText(Text(identityPath_ + ": " + reason));
         return;
     }
     ownKey_->setText(Text(PublicKeyText(pair.publicKey)));
-    status_->setText("Your identity is made: give your public key to those who send you files.");
+    status_->setText(Text(Translate("Your identity is made: give your public key to those who send you files.")));
     ShowIdentity();
 }
 
 void RecipientsDialog::ChooseIdentity()
 {
-    if (auto chosen = ChooseFile(this, FileBoxKind::Open, "Identity")) {
+    if (auto chosen = ChooseFile(this, FileBoxKind::Open, Translate("Identity"))) {
         identityPath_ = *chosen;
         ownKey_->clear();
         ShowIdentity();

@@ -22,6 +22,7 @@
 #include "ui/RecipientsDialog.h"
 #include "transfer/IdentityFile.h"
 #include "transfer/KeyDerivation.h"
+#include "transfer/Reports.h"
 #include "ui/DialogUnits.h"
 
 namespace zarn {
@@ -111,7 +112,7 @@ void ZarnDialog::AddRecipientsButton()
 {
     recipientsButton_ = new QPushButton(Window());
     recipientsButton_->setObjectName("Recipients");
-    recipientsButton_->setAccessibleName("Recipients");
+    recipientsButton_->setAccessibleName(QString::fromUtf8(platform::Translate("Recipients")));
     recipientsButton_->setGeometry(ui::UnitsToPixels(Units(), 100, 85, 49, 9));
     ChooseRecipients(ChosenRecipients);
     if (QWidget* encrypt = Item(item::Encrypt))
@@ -127,9 +128,10 @@ void ZarnDialog::ChooseRecipients(std::vector<PublicKey> keys)
 {
     ChosenRecipients = std::move(keys);
     if (recipientsButton_ != nullptr)
-        recipientsButton_->setText(ChosenRecipients.empty()
-                                       ? QString("Rec&ipients...")
-                                       : QString("Rec&ipients (%1)").arg(ChosenRecipients.size()));
+        recipientsButton_->setText(QString::fromUtf8(
+            ChosenRecipients.empty()
+                ? std::string(platform::Translate("Rec&ipients..."))
+                : FormatText(platform::Translate("Rec&ipients (%s)"), std::to_string(ChosenRecipients.size()))));
 }
 
 void ZarnDialog::ShowRecipientsBox()

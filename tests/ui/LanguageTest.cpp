@@ -6,18 +6,26 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <set>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QCheckBox>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
+#include <QTimer>
 
 #include "UiTestSupport.h"
 #include "app/DialogItems.h"
+#include "codec/KeyText.h"
+#include "codec/Recipients.h"
 #include "codec/StringTable.h"
 #include "platform/Translation.h"
 #include "support/TestFiles.h"
@@ -26,7 +34,11 @@
 #include "ui/ControlWidgets.h"
 #include "ui/Dialog.h"
 #include "ui/DialogUnits.h"
+#include "ui/FileBoxes.h"
+#include "ui/PassphraseBox.h"
+#include "ui/RecipientsDialog.h"
 #include "ui/ZarnDialog.h"
+#include "transfer/DialogTexts.h"
 
 namespace zarn::test {
 namespace {
@@ -116,13 +128,27 @@ TEST(Language, AboutShowsTheVersionOfTheBuild)
     EXPECT_EQ(about.GetItemText(AboutDialog::VersionItem), "ZARN  version " + BuildVersion());
 }
 
+// The text with its mnemonic marks removed, as it is drawn.
+QString Shown(QString text) { return text.remove(QLatin1Char('&')); }
+
+// The pixels a push button's text needs, with its margins.
+int ButtonNeed(const QPushButton& button)
+{
+    // A bold button keeps a character's margin on either side; a plain one its frame and margin.
+    const QFontMetrics metrics(button.font());
+    const int margin = button.font().bold()
+                           ? 2 * metrics.averageCharWidth()
+                           : button.style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, &button) +
+                                 2 * button.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &button);
+    return metrics.horizontalAdvance(Shown(button.text())) + margin;
+}
+
 // Where a control's text overflows the control at the template's size, in its font; "" when it fits.
 std::string Overflow(const ui::Dialog& dialog, std::size_t index)
 {
     const ui::ControlTemplate& control = dialog.Template().controls[index];
     QWidget* widget = dialog.Items()[index];
     const QRect place = ui::UnitsToPixels(dialog.Units(), control.x, control.y, control.width, control.height);
-    auto shown = [](QString text) { return text.remove(QLatin1Char('&')); };
     auto report = [&](const QString& text, int need, int room) {
         return need <= room ? std::string()
                             : "\"" + text.toStdString() + "\" needs " + std::to_string(need) + " of " +
@@ -130,7 +156,7 @@ std::string Overflow(const ui::Dialog& dialog, std::size_t index)
     };
     if (auto* label = qobject_cast<QLabel*>(widget); label && ui::KindOf(control) == ui::ControlKind::Text) {
         const QFontMetrics metrics(label->font());
-        const QString text = (control.style & 0x80) ? label->text() : shown(label->text());  // SS_NOPREFIX
+        const QString text = (control.style & 0x80) ? label->text() : Shown(label->text());  // SS_NOPREFIX
         if (place.height() < 2 * metrics.lineSpacing())
             return report(text, metrics.horizontalAdvance(text), place.width());
         const QRect needed = metrics.boundingRect(QRect(0, 0, place.width(), 10000), Qt::TextWordWrap, text);
@@ -140,17 +166,10 @@ std::string Overflow(const ui::Dialog& dialog, std::size_t index)
         const QFontMetrics metrics(box->font());
         const int indicator = box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) +
                               box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box);
-        return report(box->text(), indicator + metrics.horizontalAdvance(shown(box->text())), place.width());
+        return report(box->text(), indicator + metrics.horizontalAdvance(Shown(box->text())), place.width());
     }
-    if (auto* button = qobject_cast<QPushButton*>(widget)) {
-        // A bold button keeps a character's margin on either side; a plain one its frame and margin.
-        const QFontMetrics metrics(button->font());
-        const int margin = button->font().bold()
-                               ? 2 * metrics.averageCharWidth()
-                               : button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
-                                     2 * button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
-        return report(button->text(), metrics.horizontalAdvance(shown(button->text())) + margin, place.width());
-    }
+    if (auto* button = qobject_cast<QPushButton*>(widget))
+        return report(button->text(), ButtonNeed(*button), place.width());
     return "";
 }
 
@@ -183,6 +202,221 @@ TEST(Language, EveryTextFitsItsControlInEachLanguage)
                 englishSize[name] = LabelTextSize(dialog);
         }
     }
+}
+
+// The mnemonic letters that two of `texts` share, lower case; "" when each is its own.
+std::string SharedMnemonics(const std::vector<QString>& texts)
+{
+    std::set<QChar> seen;
+    std::string shared;
+    for (const QString& text : texts)
+        for (qsizetype at = text.indexOf(QLatin1Char('&')); at >= 0 && at + 1 < text.size();
+             at = text.indexOf(QLatin1Char('&'), at + 2))
+            if (text[at + 1] != QLatin1Char('&')) {
+                if (!seen.insert(text[at + 1].toLower()).second)
+                    shared += QString(text[at + 1].toLower()).toStdString();
+                break;
+            }
+    return shared;
+}
+
+// The texts the widgets under `parent` show: labels and buttons, none empty.
+std::vector<QString> ShownTexts(const QWidget& parent)
+{
+    std::vector<QString> texts;
+    for (QWidget* widget : parent.findChildren<QWidget*>()) {
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(widget))
+            text = label->text();
+        else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            text = button->text();
+        if (!text.isEmpty())
+            texts.push_back(text);
+    }
+    return texts;
+}
+
+std::string Utf8(const QString& text) { return text.toStdString(); }
+
+TEST(Language, TheRecipientsBoxSpeaksGerman)
+{
+    InLanguage german("de");
+    SKIP_WITHOUT_GERMAN();
+    TestDir dir;
+    ui::RecipientsDialog box(nullptr, dir.Path("recipients.txt"), dir.Path("identity.zrn"), {});
+    EXPECT_EQ(Utf8(box.windowTitle()), "Empfänger");
+    std::set<std::string> texts;
+    for (const QString& text : ShownTexts(box))
+        texts.insert(Utf8(text));
+    EXPECT_EQ(texts, (std::set<std::string> {"Verschlüsseln &für (angekreuzt):", "&Schlüssel:", "&Name:",
+                                             "&Hinzufügen", "Sie haben noch keine Identität.", "&Passphrase:",
+                                             "&Wiederholung:", "&ohne Passphrase", "&Meine Identität anlegen",
+                                             "Identität &auswählen...", "&Kopieren", "OK", "Abbrechen"}));
+    EXPECT_EQ(SharedMnemonics(ShownTexts(box)), "");
+    const std::pair<const char*, const char*> names[] = {
+        {"Recipients", "Empfänger"},
+        {"Public key to add", "Hinzuzufügender öffentlicher Schlüssel"},
+        {"Name of the recipient", "Name des Empfängers"},
+        {"Add recipient", "Empfänger hinzufügen"},
+        {"Recipients status", "Status der Empfänger"},
+        {"Your identity", "Ihre Identität"},
+        {"Passphrase of the new identity", "Passphrase der neuen Identität"},
+        {"The passphrase again", "Die Passphrase noch einmal"},
+        {"Identity without a passphrase", "Identität ohne Passphrase"},
+        {"Make my identity", "Meine Identität anlegen"},
+        {"Choose identity", "Identität auswählen"},
+        {"Your public key", "Ihr öffentlicher Schlüssel"},
+        {"Copy your public key", "Ihren öffentlichen Schlüssel kopieren"},
+    };
+    for (auto [name, german] : names) {
+        QWidget* widget = box.findChild<QWidget*>(name);
+        ASSERT_NE(widget, nullptr) << name;
+        EXPECT_EQ(Utf8(widget->accessibleName()), german) << name;
+    }
+
+    auto* key = box.findChild<QLineEdit*>("Public key to add");
+    auto* name = box.findChild<QLineEdit*>("Name of the recipient");
+    auto* status = box.findChild<QLabel*>("Recipients status");
+    KeyPair bob, carol;
+    ASSERT_TRUE(MakeKeyPair(bob) && MakeKeyPair(carol));
+    std::string wrong = PublicKeyText(bob.publicKey);
+    wrong[7] = wrong[7] == 'a' ? 'b' : 'a';
+    const struct {
+        std::string key, name, status;
+    } pasted[] = {
+        {"zarn1 nonsense", "", "Der Schlüssel ist kein ZARN-Schlüssel."},
+        {wrong, "", "Die Prüfsumme des Schlüssels stimmt nicht (vertippt oder abgeschnitten)."},
+        {PublicKeyText(bob.publicKey), "Bob", "Bob ist hinzugefügt."},
+        {PublicKeyText(carol.publicKey), "", "Der Schlüssel ist hinzugefügt."},
+    };
+    for (const auto& row : pasted) {
+        key->setText(QString::fromStdString(row.key));
+        name->setText(QString::fromStdString(row.name));
+        QTest::mouseClick(box.findChild<QPushButton*>("Add recipient"), Qt::LeftButton);
+        EXPECT_EQ(Utf8(status->text()), row.status) << row.key;
+    }
+
+    auto* passphrase = box.findChild<QLineEdit*>("Passphrase of the new identity");
+    auto* again = box.findChild<QLineEdit*>("The passphrase again");
+    auto* make = box.findChild<QPushButton*>("Make my identity");
+    passphrase->setText("one");
+    again->setText("two");
+    QTest::mouseClick(make, Qt::LeftButton);
+    EXPECT_EQ(Utf8(status->text()), "Die beiden Passphrasen sind verschieden.");
+    QTest::mouseClick(make, Qt::LeftButton);
+    EXPECT_EQ(Utf8(status->text()), "Geben Sie zweimal eine Passphrase ein, oder kreuzen Sie „ohne Passphrase“ an.");
+    box.findChild<QCheckBox*>("Identity without a passphrase")->setChecked(true);
+    QTest::mouseClick(make, Qt::LeftButton);
+    EXPECT_EQ(Utf8(status->text()), "Ihre Identität ist angelegt: Geben Sie Ihren öffentlichen Schlüssel denen, "
+                                    "die Ihnen Dateien senden.");
+    EXPECT_EQ(Utf8(box.findChild<QLabel*>("Your identity")->text()), "Ihre Identität: " + dir.Path("identity.zrn"));
+
+    std::vector<std::string> titles;
+    ui::FileBoxRoutine previous = ui::SetFileBoxRoutine([&](QWidget*, ui::FileBoxKind, const std::string& title) {
+        titles.push_back(title);
+        return std::optional<std::string>();
+    });
+    QTest::mouseClick(box.findChild<QPushButton*>("Choose identity"), Qt::LeftButton);
+    ui::SetFileBoxRoutine(std::move(previous));
+    EXPECT_EQ(titles, std::vector<std::string> {"Identität"});
+}
+
+// Calls `act` on the first visible top-level widget of type Box once the event loop runs it.
+template <class Box>
+void WhenShown(QTimer& poll, const std::function<void(Box&)>& act)
+{
+    QObject::connect(&poll, &QTimer::timeout, [&poll, act] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = dynamic_cast<Box*>(widget); box && box->isVisible()) {
+                poll.stop();
+                act(*box);
+                return;
+            }
+    });
+    poll.start(10);
+}
+
+TEST(Language, TheRecipientsButtonSpeaksGermanFitsAndMovesNothing)
+{
+    TestDir dir;
+    ::setenv("XDG_DATA_HOME", dir.Path("data").c_str(), 1);
+    std::string recipients;
+    for (int i = 0; i < 10; ++i) {
+        KeyPair pair;
+        ASSERT_TRUE(MakeKeyPair(pair));
+        recipients += PublicKeyText(pair.publicKey) + " r" + std::to_string(i) + "\n";
+    }
+    ASSERT_EQ(::mkdir(dir.Path("data").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(dir.Path("data/zarn").c_str(), 0700), 0);
+    dir.Write("data/zarn/recipients.txt", recipients);
+    std::vector<QRect> english;
+    for (const char* language : {"en", "de"}) {
+        InLanguage chosen(language);
+        const bool isGerman = std::string(language) == "de";
+        if (isGerman && !GermanIsThere())
+            continue;
+        SCOPED_TRACE(language);
+        ScriptedBoxes boxes;
+        InDirectory cwd {dir.Root()};
+        ZarnDialog dialog;
+        dialog.Create();
+        auto* button = dialog.Window()->findChild<QPushButton*>("Recipients");
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(Utf8(button->text()), isGerman ? "Emp&fänger..." : "Rec&ipients...");
+        EXPECT_EQ(Utf8(button->accessibleName()), isGerman ? "Empfänger" : "Recipients");
+        EXPECT_LE(ButtonNeed(*button), button->width()) << Utf8(button->text());
+        if (isGerman) {
+            EXPECT_EQ(SharedMnemonics(ShownTexts(*dialog.Window())), "");
+        }
+
+        // All ten ticked: a count of two digits, within the button in German.
+        QTimer poll;
+        WhenShown<ui::RecipientsDialog>(poll, [](ui::RecipientsDialog& box) {
+            for (QListWidgetItem* row : box.findChild<QListWidget*>("Recipients")->findItems("", Qt::MatchContains))
+                row->setCheckState(Qt::Checked);
+            box.accept();
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(Utf8(button->text()), isGerman ? "Emp&f. (10)" : "Rec&ipients (10)");
+        if (isGerman) {
+            EXPECT_LE(ButtonNeed(*button), button->width()) << Utf8(button->text());
+        }
+
+        // The controls stand where they stand in English, clear of the button.
+        std::vector<QRect> places {button->geometry()};
+        for (QWidget* item : dialog.Items())
+            places.push_back(item->geometry());
+        if (english.empty())
+            english = places;
+        else
+            EXPECT_EQ(places, english);
+        for (int id : {item::Encrypt, item::Passphrase, item::MessageLabel, item::Message})
+            EXPECT_FALSE(button->geometry().intersects(dialog.Item(id)->geometry())) << id;
+    }
+    ::unsetenv("XDG_DATA_HOME");
+}
+
+TEST(Language, ThePassphraseConfirmBoxSpeaksGerman)
+{
+    InLanguage german("de");
+    SKIP_WITHOUT_GERMAN();
+    const ui::PassphraseBoxRoutine scripted = ui::SetPassphraseBoxRoutine({});
+    std::string title, prompt;
+    std::set<std::string> buttons;
+    QTimer poll;
+    WhenShown<QInputDialog>(poll, [&](QInputDialog& box) {
+        title = Utf8(box.windowTitle());
+        prompt = Utf8(box.labelText());
+        for (QPushButton* button : box.findChildren<QPushButton*>())
+            buttons.insert(Utf8(button->text()));
+        box.reject();
+    });
+    EXPECT_EQ(ui::AskPassphraseAgain(nullptr, StringText(RepeatPassphrasePrompt), StringText(RepeatPassphraseCaption)),
+              std::nullopt);
+    ui::SetPassphraseBoxRoutine(scripted);
+    EXPECT_EQ(title, "Passphrase bestätigen");
+    EXPECT_EQ(prompt, "Bitte geben Sie die Passphrase noch einmal ein:");
+    EXPECT_EQ(buttons, (std::set<std::string> {"OK", "Abbrechen"}));
 }
 
 struct ProgramRun {
