@@ -353,7 +353,9 @@ private:
             return GoOn;
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-        const std::int64_t read = host_.done;
+        // A file's size, else what the progress saw of a pipe (its updates are paced).
+        const std::int64_t size = source_.Input().Size();
+        const std::int64_t read = size >= 0 ? size : host_.done;
         char figures[160];
         std::snprintf(figures, sizeof figures, "%lld -> %lld bytes (%.1f%%), %.1f MB/s",
                       static_cast<long long>(read), static_cast<long long>(written_),

@@ -75,6 +75,9 @@ public:
             if (jobs.Run(threads, [&] { host_.SetPosition(consumed_.load()); }) != OrderedJobs<DecodeJob>::None)
                 fault = faults_.First() == Fault::None ? Fault::Interrupted : faults_.First();
         }
+        // The last position, whatever the pace of the updates.
+        if (fault == Fault::None)
+            host_.SetPosition(consumed_.load());
         // The restored data must match the check the header stores.
         if (fault == Fault::None && header.StoredCheck() && *header.StoredCheck() != crc_)
             fault = Fault::Damaged;

@@ -104,6 +104,9 @@ public:
             if (jobs.Run(threads, [&] { host_.SetPosition(consumed_.load()); }) != OrderedJobs<EncodeJob>::None)
                 fault = faults_.First() == Fault::None ? Fault::Interrupted : faults_.First();
         }
+        // The last position, whatever the pace of the updates.
+        if (fault == Fault::None)
+            host_.SetPosition(consumed_.load());
         if (fault == Fault::None && withHeader && !encrypt_)
             StoreCheck(output);
         host_.CloseProgress();
