@@ -1,37 +1,18 @@
 #include "app/ZarnOperations.h"
 
-#include "codec/StringTable.h"
 #include "transfer/CopyErase.h"
 #include "transfer/Failure.h"
 #include "transfer/MessageBox.h"
+#include "transfer/SilentHost.h"
 #include "app/DialogItems.h"
 #include "transfer/PipelineTexts.h"
 #include "platform/Interrupt.h"
 
 namespace zarn {
-namespace {
-
-// Takes the reports of an erase that is tried again, and shown then, at the end of the run.
-class UnshownReports final : public StepHost {
-public:
-    void OpenProgress(std::uint16_t) override {}
-    void CloseProgress() override {}
-    void SetTotal(std::int64_t) override {}
-    void SetPosition(std::int64_t) override {}
-    void ReportOpenReadError(const std::string&) override {}
-    void ReportCreateError(const std::string&) override {}
-    void ReportOpenEraseError(const std::string&) override {}
-    void ReportReadError(const std::string&) override {}
-    void ReportWriteError(const std::string&) override {}
-    int MessageBox(const std::string&, const std::string&, unsigned) override { return IDOK; }
-    std::string LoadString(std::uint16_t id) override { return StringText(id); }
-};
-
-} // namespace
 
 void ZarnOperations::EraseRead(const std::string& temp)
 {
-    UnshownReports unshown;
+    SilentHost unshown;
     (void)zarn::EraseFile(unshown, temp);
 }
 

@@ -116,17 +116,7 @@ public:
 private:
     static bool Move(const std::string& from, const std::string& to, bool replace)
     {
-        if (replace)
-            return ::rename(from.c_str(), to.c_str()) == 0;
-        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-            return true;
-        if (errno != EINVAL && errno != ENOSYS)
-            return false;
-        // File systems without the flag: a hard link fails as well when `to` exists.
-        if (::link(from.c_str(), to.c_str()) != 0)
-            return false;
-        ::unlink(from.c_str());
-        return true;
+        return replace ? ::rename(from.c_str(), to.c_str()) == 0 : MoveWithoutReplacing(from, to);
     }
     // A named pipe opens at once, without waiting for its other end (a pipe
     // without a writer then reads as empty; one without a reader cannot be
@@ -143,6 +133,19 @@ private:
 FileApi* current = nullptr;
 
 } // namespace
+
+bool MoveWithoutReplacing(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // File systems without the flag: a hard link fails as well when `to` exists.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return false;
+    ::unlink(from.c_str());
+    return true;
+}
 
 int FailureReason() { return failureReason; }
 void SetFailureReason(int reason) { failureReason = reason; }

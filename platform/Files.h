@@ -77,6 +77,10 @@ struct FileAttributes {
 FileAttributes AttributesOf(const std::string& path);
 // Applies `attributes` to an open file and forces data and metadata to storage.
 bool ApplyAndSync(Handle handle, const FileAttributes& attributes);
+
+// Renames `from` to `to` unless `to` exists (a file, a link or anything else),
+// atomically where the file system allows it.
+bool MoveWithoutReplacing(const std::string& from, const std::string& to);
 // Applies `attributes` to an open file, without waiting for the disk.
 bool ApplyAttributes(Handle handle, const FileAttributes& attributes);
 // Asks the system to start writing `length` bytes of the open file from

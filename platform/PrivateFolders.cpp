@@ -153,17 +153,6 @@ std::string RandomTag()
     return tag;
 }
 
-bool MoveWithoutReplacing(const std::string& from, const std::string& to)
-{
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    if (::link(from.c_str(), to.c_str()) != 0)
-        return false;
-    ::unlink(from.c_str());
-    return true;
-}
 
 // A file the record proves ours: the regular file of this user with one link it
 // names; one recorded before it was made is ours only while still empty.

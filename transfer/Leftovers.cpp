@@ -4,26 +4,11 @@
 
 #include "transfer/CopyErase.h"
 #include "transfer/MessageBox.h"
+#include "transfer/SilentHost.h"
 #include "platform/PrivateFolders.h"
 
 namespace zarn {
 namespace {
-
-// A host that shows nothing: a file the sweep cannot erase stays where it is.
-class SilentHost final : public StepHost {
-public:
-    void OpenProgress(std::uint16_t) override {}
-    void CloseProgress() override {}
-    void SetTotal(std::int64_t) override {}
-    void SetPosition(std::int64_t) override {}
-    void ReportOpenReadError(const std::string&) override {}
-    void ReportCreateError(const std::string&) override {}
-    void ReportOpenEraseError(const std::string&) override {}
-    void ReportReadError(const std::string&) override {}
-    void ReportWriteError(const std::string&) override {}
-    int MessageBox(const std::string&, const std::string&, unsigned) override { return IDOK; }
-    std::string LoadString(std::uint16_t) override { return {}; }
-};
 
 // Erases a recorded new file once it is moved out of reach; the record goes
 // unless the file was moved and then could not be erased, when it follows it.
