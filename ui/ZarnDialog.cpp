@@ -131,7 +131,7 @@ void ZarnDialog::ChooseRecipients(std::vector<PublicKey> keys)
         recipientsButton_->setText(QString::fromUtf8(
             ChosenRecipients.empty()
                 ? std::string(platform::Translate("Rec&ipients..."))
-                : FormatText(platform::Translate("Rec&ipients (%s)"), std::to_string(ChosenRecipients.size()))));
+                : FormatText(platform::Translate("Rec&ip. (%s)"), std::to_string(ChosenRecipients.size()))));
 }
 
 void ZarnDialog::ShowRecipientsBox()

@@ -369,7 +369,7 @@ TEST(Language, TheRecipientsButtonSpeaksGermanFitsAndMovesNothing)
             EXPECT_EQ(SharedMnemonics(ShownTexts(*dialog.Window())), "");
         }
 
-        // All ten ticked: a count of two digits, within the button in German.
+        // All ten ticked: a count of two digits, within the button.
         QTimer poll;
         WhenShown<ui::RecipientsDialog>(poll, [](ui::RecipientsDialog& box) {
             for (QListWidgetItem* row : box.findChild<QListWidget*>("Recipients")->findItems("", Qt::MatchContains))
@@ -377,10 +377,8 @@ TEST(Language, TheRecipientsButtonSpeaksGermanFitsAndMovesNothing)
             box.accept();
         });
         QTest::mouseClick(button, Qt::LeftButton);
-        EXPECT_EQ(Utf8(button->text()), isGerman ? "Emp&f. (10)" : "Rec&ipients (10)");
-        if (isGerman) {
-            EXPECT_LE(ButtonNeed(*button), button->width()) << Utf8(button->text());
-        }
+        EXPECT_EQ(Utf8(button->text()), isGerman ? "Emp&f. (10)" : "Rec&ip. (10)");
+        EXPECT_LE(ButtonNeed(*button), button->width()) << Utf8(button->text());
 
         // The controls stand where they stand in English, clear of the button.
         std::vector<QRect> places {button->geometry()};

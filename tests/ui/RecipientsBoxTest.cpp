@@ -109,7 +109,7 @@ TEST_F(RecipientsBox, MakesAnIdentityEncryptsToTheChosenAndDecodesWithIt)
               own + " me\n" + PublicKeyText(bob.publicKey) + " Bob\n");
     ASSERT_EQ(dialog.ChosenRecipients.size(), 1u);
     EXPECT_EQ(PublicKeyText(dialog.ChosenRecipients[0]), own);
-    EXPECT_EQ(Button()->text(), "Rec&ipients (1)");
+    EXPECT_EQ(Button()->text(), "Rec&ip. (1)");
 
     // A key with a wrong check is refused; Cancel keeps the choice.
     WithBox(
