@@ -16,7 +16,7 @@ namespace {
 
 // The file is the records of codec/Records.h, read and written one at a
 // time; a job codes this many of them at once.
-constexpr std::size_t JobRecords = 16;
+constexpr std::size_t JobRecords = 64;
 
 struct RecordJob : stream::JobBase {
     std::vector<std::uint8_t> input;   // a BufferSize slot for each record

@@ -14,7 +14,7 @@ namespace zarn {
 namespace {
 
 // Chunks of ChunkSize bytes, one read and one write each; a job XORs this many at once.
-constexpr std::size_t JobChunks = 16;
+constexpr std::size_t JobChunks = 64;
 
 struct ChunkJob : stream::JobBase {
     std::vector<unsigned char> bytes;  // a ChunkSize slot for each chunk

@@ -16,7 +16,16 @@ unsigned StepThreads() { return stream::ThreadCount(Threads); }
 void HeldHost::Hold()
 {
     std::lock_guard lock(mutex_);
-    held_ = true;
+    held_ = turnHeld_ = true;
+}
+
+void HeldHost::Publish()
+{
+    if (turn_.empty())
+        return;
+    std::lock_guard lock(mutex_);
+    positions_.insert(positions_.end(), turn_.begin(), turn_.end());
+    turn_.clear();
 }
 
 void HeldHost::Release()
@@ -40,13 +49,15 @@ void HeldHost::Release()
 
 void HeldHost::Stop()
 {
+    Publish();
     Release();
     std::lock_guard lock(mutex_);
-    held_ = false;
+    held_ = turnHeld_ = false;
 }
 
 void HeldHost::Later(std::function<void(StepHost&)> call)
 {
+    Publish();
     {
         std::lock_guard lock(mutex_);
         if (held_) {
@@ -59,14 +70,14 @@ void HeldHost::Later(std::function<void(StepHost&)> call)
 
 void HeldHost::SetPosition(std::int64_t amount)
 {
-    {
-        std::lock_guard lock(mutex_);
-        if (held_) {
-            positions_.push_back(amount);
-            return;
-        }
+    if (!turnHeld_) {
+        target_.SetPosition(amount);
+        return;
     }
-    target_.SetPosition(amount);
+    turn_.push_back(amount);
+    // A long turn shows its progress before it ends.
+    if (turn_.size() >= 4096)
+        Publish();
 }
 
 void HeldHost::OpenProgress(std::uint16_t id) { Later([id](StepHost& h) { h.OpenProgress(id); }); }
@@ -89,6 +100,7 @@ void HeldHost::ReportWriteError(const std::string& name) { Later([name](StepHost
 
 int HeldHost::MessageBox(const std::string& text, const std::string& caption, unsigned flags)
 {
+    Publish();
     {
         std::lock_guard lock(mutex_);
         if (held_) {

@@ -33,7 +33,9 @@ unsigned StepThreads();
 
 // Passes its calls straight on to `target`, or, while held, keeps them in
 // order until Release (on the thread that owns `target`). Texts are loaded
-// from `target` at once; a held message box answers 0.
+// from `target` at once; a held message box answers 0. While held, calls
+// come from one stage at a time (the jobs' write stage, in order); Publish
+// ends that stage's turn.
 class HeldHost final : public StepHost {
 public:
     explicit HeldHost(StepHost& target) : target_(target) {}
@@ -45,6 +47,8 @@ public:
     void Stop();
     // Runs `call` on the target in its turn among the other calls.
     void Later(std::function<void(StepHost&)> call);
+    // Hands the positions of the stage's turn on to Release.
+    void Publish();
 
     void OpenProgress(std::uint16_t stringId) override;
     void CloseProgress() override;
@@ -66,6 +70,9 @@ private:
     // the count of positions before it.
     std::vector<std::int64_t> positions_;
     std::vector<std::pair<std::size_t, std::function<void(StepHost&)>>> calls_;
+    // The positions of the current turn, gathered without the lock.
+    std::vector<std::int64_t> turn_;
+    bool turnHeld_ = false;  // held, as the stage that calls now sees it
 };
 
 class StepRunner {
@@ -94,7 +101,12 @@ public:
                            std::function<bool(Job&)> write)
     {
         using Jobs = stream::OrderedJobs<Job>;
-        Jobs jobs({{true, std::move(read)}, {false, std::move(code)}, {true, std::move(write)}});
+        auto written = [this, write = std::move(write)](Job& job) {
+            const bool ok = write(job);
+            held_.Publish();
+            return ok;
+        };
+        Jobs jobs({{true, std::move(read)}, {false, std::move(code)}, {true, std::move(written)}});
         held_.Hold();
         const bool ok = jobs.Run(StepThreads(), [this] { held_.Release(); }) == Jobs::None;
         held_.Stop();

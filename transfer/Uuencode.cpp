@@ -29,27 +29,29 @@ static_assert(1 + UuDecodeReach <= LineWindow, "a data line is decoded within th
 
 // Source bytes per read: whole lines, up to BufferSize. A job encodes this many reads at once.
 constexpr std::size_t ReadBytes = BlockLines * UuLineBytes;
-constexpr std::size_t JobReads = 16;
+constexpr std::size_t JobReads = 32;
 
 struct LinesJob : stream::JobBase {
-    std::vector<unsigned char> bytes;       // a ReadBytes slot for each read
-    std::vector<std::size_t> sizes;         // bytes each read got
-    std::vector<unsigned char> text;        // a slot of UuMaxLineText for each line
-    std::vector<unsigned char> lengths;     // of each line's text
-    bool short_ = false;                    // the last read got less than it asked for
+    std::vector<unsigned char> bytes;  // a ReadBytes slot for each read
+    std::vector<std::size_t> sizes;    // bytes each read got
+    std::vector<unsigned char> text;   // the lines, UuMaxLineText each but the last
+    std::size_t lines = 0;
+    std::size_t textSize = 0;
+    bool short_ = false;               // the last read got less than it asked for
 
     unsigned char* At(std::size_t k) { return bytes.data() + k * ReadBytes; }
 };
 
-// Encodes the job's bytes as data lines, each read's last one maybe short.
+// Encodes the job's bytes as data lines. Every read but the last is of whole
+// lines, so only the job's last line may be short.
 bool EncodeLines(LinesJob& job)
 {
-    job.lengths.clear();
     job.text.resize(JobReads * BlockLines * UuMaxLineText);
     unsigned char* line = job.text.data();
+    job.lines = 0;
     for (std::size_t k = 0; k < job.sizes.size(); ++k) {
         const unsigned char* block = job.At(k);
-        for (std::size_t i = 0; i < job.sizes[k]; i += UuLineBytes) {
+        for (std::size_t i = 0; i < job.sizes[k]; i += UuLineBytes, ++job.lines) {
             std::size_t n = std::min(UuLineBytes, job.sizes[k] - i);
             std::array<unsigned char, UuLineBytes + 3> tail {};
             const unsigned char* bytes = block + i;
@@ -57,27 +59,42 @@ bool EncodeLines(LinesJob& job)
                 std::memcpy(tail.data(), bytes, n);
                 bytes = tail.data();
             }
-            job.lengths.push_back(static_cast<unsigned char>(EncodeUuLine(bytes, n, line)));
-            line += UuMaxLineText;
+            line += EncodeUuLine(bytes, n, line);
         }
     }
+    job.textSize = static_cast<std::size_t>(line - job.text.data());
     return true;
 }
 
-// Gathers the job's lines into blocks, reporting each line's source bytes done.
+// Gathers the job's lines into blocks as a line at a time would, a block
+// written out when the longest line no longer fits, and reports each line's
+// source bytes done.
 bool WriteLines(StepHost& host, BlockWriter& out, const LinesJob& job, std::int64_t& done)
 {
-    std::size_t line = 0;
+    std::int64_t jobBytes = 0;
     for (std::size_t size : job.sizes)
-        for (std::size_t i = 0; i < size; i += UuLineBytes, ++line) {
-            unsigned char* room = out.Reserve(UuMaxLineText);
-            if (!room)
+        jobBytes += static_cast<std::int64_t>(size);
+    const std::int64_t end = done + jobBytes;
+    for (std::size_t line = 0; line < job.lines;) {
+        const std::size_t fit = std::min(out.Room() / UuMaxLineText, job.lines - line);
+        if (fit == 0) {
+            if (!out.Flush())
                 return false;
-            std::memcpy(room, job.text.data() + line * UuMaxLineText, job.lengths[line]);
-            out.Commit(job.lengths[line]);
-            done += static_cast<std::int64_t>(std::min(UuLineBytes, size - i));
+            continue;
+        }
+        const std::size_t from = line * UuMaxLineText;
+        const std::size_t to = line + fit == job.lines ? job.textSize : (line + fit) * UuMaxLineText;
+        unsigned char* room = out.Reserve(to - from);
+        if (!room)
+            return false;
+        std::memcpy(room, job.text.data() + from, to - from);
+        out.Commit(to - from);
+        for (std::size_t i = 0; i < fit; ++i) {
+            done = std::min(done + static_cast<std::int64_t>(UuLineBytes), end);
             host.SetPosition(done);
         }
+        line += fit;
+    }
     return true;
 }
 
