@@ -11,6 +11,7 @@
 #include "transfer/DialogTexts.h"
 #include "transfer/Names.h"
 #include "platform/Files.h"
+#include "ui/DialogRequest.h"
 #include "ui/PassphraseBox.h"
 
 namespace zarn {
@@ -45,9 +46,9 @@ void ZarnDialog::Perform()
     }
     // The decision is that of the last analysis of the source.
     if (Source.hasHeader)
-        DecodeSource();
+        DecodeSource(ui::DialogRequest(*this));
     else
-        EncodeSource();
+        EncodeSource(ui::DialogRequest(*this));
 }
 
 bool ZarnDialog::PassphraseAccepted()
