@@ -19,8 +19,8 @@ namespace {
 constexpr std::size_t JobRecords = 64;
 
 struct RecordJob : stream::JobBase {
-    std::vector<std::uint8_t> input;   // a BufferSize slot for each record
-    std::vector<std::uint8_t> output;  // the same
+    std::vector<unsigned char> input;   // a BufferSize slot for each record
+    std::vector<unsigned char> output;  // the same
     std::vector<std::size_t> sizes;    // of the input in each slot
     std::vector<std::size_t> coded;    // of the output
     std::size_t damagedAt = 0;         // the first record that cannot be coded; sizes.size() for none
@@ -35,8 +35,8 @@ struct RecordJob : stream::JobBase {
         damagedAt = JobRecords + 1;
         end = StepRunner::Read::Done;
     }
-    std::uint8_t* In(std::size_t k) { return input.data() + k * BufferSize; }
-    std::uint8_t* Out(std::size_t k) { return output.data() + k * BufferSize; }
+    unsigned char* In(std::size_t k) { return input.data() + k * BufferSize; }
+    unsigned char* Out(std::size_t k) { return output.data() + k * BufferSize; }
 };
 
 } // namespace
@@ -45,9 +45,7 @@ bool CompressFile(StepHost& host, const std::string& source, const std::string& 
 {
     StepRunner runner(host, CompressText);
     StepFrame& frame = runner.Frame();
-    if (!frame.Open(source, destination))
-        return false;
-    const std::int64_t total = frame.SourceSize();
+    const std::int64_t total = runner.Open(source, destination);
     if (total < 0)
         return false;
     host.SetTotal(total);
@@ -90,9 +88,7 @@ bool DecompressFile(StepHost& host, const std::string& source, const std::string
 {
     StepRunner runner(host, DecompressText);
     StepFrame& frame = runner.Frame();
-    if (!frame.Open(source, destination))
-        return false;
-    const std::int64_t total = frame.SourceSize();
+    const std::int64_t total = runner.Open(source, destination);
     if (total < 0)
         return false;
     host.SetTotal(total);

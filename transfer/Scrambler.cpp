@@ -81,9 +81,7 @@ bool ScrambleFile(StepHost& host, const std::string& source, const std::string& 
 {
     StepRunner runner(host, ScrambleText);
     StepFrame& frame = runner.Frame();
-    if (!frame.Open(source, destination))
-        return false;
-    std::int64_t total = frame.SourceSize();
+    std::int64_t total = runner.Open(source, destination);
     if (total < 0)
         return false;
     host.SetTotal(total);
@@ -102,9 +100,7 @@ bool DescrambleFile(StepHost& host, const std::string& source, const std::string
 {
     StepRunner runner(host, DescrambleText);
     StepFrame& frame = runner.Frame();
-    if (!frame.Open(source, destination))
-        return false;
-    std::int64_t whole = frame.SourceSize();
+    std::int64_t whole = runner.Open(source, destination);
     if (whole < 0)
         return false;
     std::int64_t total = std::max<std::int64_t>(whole - static_cast<std::int64_t>(ScrambleCheckSize), 0);

@@ -1,5 +1,6 @@
 #include "transfer/StepRunner.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "platform/Interrupt.h"
@@ -11,7 +12,11 @@ std::atomic<unsigned> Threads {0};
 }
 
 void SetStepThreads(unsigned threads) { Threads = threads; }
-unsigned StepThreads() { return stream::ThreadCount(Threads); }
+unsigned StepThreads()
+{
+    const unsigned threads = Threads;
+    return threads == 0 ? std::min(stream::ThreadCount(0), DefaultStepThreads) : stream::ThreadCount(threads);
+}
 
 void HeldHost::Hold()
 {

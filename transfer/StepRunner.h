@@ -8,8 +8,9 @@
 //
 // Typical use:
 //     StepRunner runner(host, 2002);
-//     if (!runner.Frame().Open(source, destination)) return false;
-//     ... runner.Frame().SourceSize(), host.SetTotal(...) ...
+//     const std::int64_t size = runner.Open(source, destination);
+//     if (size < 0) return false;
+//     host.SetTotal(size);
 //     if (!runner.Run<MyJob>(read, code, write)) return false;
 //     return runner.Frame().Finish();
 
@@ -27,7 +28,10 @@
 
 namespace zarn {
 
-// The threads a step's jobs run on; 0 (the default) is every core.
+// The threads a step's jobs run on; 0 (the default) is every core, at most
+// DefaultStepThreads. A job holds up to about 4 MB, and no more jobs are in
+// flight than threads, so a step holds at most about 64 MB by default.
+inline constexpr unsigned DefaultStepThreads = 16;
 void SetStepThreads(unsigned threads);
 unsigned StepThreads();
 
@@ -81,6 +85,12 @@ public:
     StepRunner(StepHost& host, std::uint16_t textId) : held_(host), frame_(held_, textId) {}
 
     StepFrame& Frame() { return frame_; }
+    // Opens the source, creates the destination and takes the source's
+    // length, leaving the source at its start; -1 after a reported failure.
+    [[nodiscard]] std::int64_t Open(const std::string& source, const std::string& destination)
+    {
+        return frame_.Open(source, destination) ? frame_.SourceSize() : -1;
+    }
     // The host of the stages: during Run its calls wait for the calling thread.
     HeldHost& Host() { return held_; }
 

@@ -178,9 +178,7 @@ bool UuEncodeFile(StepHost& host, const std::string& source, const std::string& 
 {
     StepRunner runner(host, UuEncodeText);
     StepFrame& frame = runner.Frame();
-    if (!frame.Open(source, destination))
-        return false;
-    std::int64_t total = frame.SourceSize();
+    std::int64_t total = runner.Open(source, destination);
     if (total < 0)
         return false;
     host.SetTotal(total);
