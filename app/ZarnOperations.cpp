@@ -8,7 +8,6 @@
 #include "transfer/Reports.h"
 #include "transfer/Scrambler.h"
 #include "transfer/Uuencode.h"
-#include "app/DialogItems.h"
 #include "platform/TempNames.h"
 #include "codec/StringTable.h"
 
@@ -31,33 +30,14 @@ void ZarnOperations::UpdateButtons() {}
 std::string ZarnOperations::ItemText(int) { return {}; }
 int ZarnOperations::CheckState(int) { return 0; }
 
-TransferRequest ZarnOperations::ReadRequest()
+void ZarnOperations::EncodeSource(TransferRequest request)
 {
-    TransferRequest request;
-    request.source = ItemText(item::SourceName);
-    request.destination = ItemText(item::DestinationName);
-    request.passphrase = ItemText(item::Passphrase);
-    request.message = ItemText(item::Message);
-    request.compress = CheckState(item::Compress) == 1;
-    request.uuencode = CheckState(item::Uuencode) == 1;
-    request.protection = CheckState(item::Encrypt) == 1 ? Protection::Encrypt : Protection::Scramble;
-    request.askHeader = true;
-    request.overwrite = OverwriteConsent;
-    request.recipients = ChosenRecipients;
-    return request;
-}
-
-// The request's copy of the passphrase is wiped once the run is over.
-void ZarnOperations::EncodeSource()
-{
-    TransferRequest request = ReadRequest();
     (void)Encode(request, Source);
     WipeText(request.passphrase);
 }
 
-void ZarnOperations::DecodeSource()
+void ZarnOperations::DecodeSource(TransferRequest request)
 {
-    TransferRequest request = ReadRequest();
     (void)Decode(request, Source);
     WipeText(request.passphrase);
 }

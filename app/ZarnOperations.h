@@ -3,7 +3,7 @@
 // them all. The dialog, the console front end and the test fakes derive from it
 // and supply the services: the StepHost operations and, for the dialog, the few
 // display operations the pipelines use. A run takes a TransferRequest and
-// returns its outcome; the dialog reads its request from its items. Steps and
+// returns its outcome; the dialog builds its request from its items. Steps and
 // pipelines call each other only through these virtual operations, so a host
 // may observe or replace any of them.
 
@@ -45,10 +45,6 @@ public:
     // The state of a check box (uuencode 107, compress 122, encrypt 150); ticked when exactly 1.
     virtual int CheckState(int item);
 
-    // The run the items ask for now: names, passphrase, message and ticks, the
-    // overwrite consent, and the header question asked through a box.
-    virtual TransferRequest ReadRequest();
-
     // StepHost: the reports show a box through MessageBox; texts come from the table.
     void ReportOpenReadError(const std::string& name) override;
     void ReportCreateError(const std::string& name) override;
@@ -71,9 +67,10 @@ public:
                                          const ZarnHeader& header);
     [[nodiscard]] virtual bool UuEncodeFile(const std::string& source, const std::string& destination,
                                             const std::string& name);
-    // The two sequences on the run the items ask for, for the source of the last analysis.
-    virtual void DecodeSource();
-    virtual void EncodeSource();
+    // The two sequences on the run the dialog asks for, for the source of the
+    // last analysis; the request's passphrase is wiped once the run is over.
+    virtual void DecodeSource(TransferRequest request);
+    virtual void EncodeSource(TransferRequest request);
     // The sequences on a request and the analysis of its source; the
     // dialog's display follows them as before.
     [[nodiscard]] TransferOutcome Decode(const TransferRequest& request, const SourceAnalysis& analysis);

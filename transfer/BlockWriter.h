@@ -19,6 +19,8 @@ public:
     // block is full; nullptr after a reported write failure. Commit what was used.
     [[nodiscard]] unsigned char* Reserve(std::size_t count);
     void Commit(std::size_t count) { used_ += count; }
+    // The bytes that fit before the block is written out.
+    std::size_t Room() const { return block_.size() - used_; }
 
     [[nodiscard]] bool Append(std::string_view bytes);
     // Writes out what is gathered; false after a reported write failure.

@@ -2,79 +2,148 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "codec/BlockCodec.h"
 #include "codec/Constants.h"
 #include "codec/Records.h"
 #include "transfer/Failure.h"
-#include "transfer/StepFrame.h"
+#include "transfer/StepRunner.h"
 
 namespace zarn {
+namespace {
 
-// The file is the records of codec/Records.h, one read and written at a time.
+// The file is the records of codec/Records.h, read and written one at a
+// time; a job codes this many of them at once.
+constexpr std::size_t JobRecords = 64;
+
+struct RecordJob : stream::JobBase {
+    std::vector<unsigned char> input;   // a BufferSize slot for each record
+    std::vector<unsigned char> output;  // the same
+    std::vector<std::size_t> sizes;    // of the input in each slot
+    std::vector<std::size_t> coded;    // of the output
+    std::size_t damagedAt = 0;         // the first record that cannot be coded; sizes.size() for none
+    StepRunner::Read end = StepRunner::Read::Done;  // how reading ended after the records read
+
+    void Start()
+    {
+        input.resize(JobRecords * BufferSize);
+        output.resize(JobRecords * BufferSize);
+        sizes.clear();
+        coded.assign(JobRecords, 0);
+        damagedAt = JobRecords + 1;
+        end = StepRunner::Read::Done;
+    }
+    unsigned char* In(std::size_t k) { return input.data() + k * BufferSize; }
+    unsigned char* Out(std::size_t k) { return output.data() + k * BufferSize; }
+};
+
+} // namespace
 
 bool CompressFile(StepHost& host, const std::string& source, const std::string& destination)
 {
-    StepFrame frame(host, CompressText);
-    if (!frame.Open(source, destination))
-        return false;
-    const std::int64_t total = frame.SourceSize();
+    StepRunner runner(host, CompressText);
+    StepFrame& frame = runner.Frame();
+    const std::int64_t total = runner.Open(source, destination);
     if (total < 0)
         return false;
     host.SetTotal(total);
-    std::vector<std::uint8_t> input(BufferSize);
-    std::vector<std::uint8_t> output(BufferSize);
-    for (std::int64_t done = 0; done < total;) {
-        // Whole chunks, so the records do not depend on how the reads split.
-        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(ChunkSize, total - done));
-        if (!frame.ReadExactly(input.data(), n))
-            return false;
-        const std::size_t c = CompressBlock({input.data(), n}, output);
-        unsigned char head[RecordHeadSize];
-        PutRecordHead(c, head);
-        if (!frame.Write(head, RecordHeadSize) || !frame.Write(output.data(), c))
-            return false;
-        done += static_cast<std::int64_t>(n);
-        host.SetPosition(done);
-    }
-    return frame.Finish();
+    std::int64_t read = 0;
+    std::int64_t written = 0;
+    auto readRecords = [&](RecordJob& job) {
+        job.Start();
+        while (read < total && job.sizes.size() < JobRecords) {
+            // Whole chunks, so the records do not depend on how the reads split.
+            const auto n = static_cast<std::size_t>(std::min<std::int64_t>(ChunkSize, total - read));
+            job.end = runner.ReadExactly(job.In(job.sizes.size()), n);
+            if (job.end != StepRunner::Read::Done)
+                break;
+            job.sizes.push_back(n);
+            read += static_cast<std::int64_t>(n);
+        }
+        job.last = read >= total || job.end != StepRunner::Read::Done;
+        return true;
+    };
+    auto code = [](RecordJob& job) {
+        for (std::size_t k = 0; k < job.sizes.size(); ++k)
+            job.coded[k] = CompressBlock({job.In(k), job.sizes[k]}, {job.Out(k), BufferSize});
+        return true;
+    };
+    auto write = [&](RecordJob& job) {
+        for (std::size_t k = 0; k < job.sizes.size(); ++k) {
+            unsigned char head[RecordHeadSize];
+            PutRecordHead(job.coded[k], head);
+            if (!frame.Write(head, RecordHeadSize) || !frame.Write(job.Out(k), job.coded[k]))
+                return false;
+            written += static_cast<std::int64_t>(job.sizes[k]);
+            runner.Host().SetPosition(written);
+        }
+        return runner.Ended(job.end);
+    };
+    return runner.Run<RecordJob>(readRecords, code, write) && frame.Finish();
 }
 
 bool DecompressFile(StepHost& host, const std::string& source, const std::string& destination)
 {
-    StepFrame frame(host, DecompressText);
-    if (!frame.Open(source, destination))
-        return false;
-    const std::int64_t total = frame.SourceSize();
+    StepRunner runner(host, DecompressText);
+    StepFrame& frame = runner.Frame();
+    const std::int64_t total = runner.Open(source, destination);
     if (total < 0)
         return false;
     host.SetTotal(total);
-    std::vector<std::uint8_t> input(BufferSize);
-    std::vector<std::uint8_t> output(BufferSize);
-    for (std::int64_t done = 0; done < total;) {
-        unsigned char head[RecordHeadSize];
-        if (!frame.ReadExactly(head, RecordHeadSize))
-            return false;
-        const std::size_t c = RecordLength(head);
-        // No record written is longer, nor damaged.
-        if (c > RecordLimit) {
-            ShowFailure(host, Failure::Damaged, source, destination);
+    std::int64_t read = 0;
+    std::int64_t done = 0;
+    auto readRecords = [&](RecordJob& job) {
+        job.Start();
+        while (read < total && job.sizes.size() < JobRecords) {
+            const std::size_t k = job.sizes.size();
+            unsigned char head[RecordHeadSize];
+            job.end = runner.ReadExactly(head, RecordHeadSize);
+            if (job.end != StepRunner::Read::Done)
+                break;
+            const std::size_t c = RecordLength(head);
+            // No record written is longer, nor damaged.
+            if (c > RecordLimit) {
+                job.damagedAt = k;
+                break;
+            }
+            job.end = runner.ReadExactly(job.In(k), c);
+            if (job.end != StepRunner::Read::Done)
+                break;
+            job.sizes.push_back(c);
+            read += static_cast<std::int64_t>(RecordHeadSize + c);
+        }
+        job.last = read >= total || job.end != StepRunner::Read::Done || job.damagedAt <= JobRecords;
+        return true;
+    };
+    auto code = [](RecordJob& job) {
+        for (std::size_t k = 0; k < job.sizes.size() && k < job.damagedAt; ++k) {
+            const std::optional<std::size_t> n = DecompressBlock({job.In(k), job.sizes[k]}, {job.Out(k), BufferSize});
+            if (!n) {
+                job.damagedAt = k;
+                break;
+            }
+            job.coded[k] = *n;
+        }
+        return true;
+    };
+    auto write = [&](RecordJob& job) {
+        for (std::size_t k = 0; k < job.sizes.size(); ++k) {
+            if (k == job.damagedAt)
+                break;
+            if (!frame.Write(job.Out(k), job.coded[k]))
+                return false;
+            done += static_cast<std::int64_t>(RecordHeadSize + job.sizes[k]);
+            runner.Host().SetPosition(done);
+        }
+        if (job.damagedAt <= job.sizes.size()) {
+            runner.Host().Later([&](StepHost& h) { ShowFailure(h, Failure::Damaged, source, destination); });
             return false;
         }
-        if (!frame.ReadExactly(input.data(), c))
-            return false;
-        const auto n = DecompressBlock({input.data(), c}, output);
-        if (!n) {
-            ShowFailure(host, Failure::Damaged, source, destination);
-            return false;
-        }
-        if (!frame.Write(output.data(), *n))
-            return false;
-        done += static_cast<std::int64_t>(RecordHeadSize + c);
-        host.SetPosition(done);
-    }
-    return frame.Finish();
+        return runner.Ended(job.end);
+    };
+    return runner.Run<RecordJob>(readRecords, code, write) && frame.Finish();
 }
 
 } // namespace zarn

@@ -9,6 +9,7 @@
 #include "transfer/BlockWriter.h"
 #include "codec/Constants.h"
 #include "transfer/StepFrame.h"
+#include "transfer/StepRunner.h"
 #include "transfer/TextLineReader.h"
 #include "codec/UuLineCodec.h"
 #include "codec/UuText.h"
@@ -26,23 +27,73 @@ constexpr std::uint16_t SignatureText = 2013;  // "encoded by ZARN"
 constexpr std::size_t BlockLines = BufferSize / UuLineBytes;
 static_assert(1 + UuDecodeReach <= LineWindow, "a data line is decoded within the line buffer");
 
-// Encodes `count` bytes of `block` as data lines; the last may be short.
-bool EncodeLines(StepHost& host, BlockWriter& out, const unsigned char* block, std::size_t count, std::int64_t& done)
+// Source bytes per read: whole lines, up to BufferSize. A job encodes this many reads at once.
+constexpr std::size_t ReadBytes = BlockLines * UuLineBytes;
+constexpr std::size_t JobReads = 32;
+
+struct LinesJob : stream::JobBase {
+    std::vector<unsigned char> bytes;  // a ReadBytes slot for each read
+    std::vector<std::size_t> sizes;    // bytes each read got
+    std::vector<unsigned char> text;   // the lines, UuMaxLineText each but the last
+    std::size_t lines = 0;
+    std::size_t textSize = 0;
+    bool short_ = false;               // the last read got less than it asked for
+
+    unsigned char* At(std::size_t k) { return bytes.data() + k * ReadBytes; }
+};
+
+// Encodes the job's bytes as data lines. Every read but the last is of whole
+// lines, so only the job's last line may be short.
+bool EncodeLines(LinesJob& job)
 {
-    for (std::size_t i = 0; i < count; i += UuLineBytes) {
-        std::size_t n = std::min(UuLineBytes, count - i);
-        std::array<unsigned char, UuLineBytes + 3> tail {};
-        const unsigned char* bytes = block + i;
-        if (n < UuLineBytes) {
-            std::memcpy(tail.data(), bytes, n);
-            bytes = tail.data();
+    job.text.resize(JobReads * BlockLines * UuMaxLineText);
+    unsigned char* line = job.text.data();
+    job.lines = 0;
+    for (std::size_t k = 0; k < job.sizes.size(); ++k) {
+        const unsigned char* block = job.At(k);
+        for (std::size_t i = 0; i < job.sizes[k]; i += UuLineBytes, ++job.lines) {
+            std::size_t n = std::min(UuLineBytes, job.sizes[k] - i);
+            std::array<unsigned char, UuLineBytes + 3> tail {};
+            const unsigned char* bytes = block + i;
+            if (n < UuLineBytes) {
+                std::memcpy(tail.data(), bytes, n);
+                bytes = tail.data();
+            }
+            line += EncodeUuLine(bytes, n, line);
         }
-        unsigned char* line = out.Reserve(UuMaxLineText);
-        if (!line)
+    }
+    job.textSize = static_cast<std::size_t>(line - job.text.data());
+    return true;
+}
+
+// Gathers the job's lines into blocks as a line at a time would, a block
+// written out when the longest line no longer fits, and reports each line's
+// source bytes done.
+bool WriteLines(StepHost& host, BlockWriter& out, const LinesJob& job, std::int64_t& done)
+{
+    std::int64_t jobBytes = 0;
+    for (std::size_t size : job.sizes)
+        jobBytes += static_cast<std::int64_t>(size);
+    const std::int64_t end = done + jobBytes;
+    for (std::size_t line = 0; line < job.lines;) {
+        const std::size_t fit = std::min(out.Room() / UuMaxLineText, job.lines - line);
+        if (fit == 0) {
+            if (!out.Flush())
+                return false;
+            continue;
+        }
+        const std::size_t from = line * UuMaxLineText;
+        const std::size_t to = line + fit == job.lines ? job.textSize : (line + fit) * UuMaxLineText;
+        unsigned char* room = out.Reserve(to - from);
+        if (!room)
             return false;
-        out.Commit(EncodeUuLine(bytes, n, line));
-        done += static_cast<std::int64_t>(n);
-        host.SetPosition(done);
+        std::memcpy(room, job.text.data() + from, to - from);
+        out.Commit(to - from);
+        for (std::size_t i = 0; i < fit; ++i) {
+            done = std::min(done + static_cast<std::int64_t>(UuLineBytes), end);
+            host.SetPosition(done);
+        }
+        line += fit;
     }
     return true;
 }
@@ -125,34 +176,49 @@ std::string UuEndLines(StepHost& host) { return UuEndLines(host.LoadString(Signa
 
 bool UuEncodeFile(StepHost& host, const std::string& source, const std::string& destination, const std::string& name)
 {
-    StepFrame frame(host, UuEncodeText);
-    if (!frame.Open(source, destination))
-        return false;
-    std::int64_t total = frame.SourceSize();
+    StepRunner runner(host, UuEncodeText);
+    StepFrame& frame = runner.Frame();
+    std::int64_t total = runner.Open(source, destination);
     if (total < 0)
         return false;
     host.SetTotal(total);
     BlockWriter out(frame);
     if (!out.Append(UuBeginLine(name)))
         return false;
-    std::vector<unsigned char> block(BlockLines * UuLineBytes);
+    const std::string endLines = UuEndLines(host);
+    std::int64_t read = 0;
     std::int64_t done = 0;
-    while (done < total) {
-        auto want = static_cast<std::size_t>(std::min(static_cast<std::int64_t>(block.size()), total - done));
-        std::size_t got = 0;
-        std::int64_t n = 1;
-        while (got < want && (n = frame.Source().Read(block.data() + got, want - got)) > 0)
-            got += static_cast<std::size_t>(n);
+    auto readBlocks = [&](LinesJob& job) {
+        job.bytes.resize(JobReads * ReadBytes);
+        job.sizes.clear();
+        job.short_ = false;
+        while (read < total && job.sizes.size() < JobReads && !job.short_) {
+            unsigned char* block = job.At(job.sizes.size());
+            auto want = static_cast<std::size_t>(std::min(static_cast<std::int64_t>(ReadBytes), total - read));
+            std::size_t got = 0;
+            std::int64_t n = 1;
+            while (got < want && (n = frame.Source().Read(block + got, want - got)) > 0)
+                got += static_cast<std::size_t>(n);
+            job.sizes.push_back(got);
+            job.short_ = got < want;
+            read += static_cast<std::int64_t>(got);
+        }
+        job.last = read >= total || job.short_;
+        return true;
+    };
+    auto write = [&](LinesJob& job) {
         // Lines read before a failed read (or the end of a source that shrank) are kept.
-        if (!EncodeLines(host, out, block.data(), got, done))
+        if (!WriteLines(runner.Host(), out, job, done))
             return false;
-        if (got < want) {
+        if (job.short_) {
             if (out.Flush())
-                host.ReportReadError(source);
+                runner.Host().ReportReadError(source);
             return false;
         }
-    }
-    return out.Append(UuEndLines(host)) && out.Flush() && frame.Finish();
+        return true;
+    };
+    return runner.Run<LinesJob>(readBlocks, EncodeLines, write) && out.Append(endLines) && out.Flush() &&
+           frame.Finish();
 }
 
 int UuDecodeFile(StepHost& host, const std::string& source, const std::string& destination, std::string& nameOut,

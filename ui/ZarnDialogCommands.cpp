@@ -11,6 +11,7 @@
 #include "transfer/DialogTexts.h"
 #include "transfer/Names.h"
 #include "platform/Files.h"
+#include "ui/DialogRequest.h"
 #include "ui/PassphraseBox.h"
 #include "platform/Interrupt.h"
 #include "platform/Translation.h"
@@ -76,9 +77,9 @@ void ZarnDialog::Perform()
     }
     // The decision is that of the last analysis of the source.
     if (Source.hasHeader)
-        DecodeSource();
+        DecodeSource(ui::DialogRequest(*this));
     else
-        EncodeSource();
+        EncodeSource(ui::DialogRequest(*this));
 }
 
 bool ZarnDialog::PassphraseAccepted()

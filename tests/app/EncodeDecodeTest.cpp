@@ -340,20 +340,5 @@ TEST_F(PipelineTest, RequestsRunWithoutDialogItemsAndReturnTheirOutcome)
     EXPECT_TRUE(TempFilesLeft().empty());
 }
 
-TEST_F(PipelineTest, TheDialogsRequestIsWhatItsItemsHoldNow)
-{
-    Dialog(dir.Path("a.txt"), dir.Path("a.zrn"), true, true, "pw", "hi");
-    host.checks[item::Encrypt] = 1;
-    host.OverwriteConsent = false;
-    const TransferRequest r = host.ReadRequest();
-    EXPECT_EQ(r.source, dir.Path("a.txt"));
-    EXPECT_EQ(r.destination, dir.Path("a.zrn"));
-    EXPECT_EQ(r.passphrase, "pw");
-    EXPECT_EQ(r.message, "hi");
-    EXPECT_TRUE(r.compress && r.uuencode && r.askHeader);
-    EXPECT_EQ(r.protection, Protection::Encrypt);
-    EXPECT_FALSE(r.overwrite);
-}
-
 } // namespace
 } // namespace zarn::test

@@ -13,11 +13,13 @@ FaultyFiles::~FaultyFiles() { platform::SetFiles(previous_); }
 
 void FaultyFiles::Fail(FileOp op, int nth, const std::string& pathSuffix, std::int64_t result)
 {
+    std::lock_guard lock(mutex_);
     faults_.push_back({op, nth, pathSuffix, result});
 }
 
 int FaultyFiles::Count(FileOp op, const std::string& pathSuffix) const
 {
+    std::lock_guard lock(mutex_);
     int n = 0;
     for (const auto& c : calls_)
         n += c.op == op && EndsWith(c.path, pathSuffix);
@@ -26,6 +28,7 @@ int FaultyFiles::Count(FileOp op, const std::string& pathSuffix) const
 
 std::vector<std::size_t> FaultyFiles::WriteSizes(const std::string& pathSuffix) const
 {
+    std::lock_guard lock(mutex_);
     std::vector<std::size_t> sizes;
     for (const auto& c : calls_)
         if (c.op == FileOp::Write && EndsWith(c.path, pathSuffix))
@@ -35,6 +38,7 @@ std::vector<std::size_t> FaultyFiles::WriteSizes(const std::string& pathSuffix) 
 
 const FaultyFiles::Fault* FaultyFiles::Hit(FileOp op, const std::string& path, std::size_t size)
 {
+    std::lock_guard lock(mutex_);
     calls_.push_back({op, path, size});
     for (const auto& f : faults_)
         if (f.op == op && EndsWith(path, f.suffix) && Count(op, f.suffix) == f.nth) {
@@ -46,12 +50,14 @@ const FaultyFiles::Fault* FaultyFiles::Hit(FileOp op, const std::string& path, s
 
 std::string FaultyFiles::PathOf(platform::Handle handle) const
 {
+    std::lock_guard lock(mutex_);
     auto it = paths_.find(handle);
     return it == paths_.end() ? std::string() : it->second;
 }
 
 platform::Handle FaultyFiles::OpenRead(const std::string& path)
 {
+    std::lock_guard lock(mutex_);
     if (Hit(FileOp::OpenRead, path))
         return -1;
     platform::Handle h = platform::PosixFiles().OpenRead(path);
@@ -62,6 +68,7 @@ platform::Handle FaultyFiles::OpenRead(const std::string& path)
 
 platform::Handle FaultyFiles::Create(const std::string& path)
 {
+    std::lock_guard lock(mutex_);
     if (Hit(FileOp::Create, path))
         return -1;
     platform::Handle h = platform::PosixFiles().Create(path);
@@ -72,6 +79,7 @@ platform::Handle FaultyFiles::Create(const std::string& path)
 
 platform::Handle FaultyFiles::CreateNew(const std::string& path)
 {
+    std::lock_guard lock(mutex_);
     if (Hit(FileOp::CreateNew, path))
         return -1;
     platform::Handle h = platform::PosixFiles().CreateNew(path);
@@ -82,6 +90,7 @@ platform::Handle FaultyFiles::CreateNew(const std::string& path)
 
 bool FaultyFiles::Rename(const std::string& from, const std::string& to, bool replace)
 {
+    std::lock_guard lock(mutex_);
     if (Hit(FileOp::Rename, to))
         return false;
     return platform::PosixFiles().Rename(from, to, replace);
@@ -89,6 +98,7 @@ bool FaultyFiles::Rename(const std::string& from, const std::string& to, bool re
 
 platform::Handle FaultyFiles::OpenReadWrite(const std::string& path)
 {
+    std::lock_guard lock(mutex_);
     if (Hit(FileOp::OpenReadWrite, path))
         return -1;
     platform::Handle h = platform::PosixFiles().OpenReadWrite(path);
@@ -99,6 +109,7 @@ platform::Handle FaultyFiles::OpenReadWrite(const std::string& path)
 
 bool FaultyFiles::Delete(const std::string& path)
 {
+    std::lock_guard lock(mutex_);
     if (Hit(FileOp::Delete, path))
         return false;
     return platform::PosixFiles().Delete(path);
@@ -106,6 +117,7 @@ bool FaultyFiles::Delete(const std::string& path)
 
 std::int64_t FaultyFiles::Seek(platform::Handle handle, std::int64_t offset, platform::SeekOrigin origin)
 {
+    std::lock_guard lock(mutex_);
     if (const Fault* f = Hit(FileOp::Seek, PathOf(handle)))
         return f->result;
     return platform::PosixFiles().Seek(handle, offset, origin);
@@ -113,6 +125,7 @@ std::int64_t FaultyFiles::Seek(platform::Handle handle, std::int64_t offset, pla
 
 std::int64_t FaultyFiles::Read(platform::Handle handle, void* buffer, std::size_t count)
 {
+    std::lock_guard lock(mutex_);
     if (const Fault* f = Hit(FileOp::Read, PathOf(handle), count))
         return f->result;
     return platform::PosixFiles().Read(handle, buffer, count);
@@ -120,6 +133,7 @@ std::int64_t FaultyFiles::Read(platform::Handle handle, void* buffer, std::size_
 
 std::int64_t FaultyFiles::Write(platform::Handle handle, const void* buffer, std::size_t count)
 {
+    std::lock_guard lock(mutex_);
     if (const Fault* f = Hit(FileOp::Write, PathOf(handle), count)) {
         if (f->result > 0)
             platform::PosixFiles().Write(handle, buffer, static_cast<std::size_t>(f->result));
@@ -130,6 +144,7 @@ std::int64_t FaultyFiles::Write(platform::Handle handle, const void* buffer, std
 
 bool FaultyFiles::Sync(platform::Handle handle)
 {
+    std::lock_guard lock(mutex_);
     if (Hit(FileOp::Sync, PathOf(handle)))
         return false;
     return platform::PosixFiles().Sync(handle);
@@ -137,6 +152,7 @@ bool FaultyFiles::Sync(platform::Handle handle)
 
 bool FaultyFiles::Close(platform::Handle handle)
 {
+    std::lock_guard lock(mutex_);
     paths_.erase(handle);
     return platform::PosixFiles().Close(handle);
 }

@@ -8,6 +8,7 @@
 // the end of a file that shrank, or a short count for a write).
 
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,8 @@ private:
     const Fault* Hit(FileOp op, const std::string& path, std::size_t size = 0);
     std::string PathOf(platform::Handle handle) const;
 
+    // Steps call the file layer from several threads.
+    mutable std::recursive_mutex mutex_;
     platform::FileApi* previous_;
     std::vector<Fault> faults_;
     std::vector<Call> calls_;

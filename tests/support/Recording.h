@@ -11,6 +11,7 @@
 
 #include "transfer/MessageBox.h"
 #include "transfer/StepHost.h"
+#include "app/DialogItems.h"
 #include "app/ZarnOperations.h"
 #include "codec/StringTable.h"
 
@@ -94,6 +95,28 @@ public:
     void UpdateButtons() override { calls.push_back("UpdateButtons"); }
     std::string ItemText(int item) override { return texts[item]; }
     int CheckState(int item) override { return checks[item]; }
+
+    // The request the items make, as the dialog hands it down.
+    TransferRequest ReadRequest()
+    {
+        TransferRequest request;
+        request.source = texts[item::SourceName];
+        request.destination = texts[item::DestinationName];
+        request.passphrase = texts[item::Passphrase];
+        request.message = texts[item::Message];
+        request.compress = checks[item::Compress] == 1;
+        request.uuencode = checks[item::Uuencode] == 1;
+        request.protection = checks[item::Encrypt] == 1 ? Protection::Encrypt : Protection::Scramble;
+        request.askHeader = true;
+        request.overwrite = OverwriteConsent;
+        request.recipients = ChosenRecipients;
+        return request;
+    }
+    // The sequences on the items' request, as the perform button runs them.
+    using ZarnOperations::DecodeSource;
+    using ZarnOperations::EncodeSource;
+    void EncodeSource() { EncodeSource(ReadRequest()); }
+    void DecodeSource() { DecodeSource(ReadRequest()); }
 };
 
 } // namespace zarn::test

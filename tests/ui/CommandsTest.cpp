@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "MainDialogFixture.h"
+#include "ui/DialogRequest.h"
 #include "support/FaultyFiles.h"
 
 namespace zarn::test {
@@ -15,8 +16,17 @@ using Texts = std::vector<std::string>;
 class StubbedDialog : public ZarnDialog {
 public:
     Texts ran;
-    void EncodeSource() override { ran.push_back("EncodeSource"); }
-    void DecodeSource() override { ran.push_back("DecodeSource"); }
+    TransferRequest request;  // the last one handed down
+    void EncodeSource(TransferRequest r) override
+    {
+        ran.push_back("EncodeSource");
+        request = r;
+    }
+    void DecodeSource(TransferRequest r) override
+    {
+        ran.push_back("DecodeSource");
+        request = r;
+    }
 };
 
 using CommandsFixture = MainDialogFixtureOf<StubbedDialog>;
@@ -77,11 +87,39 @@ TEST_F(CommandsFixture, PerformChecksInOrderThenRunsThePipeline)
         // Only a Yes to the question lets the run replace a destination.
         if (!c.ran.empty()) {
             EXPECT_EQ(dialog.OverwriteConsent, c.answers == std::deque<int> {IDOK});
-            EXPECT_EQ(dialog.ReadRequest().overwrite, dialog.OverwriteConsent);
+            EXPECT_EQ(dialog.request.overwrite, dialog.OverwriteConsent);
         }
     }
     EXPECT_EQ(ReadBytes(src), "source");
     EXPECT_EQ(ReadBytes(dst), "old");
+}
+
+TEST_F(CommandsFixture, TheRequestHandedDownIsWhatTheItemsHoldNow)
+{
+    dialog.SourceEdit.SetText(dir.Path("a.txt"));
+    dialog.DestinationEdit.SetText(dir.Path("a.zrn"));
+    dialog.PassphraseEdit.SetText("pw");
+    dialog.MessageEdit.SetText("hi");
+    dialog.CompressCheck.SetState(1);
+    dialog.UuencodeCheck.SetState(1);
+    dialog.EncryptCheck.SetState(1);
+    dialog.OverwriteConsent = false;
+    const TransferRequest r = ui::DialogRequest(dialog);
+    EXPECT_EQ(r.source, dir.Path("a.txt"));
+    EXPECT_EQ(r.destination, dir.Path("a.zrn"));
+    EXPECT_EQ(r.passphrase, "pw");
+    EXPECT_EQ(r.message, "hi");
+    EXPECT_TRUE(r.compress && r.uuencode && r.askHeader);
+    EXPECT_EQ(r.protection, Protection::Encrypt);
+    EXPECT_FALSE(r.overwrite);
+
+    dialog.CompressCheck.SetState(0);
+    dialog.EncryptCheck.SetState(0);
+    dialog.OverwriteConsent = true;
+    const TransferRequest s = ui::DialogRequest(dialog);
+    EXPECT_FALSE(s.compress);
+    EXPECT_EQ(s.protection, Protection::Scramble);
+    EXPECT_TRUE(s.overwrite);
 }
 
 TEST_F(CommandsFixture, EnterPerformsWithThePreviousAnalysisLeavingAnalysesAgain)
