@@ -314,6 +314,8 @@ private:
         };
         if (direct_)
             return keep("its output " + destination_ + " is no file to read back");
+        if (!decoding_ && !o_.recipientKeys.empty())
+            return keep("its output " + destination_ + " is encrypted to recipients and is not read back");
         if (const std::string kind = OverwriteCannotEraseAt(path); !kind.empty())
             return keep("overwriting cannot erase a file on a " + kind + " file system");
         // Encoded: decoded in memory and compared with the source's data. Decoded: the

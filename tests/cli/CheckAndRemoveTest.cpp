@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include <sodium.h>
+
+#include "codec/KeyText.h"
 #include "CliRun.h"
 #include "cli/ReadBack.h"
 #include "support/CheapKdf.h"
@@ -143,8 +146,18 @@ TEST_F(CliCheck, RemoveKeepsWhatItCannotErase)
     EXPECT_EQ(device.status, 1);
     EXPECT_EQ(device.err, "zarn-cli: " + source + " is kept: its output /dev/null is no file to read back\n");
     EXPECT_EQ(ReadBytes(source), data);
+    // An output only its recipients can open.
+    unsigned char pk[crypto_box_PUBLICKEYBYTES], sk[crypto_box_SECRETKEYBYTES];
+    crypto_box_keypair(pk, sk);
+    PublicKey key;
+    std::copy(std::begin(pk), std::end(pk), key.begin());
+    CliResult sealed = RunCli({"encode", "--rm", "-f", "-r", PublicKeyText(key), source});
+    EXPECT_EQ(sealed.status, 1);
+    EXPECT_EQ(sealed.err, "zarn-cli: " + source + " is kept: its output " + dir.Path("data.zrn") +
+                              " is encrypted to recipients and is not read back\n");
+    EXPECT_EQ(ReadBytes(source), data);
     // -k wins when it comes last; it is the default.
-    CliResult kept = RunCli({"encode", "--rm", "-k", source});
+    CliResult kept = RunCli({"encode", "-f", "--rm", "-k", source});
     EXPECT_EQ(kept.status, 0) << kept.err;
     EXPECT_EQ(ReadBytes(source), data);
 }
