@@ -20,8 +20,8 @@ namespace zarn {
 
 struct FileKeys {
     std::string_view passphrase;
-    std::span<const PublicKey> recipients;  // encoding: method 4 when any
-    std::span<const KeyPair> identities;    // decoding method 4
+    std::span<const PublicKey> recipients {};  // encoding: method 4 when any
+    std::span<const KeyPair> identities {};    // decoding method 4
     const SecretBytes* opened = nullptr;    // a key found for this source before
 };
 

@@ -297,8 +297,9 @@ TEST(ProgressLine, FitsTheTerminalShorteningTheNameFirst)
         for (std::int64_t total : {std::int64_t {100'000'000}, std::int64_t {-1}}) {
             const std::string line = cli::FittedProgressLine(name, "Compressing", 50'000'000, total, 0.5, width);
             EXPECT_LT(line.size(), width);
-            if (width >= 60)
+            if (width >= 60) {
                 EXPECT_NE(line.find(".pdf: Compressing"), std::string::npos) << line;
+            }
         }
     }
     // Names from a file are shown safely and measured in characters.

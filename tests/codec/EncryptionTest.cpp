@@ -350,8 +350,9 @@ TEST(EncryptionFramer, DistinguishesWrongPassphraseFromDamage)
         SCOPED_TRACE(c.name);
         const Opened o = OpenAll(c.bytes, c.passphrase, c.header);
         EXPECT_EQ(o.result, c.expected);
-        if (c.expected == OpenResult::Ok)
+        if (c.expected == OpenResult::Ok) {
             EXPECT_EQ(o.data, data);
+        }
     }
 }
 

@@ -138,8 +138,9 @@ TEST_P(StepThreads, SameAtEveryThreadCount)
         EXPECT_EQ(many.writes, one.writes);
         EXPECT_EQ(many.seed, one.seed);
         // Jobs after one that fails in coding or writing may have been read.
-        if (c.ok || (c.op == FileOp::Read && c.source != 3))
+        if (c.ok || (c.op == FileOp::Read && c.source != 3)) {
             EXPECT_EQ(many.reads, one.reads);
+        }
     }
 }
 

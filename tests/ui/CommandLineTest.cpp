@@ -50,8 +50,9 @@ TEST(StartArguments, AreReadAsOneFileOrAnOption)
         EXPECT_EQ(request.action, c.action);
         EXPECT_EQ(request.file, c.file);
         EXPECT_EQ(request.error.empty(), c.action != Action::UsageError);
-        if (c.action == Action::Run)
+        if (c.action == Action::Run) {
             EXPECT_EQ(request.toolkitOptions, c.toolkit);
+        }
     }
 }
 
