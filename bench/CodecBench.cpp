@@ -81,6 +81,63 @@ const std::vector<std::uint8_t>& Incompressible()
     return noise;
 }
 
+// 64 MiB made from a fixed seed, the same on every machine: text of a small
+// vocabulary, tables of numbered records, runs, noise, and near repeats of
+// earlier bytes, in pieces of up to 2063 bytes. Only the raw output of the
+// generator is used, which the standard fixes.
+const std::vector<std::uint8_t>& FixedMixed()
+{
+    static const std::vector<std::uint8_t> mixed = [] {
+        std::mt19937_64 random(1996);
+        const auto below = [&](std::uint64_t bound) { return static_cast<std::size_t>(random() % bound); };
+        std::vector<std::string> words(500);
+        for (auto& w : words)
+            for (std::size_t k = below(8) + 2; k > 0; --k)
+                w += static_cast<char>('a' + below(26));
+        std::vector<std::uint8_t> bytes;
+        bytes.reserve(CorpusBytes + 4096);
+        std::uint32_t record = 0;
+        while (bytes.size() < CorpusBytes) {
+            const std::size_t piece = 16 + below(2048);
+            const std::size_t start = bytes.size();
+            switch (below(8)) {
+            case 0:
+            case 1:
+            case 2:  // text, common words more often
+                while (bytes.size() - start < piece) {
+                    const std::string& w = words[below(below(words.size()) + 1)];
+                    bytes.insert(bytes.end(), w.begin(), w.end());
+                    bytes.push_back(below(12) == 0 ? '\n' : ' ');
+                }
+                break;
+            case 3:  // records: a counter, a small field, a fixed tag
+                for (; bytes.size() - start < piece; ++record) {
+                    const std::uint8_t r[12] = {static_cast<std::uint8_t>(record), static_cast<std::uint8_t>(record >> 8),
+                                                0, 0, static_cast<std::uint8_t>(below(4)), 0, 0, 0, 'R', 'E', 'C', 0};
+                    bytes.insert(bytes.end(), r, r + sizeof r);
+                }
+                break;
+            case 4:  // a run
+                bytes.insert(bytes.end(), 16 + below(300), static_cast<std::uint8_t>(below(3) == 0 ? 0xFF : 0));
+                break;
+            case 5:  // noise
+                for (std::size_t k = 0; k < piece; ++k)
+                    bytes.push_back(static_cast<std::uint8_t>(random()));
+                break;
+            default:  // an earlier stretch again, with a few bytes changed
+                if (start > 4096) {
+                    const std::size_t from = start - 1 - below(4000);
+                    for (std::size_t k = 0; k < piece; ++k)
+                        bytes.push_back(below(40) == 0 ? static_cast<std::uint8_t>(random()) : bytes[from + k]);
+                }
+            }
+        }
+        bytes.resize(CorpusBytes);
+        return bytes;
+    }();
+    return mixed;
+}
+
 void CompressBlocks(benchmark::State& state, const std::vector<std::uint8_t>& plain)
 {
     std::vector<std::uint8_t> out(BufferSize);
@@ -98,6 +155,7 @@ void CompressBlocks(benchmark::State& state, const std::vector<std::uint8_t>& pl
 
 void BM_CompressBlock(benchmark::State& state) { CompressBlocks(state, Plain()); }
 void BM_CompressBlockIncompressible(benchmark::State& state) { CompressBlocks(state, Incompressible()); }
+void BM_CompressBlockFixedMixed(benchmark::State& state) { CompressBlocks(state, FixedMixed()); }
 
 void BM_DecompressBlock(benchmark::State& state)
 {
@@ -183,6 +241,7 @@ void BM_GzipDecompress(benchmark::State& state)
 
 BENCHMARK(BM_CompressBlock)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompressBlockIncompressible)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompressBlockFixedMixed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecompressBlock)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompressFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecompressFile)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -125,92 +125,124 @@ inline std::size_t CommonLength18(const std::uint8_t* a, const std::uint8_t* b)
     return l1 + (l1 >> 3) * (l2 + (l2 >> 3) * l3);
 }
 
-// The slots of positions 0 to count - 1, each followed by at least two bytes.
+// The slots of positions 0 to count - 1, each followed by at least 17 bytes.
 inline void HashSlots(const std::uint8_t* b, std::size_t count, std::uint16_t* slots)
 {
     std::size_t i = 0;
 #if defined(__SSE2__)
-    // Eight keys at a time: a 16-bit product is the same modulo 65536.
+    // Sixteen keys at a time: a 16-bit product is the same modulo 65536.
     const __m128i zero = _mm_setzero_si128();
     const __m128i factor = _mm_set1_epi16(static_cast<short>(40543));
-    for (; i + 8 <= count; i += 8) {
-        const auto at = [&](std::size_t k) {
-            return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + i + k)), zero);
-        };
-        const __m128i key = _mm_xor_si128(_mm_xor_si128(_mm_slli_epi16(at(0), 8), _mm_slli_epi16(at(1), 4)), at(2));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(slots + i), _mm_srli_epi16(_mm_mullo_epi16(key, factor), 4));
+    const auto load = [&](std::size_t k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + k)); };
+    const auto store = [&](std::size_t k, __m128i key) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(slots + i + k), _mm_srli_epi16(_mm_mullo_epi16(key, factor), 4));
+    };
+    for (; i + 16 <= count; i += 16) {
+        const __m128i first = load(0);
+        const __m128i second = load(1);
+        const __m128i third = load(2);
+        // Zero unpacked below a byte puts it in the high half of its key.
+        store(0, _mm_xor_si128(_mm_xor_si128(_mm_unpacklo_epi8(zero, first),
+                                             _mm_slli_epi16(_mm_unpacklo_epi8(second, zero), 4)),
+                               _mm_unpacklo_epi8(third, zero)));
+        store(8, _mm_xor_si128(_mm_xor_si128(_mm_unpackhi_epi8(zero, first),
+                                             _mm_slli_epi16(_mm_unpackhi_epi8(second, zero), 4)),
+                               _mm_unpackhi_epi8(third, zero)));
     }
 #endif
     for (; i < count; ++i)
         slots[i] = static_cast<std::uint16_t>(HashSlot(b[i], b[i + 1], b[i + 2]));
 }
 
-// Codes items while at least MaxCopy bytes are left and the output stays
-// within the block's length, from the state the caller holds. Loads and
-// compares are word-wide with no check of the block's end; a far candidate
-// and one whose first three bytes differ fail the same test.
+// Sets the slots that hold `unseen` to NoPosition (all ones).
+inline void Forget(PositionTable& table, std::uint16_t unseen)
+{
+    for (std::uint16_t& t : table)
+        t = static_cast<std::uint16_t>(t | (0u - unsigned {t == unseen}));
+}
+
+// Codes whole control words while each of their 16 items has room in the
+// input and the output, from the fresh state of a block; the first run that
+// ends too near the block's end hands the word over unfinished. Loads and
+// compares are word-wide with no check of the block's end.
 inline void CompressFast(const std::uint8_t* b, std::size_t n, std::uint8_t* d, PositionTable& table,
                          std::size_t& wordAt, std::size_t& out, std::size_t& in, std::size_t& items, unsigned& word)
 {
     if constexpr (std::endian::native != std::endian::little)
         return;
-    if (n < MaxCopy)
+    // Every item of a word starts below `end` when the word starts below `last`.
+    constexpr std::size_t WordInput = ItemsPerWord * MaxCopy;
+    if (n < WordInput + MaxCopy)
         return;
     const std::size_t end = n - MaxCopy + 1;
+    const std::size_t last = end - WordInput;
     // Every slot a position of the fast part may look up, found ahead of the
     // loop, where they need not wait for one another.
     std::uint16_t slots[ChunkSize];
     HashSlots(b, end, slots);
-    // Whole control words while each of their items has room: at most 4
-    // output bytes an item, so out + 64 <= n keeps every item within n.
-    while (in < end && out <= n) {
-        if (items == ItemsPerWord) {
-            Put16(d + wordAt, word & 0xFFFF);
-            wordAt = out;
-            out += 2;
-            items = 0;
-        }
-        const bool roomy = out + 4 * ItemsPerWord <= n;
+    // Slots not entered yet hold `end`: beyond every position of the fast
+    // part, so far from each, and readable. They go back to NoPosition after.
+    const auto unseen = static_cast<std::uint16_t>(end);
+    table.fill(unseen);
+    std::size_t i = in;
+    std::size_t o = out;
+    std::uint16_t* const positions = table.data();
+    // At most 4 output bytes an item and 2 for the next control word.
+    while (i < last && o + 2 + 4 * ItemsPerWord <= n) {
+        // The flags gather behind a marker bit that reaches bit 16 with the 16th item.
+        std::uint32_t flags = 1;
         do {
-            ++items;
-            const std::uint8_t* p = b + in;
-            const std::uint64_t head = Load64(p);
+            const std::uint64_t head = Load64(b + i);
             if (std::rotl(head, 8) == head) [[unlikely]] {
                 // Eight equal bytes: perhaps a run.
-                const std::size_t run = RunLength(p, std::min(n - in, MaxRun));
+                const std::size_t run = RunLength(b + i, std::min(n - i, MaxRun));
                 if (run >= MinRun) {
-                    d[out] = 0;
-                    Put16(d + out + 1, run - MinRun);
-                    d[out + 3] = p[0];
-                    out += 4;
-                    in += run;
-                    word = (word << 1) | 1;
+                    d[o] = 0;
+                    Put16(d + o + 1, run - MinRun);
+                    d[o + 3] = static_cast<std::uint8_t>(head);
+                    o += 4;
+                    i += run;
+                    flags = flags * 2 + 1;
+                    if (i >= last) {
+                        // Too near the end for the rest of the word.
+                        items = static_cast<std::size_t>(std::bit_width(flags)) - 1;
+                        word = flags ^ (1u << items);
+                        in = i;
+                        out = o;
+                        Forget(table, unseen);
+                        return;
+                    }
                     continue;
                 }
             }
-            const unsigned slot = slots[in];
-            const std::size_t c = table[slot];
-            table[slot] = static_cast<std::uint16_t>(in);
-            const std::size_t distance = in - c;  // huge for NoPosition
+            const unsigned slot = slots[i];
+            const std::size_t c = positions[slot];
+            positions[slot] = static_cast<std::uint16_t>(i);
+            const std::size_t distance = i - c;  // huge for a slot not entered yet
             const std::size_t far = static_cast<std::size_t>(distance > MaxDistance);
-            // NoPosition reads p itself, within the block.
-            const std::size_t from = std::min(c, in);
-            const std::uint64_t diff = Load64(b + from) ^ head;
+            const std::uint64_t diff = Load64(b + c) ^ head;
             if (((diff & 0xFFFFFF) | far) != 0) {
-                d[out++] = p[0];
-                ++in;
-                word <<= 1;
+                d[o++] = static_cast<std::uint8_t>(head);
+                ++i;
+                flags *= 2;
                 continue;
             }
             std::size_t length = static_cast<std::size_t>(std::countr_zero(diff)) >> 3;
             if (length == 8) [[unlikely]]
-                length = CommonLength18(b + c, p);
-            Put16(d + out, distance * 16 + (length - MinCopy));
-            out += 2;
-            in += length;
-            word = (word << 1) | 1;
-        } while (roomy && items < ItemsPerWord && in < end);
+                length = CommonLength18(b + c, b + i);
+            Put16(d + o, distance * 16 + (length - MinCopy));
+            o += 2;
+            i += length;
+            flags = flags * 2 + 1;
+        } while (flags < 0x10000);
+        // More items follow (i < end), so the next control word opens now.
+        Put16(d + wordAt, flags & 0xFFFF);
+        wordAt = o;
+        o += 2;
     }
+    in = i;
+    out = o;
+    Forget(table, unseen);
 }
 
 // Room a control word needs to be decoded without a check per item: its 16

@@ -274,6 +274,22 @@ TEST(BlockCodec, RandomPiecedBlocksMatchTheStepByStepEncoder)
     }
 }
 
+// A run that ends at or near the block's end after literals, at every place
+// in its control word, coded exactly as the step-by-step encoder does.
+TEST(BlockCodec, RunsNearTheEndMatchTheStepByStepEncoder)
+{
+    for (std::size_t literals = 400; literals < 432; ++literals)
+        for (std::size_t tail : {0u, 1u, 5u, 17u, 18u, 40u}) {
+            SCOPED_TRACE(literals * 100 + tail);
+            const std::string head = RandomBytes(literals, 7);
+            const std::string rest = RandomBytes(tail, 8);
+            const Bytes block = Bytes(head.begin(), head.end()) + Repeat('r', 1000) + Bytes(rest.begin(), rest.end());
+            const Bytes coded = Compress(block);
+            ASSERT_EQ(coded, ReferenceCompress(block));
+            ASSERT_EQ(Decompress(coded), block);
+        }
+}
+
 TEST(BlockCodec, BytesPastTheBlockDoNotMatter)
 {
     Bytes block = Of("abcab") + Of("xyxyx");
