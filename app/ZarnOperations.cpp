@@ -107,7 +107,11 @@ bool ZarnOperations::DescrambleFile(const std::string& source, const std::string
 
 bool ZarnOperations::DecompressFile(const std::string& source, const std::string& destination)
 {
-    return zarn::DecompressFile(*this, source, destination);
+    decompressed_.clear();
+    if (!zarn::DecompressFile(*this, source, destination, decompressedCrc_))
+        return false;
+    decompressed_ = destination;
+    return true;
 }
 
 bool ZarnOperations::EncryptFile(const std::string& source, const std::string& destination,

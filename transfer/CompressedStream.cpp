@@ -9,6 +9,7 @@
 #include "codec/Constants.h"
 #include "codec/Records.h"
 #include "transfer/Failure.h"
+#include "codec/Crc32.h"
 #include "transfer/StepRunner.h"
 
 namespace zarn {
@@ -25,6 +26,8 @@ struct RecordJob : stream::JobBase {
     std::vector<std::size_t> coded;    // of the output
     std::size_t damagedAt = 0;         // the first record that cannot be coded; sizes.size() for none
     StepRunner::Read end = StepRunner::Read::Done;  // how reading ended after the records read
+    std::uint32_t crc = 0;             // of the output before damagedAt
+    std::int64_t crcBytes = 0;
 
     void Start()
     {
@@ -86,6 +89,12 @@ bool CompressFile(StepHost& host, const std::string& source, const std::string& 
 
 bool DecompressFile(StepHost& host, const std::string& source, const std::string& destination)
 {
+    std::uint32_t crc = 0;
+    return DecompressFile(host, source, destination, crc);
+}
+
+bool DecompressFile(StepHost& host, const std::string& source, const std::string& destination, std::uint32_t& crcOut)
+{
     StepRunner runner(host, DecompressText);
     StepFrame& frame = runner.Frame();
     const std::int64_t total = runner.Open(source, destination);
@@ -126,8 +135,15 @@ bool DecompressFile(StepHost& host, const std::string& source, const std::string
             }
             job.coded[k] = *n;
         }
+        job.crc = 0;
+        job.crcBytes = 0;
+        for (std::size_t k = 0; k < job.sizes.size() && k < job.damagedAt; ++k) {
+            job.crc = UpdateCrc32(job.crc, {job.Out(k), job.coded[k]});
+            job.crcBytes += static_cast<std::int64_t>(job.coded[k]);
+        }
         return true;
     };
+    std::uint32_t crc = 0;
     auto write = [&](RecordJob& job) {
         for (std::size_t k = 0; k < job.sizes.size(); ++k) {
             if (k == job.damagedAt)
@@ -137,13 +153,17 @@ bool DecompressFile(StepHost& host, const std::string& source, const std::string
             done += static_cast<std::int64_t>(RecordHeadSize + job.sizes[k]);
             runner.Host().SetPosition(done);
         }
+        crc = CombineCrc32(crc, job.crc, job.crcBytes);
         if (job.damagedAt <= job.sizes.size()) {
             runner.Host().Later([&](StepHost& h) { ShowFailure(h, Failure::Damaged, source, destination); });
             return false;
         }
         return runner.Ended(job.end);
     };
-    return runner.Run<RecordJob>(readRecords, code, write) && frame.Finish();
+    if (!runner.Run<RecordJob>(readRecords, code, write) || !frame.Finish())
+        return false;
+    crcOut = crc;
+    return true;
 }
 
 } // namespace zarn
