@@ -57,7 +57,11 @@ int ZarnOperations::ReadHeader(const std::string& name, ZarnHeader& header)
 
 bool ZarnOperations::CompressFile(const std::string& source, const std::string& destination)
 {
-    return zarn::CompressFile(*this, source, destination);
+    checked_.clear();
+    if (!zarn::CompressFile(*this, source, destination, checkedCrc_))
+        return false;
+    checked_ = source;
+    return true;
 }
 
 bool ZarnOperations::ScrambleFile(const std::string& source, const std::string& destination,
@@ -107,10 +111,10 @@ bool ZarnOperations::DescrambleFile(const std::string& source, const std::string
 
 bool ZarnOperations::DecompressFile(const std::string& source, const std::string& destination)
 {
-    decompressed_.clear();
-    if (!zarn::DecompressFile(*this, source, destination, decompressedCrc_))
+    checked_.clear();
+    if (!zarn::DecompressFile(*this, source, destination, checkedCrc_))
         return false;
-    decompressed_ = destination;
+    checked_ = destination;
     return true;
 }
 

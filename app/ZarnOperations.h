@@ -115,10 +115,10 @@ protected:
     TransferOutcome EndRun(bool done, const std::string& destination, std::span<const std::string> temps);
     // The recipients and identities of the run going on (no passphrase).
     FileKeys runKeys_ {};
-    // The file DecompressFile wrote last and the CRC-32 of its bytes, so the
-    // check of the restored data need not read it again.
-    std::string decompressed_;
-    std::uint32_t decompressedCrc_ = 0;
+    // The file CompressFile read or DecompressFile wrote last and the CRC-32
+    // of its bytes, so the data's check need not read it again.
+    std::string checked_;
+    std::uint32_t checkedCrc_ = 0;
     // The erases EraseRead started; leaving the vector joins them.
     std::vector<std::jthread> erasing_;
 };

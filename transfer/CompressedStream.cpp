@@ -46,6 +46,12 @@ struct RecordJob : stream::JobBase {
 
 bool CompressFile(StepHost& host, const std::string& source, const std::string& destination)
 {
+    std::uint32_t crc = 0;
+    return CompressFile(host, source, destination, crc);
+}
+
+bool CompressFile(StepHost& host, const std::string& source, const std::string& destination, std::uint32_t& crcOut)
+{
     StepRunner runner(host, CompressText);
     StepFrame& frame = runner.Frame();
     const std::int64_t total = runner.Open(source, destination);
@@ -69,11 +75,18 @@ bool CompressFile(StepHost& host, const std::string& source, const std::string& 
         return true;
     };
     auto code = [](RecordJob& job) {
-        for (std::size_t k = 0; k < job.sizes.size(); ++k)
+        job.crc = 0;
+        job.crcBytes = 0;
+        for (std::size_t k = 0; k < job.sizes.size(); ++k) {
             job.coded[k] = CompressBlock({job.In(k), job.sizes[k]}, {job.Out(k), BufferSize});
+            job.crc = UpdateCrc32(job.crc, {job.In(k), job.sizes[k]});
+            job.crcBytes += static_cast<std::int64_t>(job.sizes[k]);
+        }
         return true;
     };
+    std::uint32_t crc = 0;
     auto write = [&](RecordJob& job) {
+        crc = CombineCrc32(crc, job.crc, job.crcBytes);
         for (std::size_t k = 0; k < job.sizes.size(); ++k) {
             unsigned char head[RecordHeadSize];
             PutRecordHead(job.coded[k], head);
@@ -84,7 +97,10 @@ bool CompressFile(StepHost& host, const std::string& source, const std::string& 
         }
         return runner.Ended(job.end);
     };
-    return runner.Run<RecordJob>(readRecords, code, write) && frame.Finish();
+    if (!runner.Run<RecordJob>(readRecords, code, write) || !frame.Finish())
+        return false;
+    crcOut = crc;
+    return true;
 }
 
 bool DecompressFile(StepHost& host, const std::string& source, const std::string& destination)

@@ -13,6 +13,9 @@ inline constexpr std::uint16_t CompressText = 2002;   // "Compressing"
 inline constexpr std::uint16_t DecompressText = 2007; // "Decompressing"
 
 [[nodiscard]] bool CompressFile(StepHost& host, const std::string& source, const std::string& destination);
+// The same, giving the CRC-32 of every byte compressed on success.
+[[nodiscard]] bool CompressFile(StepHost& host, const std::string& source, const std::string& destination,
+                                std::uint32_t& crcOut);
 [[nodiscard]] bool DecompressFile(StepHost& host, const std::string& source, const std::string& destination);
 // The same, giving the CRC-32 of every byte written to `destination` on success.
 [[nodiscard]] bool DecompressFile(StepHost& host, const std::string& source, const std::string& destination,

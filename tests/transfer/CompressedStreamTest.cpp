@@ -64,7 +64,7 @@ TEST(CompressedStream, GoldenStreams)
     }
 }
 
-TEST(CompressedStream, DecompressGivesTheCrcOfWhatItWrote)
+TEST(CompressedStream, BothWaysGiveTheCrcOfThePlainBytes)
 {
     const std::string text = TextBytes(70 * ChunkSize + 5);
     for (std::size_t size : {std::size_t {0}, std::size_t {1}, ChunkSize, text.size()}) {
@@ -75,11 +75,14 @@ TEST(CompressedStream, DecompressGivesTheCrcOfWhatItWrote)
             TestDir dir;
             RecordingHost host;
             SetStepThreads(threads);
-            std::uint32_t crc = ~expected;
-            const bool ok = DecompressFile(host, dir.Write("packed", StreamOf(data)), dir.Path("back"), crc);
+            std::uint32_t compressed = ~expected;
+            std::uint32_t decompressed = ~expected;
+            const bool ok = CompressFile(host, dir.Write("plain", data), dir.Path("packed"), compressed) &&
+                            DecompressFile(host, dir.Path("packed"), dir.Path("back"), decompressed);
             SetStepThreads(0);
             ASSERT_TRUE(ok);
-            EXPECT_EQ(crc, expected);
+            EXPECT_EQ(compressed, expected);
+            EXPECT_EQ(decompressed, expected);
         }
     }
 }
