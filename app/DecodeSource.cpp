@@ -29,8 +29,8 @@ bool ZarnOperations::MatchesStoredCheck(const std::string& data, const ZarnHeade
     const std::optional<std::uint32_t> stored = header.StoredCheck();
     if (!stored)
         return true;
-    std::uint32_t crc = 0;
-    if (!FileCrc32(*this, data, crc))
+    std::uint32_t crc = checkedCrc_;
+    if (data != checked_ && !FileCrc32(*this, data, crc))
         return false;
     if (crc == *stored)
         return true;
@@ -69,6 +69,7 @@ TransferOutcome ZarnOperations::Decode(const TransferRequest& request, const Sou
     std::string passphrase = request.passphrase;
 
     const Plan plan = DecodePlan(analysis);
+    checked_.clear();
     PlaceTemporariesFor(source, plan);
     // Named before the first step.
     const std::vector<std::string> temps = NameTemporaries(Temporaries::Decode);

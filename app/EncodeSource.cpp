@@ -41,6 +41,7 @@ TransferOutcome ZarnOperations::Encode(const TransferRequest& request, const Sou
     const std::string& message = request.message;
 
     const Plan plan = EncodePlan(request, analysis);
+    checked_.clear();
     PlaceTemporariesFor(source, plan);
     // Named before the first step.
     const std::vector<std::string> temps = NameTemporaries(Temporaries::Encode);
@@ -101,8 +102,8 @@ TransferOutcome ZarnOperations::Encode(const TransferRequest& request, const Sou
         if (withHeader) {
             if (!plan.encrypt) {
                 header = FillHeader(plan.compress, plan.scramble, salt, plan.headerName, message);
-                std::uint32_t crc = 0;
-                if (!FileCrc32(*this, data, crc))
+                std::uint32_t crc = checkedCrc_;
+                if (data != checked_ && !FileCrc32(*this, data, crc))
                     return false;
                 header.SetStoredCheck(crc);
             }

@@ -12,8 +12,10 @@ namespace zarn {
 
 void ZarnOperations::EraseRead(const std::string& temp)
 {
-    SilentHost unshown;
-    (void)zarn::EraseFile(unshown, temp);
+    erasing_.emplace_back([temp] {
+        SilentHost unshown;
+        (void)zarn::EraseFile(unshown, temp);
+    });
 }
 
 bool ZarnOperations::UuDecodeFirst(const std::string& source, const std::string& temp, std::string& current)
@@ -36,6 +38,7 @@ bool ZarnOperations::UuDecodeFirst(const std::string& source, const std::string&
 TransferOutcome ZarnOperations::EndRun(bool done, const std::string& destination,
                                        std::span<const std::string> temps)
 {
+    erasing_.clear();
     if (done)
         DestinationChosen(destination);
     for (const auto& temp : temps)

@@ -57,7 +57,11 @@ int ZarnOperations::ReadHeader(const std::string& name, ZarnHeader& header)
 
 bool ZarnOperations::CompressFile(const std::string& source, const std::string& destination)
 {
-    return zarn::CompressFile(*this, source, destination);
+    checked_.clear();
+    if (!zarn::CompressFile(*this, source, destination, checkedCrc_))
+        return false;
+    checked_ = source;
+    return true;
 }
 
 bool ZarnOperations::ScrambleFile(const std::string& source, const std::string& destination,
@@ -107,7 +111,11 @@ bool ZarnOperations::DescrambleFile(const std::string& source, const std::string
 
 bool ZarnOperations::DecompressFile(const std::string& source, const std::string& destination)
 {
-    return zarn::DecompressFile(*this, source, destination);
+    checked_.clear();
+    if (!zarn::DecompressFile(*this, source, destination, checkedCrc_))
+        return false;
+    checked_ = destination;
+    return true;
 }
 
 bool ZarnOperations::EncryptFile(const std::string& source, const std::string& destination,

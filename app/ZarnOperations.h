@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "transfer/StepHost.h"
@@ -99,8 +100,9 @@ protected:
     // The first step of both pipelines: when `source` is uuencoded it is decoded
     // into `temp`, which becomes `current`. False for a damaged text (shown).
     [[nodiscard]] bool UuDecodeFirst(const std::string& source, const std::string& temp, std::string& current);
-    // Erases a temporary the next step has read; a failure is left to the
-    // erase at the end of the run, which reports it.
+    // Erases a temporary the next step has read, on a thread of its own while
+    // the run goes on; a failure is left to the erase at the end of the run,
+    // which waits for these first and reports it.
     void EraseRead(const std::string& temp);
     // True when `data` matches the CRC-32 in `header`, or it stores none; a
     // mismatch shows the damaged-file message.
@@ -113,6 +115,12 @@ protected:
     TransferOutcome EndRun(bool done, const std::string& destination, std::span<const std::string> temps);
     // The recipients and identities of the run going on (no passphrase).
     FileKeys runKeys_ {};
+    // The file CompressFile read or DecompressFile wrote last and the CRC-32
+    // of its bytes, so the data's check need not read it again.
+    std::string checked_;
+    std::uint32_t checkedCrc_ = 0;
+    // The erases EraseRead started; leaving the vector joins them.
+    std::vector<std::jthread> erasing_;
 };
 
 } // namespace zarn

@@ -9,6 +9,7 @@
 #include "codec/Constants.h"
 #include "codec/Records.h"
 #include "transfer/Failure.h"
+#include "codec/Crc32.h"
 #include "transfer/StepRunner.h"
 
 namespace zarn {
@@ -25,6 +26,8 @@ struct RecordJob : stream::JobBase {
     std::vector<std::size_t> coded;    // of the output
     std::size_t damagedAt = 0;         // the first record that cannot be coded; sizes.size() for none
     StepRunner::Read end = StepRunner::Read::Done;  // how reading ended after the records read
+    std::uint32_t crc = 0;             // of the output before damagedAt
+    std::int64_t crcBytes = 0;
 
     void Start()
     {
@@ -42,6 +45,12 @@ struct RecordJob : stream::JobBase {
 } // namespace
 
 bool CompressFile(StepHost& host, const std::string& source, const std::string& destination)
+{
+    std::uint32_t crc = 0;
+    return CompressFile(host, source, destination, crc);
+}
+
+bool CompressFile(StepHost& host, const std::string& source, const std::string& destination, std::uint32_t& crcOut)
 {
     StepRunner runner(host, CompressText);
     StepFrame& frame = runner.Frame();
@@ -66,11 +75,18 @@ bool CompressFile(StepHost& host, const std::string& source, const std::string& 
         return true;
     };
     auto code = [](RecordJob& job) {
-        for (std::size_t k = 0; k < job.sizes.size(); ++k)
+        job.crc = 0;
+        job.crcBytes = 0;
+        for (std::size_t k = 0; k < job.sizes.size(); ++k) {
             job.coded[k] = CompressBlock({job.In(k), job.sizes[k]}, {job.Out(k), BufferSize});
+            job.crc = UpdateCrc32(job.crc, {job.In(k), job.sizes[k]});
+            job.crcBytes += static_cast<std::int64_t>(job.sizes[k]);
+        }
         return true;
     };
+    std::uint32_t crc = 0;
     auto write = [&](RecordJob& job) {
+        crc = CombineCrc32(crc, job.crc, job.crcBytes);
         for (std::size_t k = 0; k < job.sizes.size(); ++k) {
             unsigned char head[RecordHeadSize];
             PutRecordHead(job.coded[k], head);
@@ -81,10 +97,19 @@ bool CompressFile(StepHost& host, const std::string& source, const std::string& 
         }
         return runner.Ended(job.end);
     };
-    return runner.Run<RecordJob>(readRecords, code, write) && frame.Finish();
+    if (!runner.Run<RecordJob>(readRecords, code, write) || !frame.Finish())
+        return false;
+    crcOut = crc;
+    return true;
 }
 
 bool DecompressFile(StepHost& host, const std::string& source, const std::string& destination)
+{
+    std::uint32_t crc = 0;
+    return DecompressFile(host, source, destination, crc);
+}
+
+bool DecompressFile(StepHost& host, const std::string& source, const std::string& destination, std::uint32_t& crcOut)
 {
     StepRunner runner(host, DecompressText);
     StepFrame& frame = runner.Frame();
@@ -126,8 +151,15 @@ bool DecompressFile(StepHost& host, const std::string& source, const std::string
             }
             job.coded[k] = *n;
         }
+        job.crc = 0;
+        job.crcBytes = 0;
+        for (std::size_t k = 0; k < job.sizes.size() && k < job.damagedAt; ++k) {
+            job.crc = UpdateCrc32(job.crc, {job.Out(k), job.coded[k]});
+            job.crcBytes += static_cast<std::int64_t>(job.coded[k]);
+        }
         return true;
     };
+    std::uint32_t crc = 0;
     auto write = [&](RecordJob& job) {
         for (std::size_t k = 0; k < job.sizes.size(); ++k) {
             if (k == job.damagedAt)
@@ -137,13 +169,17 @@ bool DecompressFile(StepHost& host, const std::string& source, const std::string
             done += static_cast<std::int64_t>(RecordHeadSize + job.sizes[k]);
             runner.Host().SetPosition(done);
         }
+        crc = CombineCrc32(crc, job.crc, job.crcBytes);
         if (job.damagedAt <= job.sizes.size()) {
             runner.Host().Later([&](StepHost& h) { ShowFailure(h, Failure::Damaged, source, destination); });
             return false;
         }
         return runner.Ended(job.end);
     };
-    return runner.Run<RecordJob>(readRecords, code, write) && frame.Finish();
+    if (!runner.Run<RecordJob>(readRecords, code, write) || !frame.Finish())
+        return false;
+    crcOut = crc;
+    return true;
 }
 
 } // namespace zarn

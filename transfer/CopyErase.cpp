@@ -8,6 +8,7 @@
 #include "transfer/MessageBox.h"
 #include "transfer/Reports.h"
 #include "transfer/StepFrame.h"
+#include "transfer/StepRunner.h"
 #include "platform/Files.h"
 
 namespace zarn {
@@ -29,30 +30,30 @@ void ReportOtherLinks(StepHost& host, const std::string& name, std::int64_t othe
 
 bool CopyFile(StepHost& host, const std::string& source, const std::string& destination)
 {
-    StepFrame frame(host, CopyText);
-    if (!frame.Open(source, destination))
-        return false;
-    std::int64_t size = frame.SourceSize();
+    StepRunner runner(host, CopyText);
+    std::int64_t size = runner.Open(source, destination);
     if (size < 0)
         return false;
     host.SetTotal(size);
-    return CopyChunks(frame, size) && frame.Finish();
+    return CopyChunks(runner, size) && runner.Frame().Finish();
 }
 
 bool WriteDestination(StepHost& host, const std::string& source, const std::string& destination, bool overwrite,
                       const platform::FileAttributes& attributes)
 {
-    StepFrame frame(host, CopyText);
+    StepRunner runner(host, CopyText);
+    StepFrame& frame = runner.Frame();
     if (!frame.OpenSource(source))
         return false;
-    NewDestination out(host, destination, overwrite);
+    // Its writes run in the copy's write stage, so it reports through the runner.
+    NewDestination out(runner.Host(), destination, overwrite);
     if (!out.Open())
         return false;
     std::int64_t size = frame.SourceSize();
     if (size < 0)
         return false;
     host.SetTotal(size);
-    if (!CopyChunks(frame, size, [&out](const void* bytes, std::size_t n) { return out.Write(bytes, n); }))
+    if (!CopyChunks(runner, size, [&out](const void* bytes, std::size_t n) { return out.Write(bytes, n); }))
         return false;
     return frame.Finish() && out.Commit(attributes);
 }

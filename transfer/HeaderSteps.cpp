@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "transfer/StepFrame.h"
+#include "transfer/StepRunner.h"
 #include "platform/Files.h"
 
 namespace zarn {
@@ -30,19 +31,19 @@ int ReadHeader(StepHost& host, const std::string& name, ZarnHeader& header)
 bool AddHeader(StepHost& host, const std::string& source, const std::string& destination,
                const ZarnHeader& header)
 {
-    StepFrame frame(host, AddHeaderText);
-    if (!frame.Open(source, destination))
-        return false;
-    std::int64_t size = frame.SourceSize();
+    StepRunner runner(host, AddHeaderText);
+    StepFrame& frame = runner.Frame();
+    std::int64_t size = runner.Open(source, destination);
     if (size < 0)
         return false;
     host.SetTotal(size);
-    return frame.Write(&header, HeaderSize) && CopyChunks(frame, size) && frame.Finish();
+    return frame.Write(&header, HeaderSize) && CopyChunks(runner, size) && frame.Finish();
 }
 
 bool StripHeader(StepHost& host, const std::string& source, const std::string& destination)
 {
-    StepFrame frame(host, StripHeaderText);
+    StepRunner runner(host, StripHeaderText);
+    StepFrame& frame = runner.Frame();
     if (!frame.Open(source, destination))
         return false;
     std::int64_t whole = frame.SourceSize(HeaderSize);
@@ -50,7 +51,7 @@ bool StripHeader(StepHost& host, const std::string& source, const std::string& d
         return false;
     std::int64_t size = std::max<std::int64_t>(whole - static_cast<std::int64_t>(HeaderSize), 0);
     host.SetTotal(size);
-    return CopyChunks(frame, size) && frame.Finish();
+    return CopyChunks(runner, size) && frame.Finish();
 }
 
 } // namespace zarn

@@ -3,13 +3,23 @@
 #include <algorithm>
 #include <atomic>
 
+#include "codec/Constants.h"
 #include "platform/Interrupt.h"
 #include "transfer/StreamRun.h"
 
 namespace zarn {
 namespace {
 std::atomic<unsigned> Threads {0};
-}
+
+// Reads of BufferSize a copy's job holds.
+constexpr std::size_t CopyJobChunks = 32;
+
+struct CopyJob : stream::JobBase {
+    std::vector<unsigned char> bytes;  // a BufferSize slot for each read
+    std::vector<std::size_t> sizes;    // bytes each read got
+    StepRunner::Read end = StepRunner::Read::Done;
+};
+} // namespace
 
 void SetStepThreads(unsigned threads) { Threads = threads; }
 unsigned StepThreads()
@@ -147,6 +157,44 @@ bool StepRunner::Ended(Read end)
     if (end == Read::Failed)
         held_.ReportReadError(frame_.SourceName());
     return end == Read::Done;
+}
+
+bool CopyChunks(StepRunner& runner, std::int64_t size, const std::function<bool(const void*, std::size_t)>& write)
+{
+    std::int64_t read = 0;
+    auto readChunks = [&](CopyJob& job) {
+        job.bytes.resize(CopyJobChunks * BufferSize);
+        job.sizes.clear();
+        job.end = StepRunner::Read::Done;
+        while (read < size && job.sizes.size() < CopyJobChunks) {
+            const auto want = static_cast<std::size_t>(std::min<std::int64_t>(BufferSize, size - read));
+            std::size_t got = 0;
+            job.end = runner.ReadChunk(job.bytes.data() + job.sizes.size() * BufferSize, want, got);
+            if (job.end != StepRunner::Read::Done)
+                break;
+            job.sizes.push_back(got);
+            read += static_cast<std::int64_t>(got);
+        }
+        job.last = read >= size || job.end != StepRunner::Read::Done;
+        return true;
+    };
+    std::int64_t done = 0;
+    auto writeChunks = [&](CopyJob& job) {
+        for (std::size_t k = 0; k < job.sizes.size(); ++k) {
+            if (!write(job.bytes.data() + k * BufferSize, job.sizes[k]))
+                return false;
+            done += static_cast<std::int64_t>(job.sizes[k]);
+            runner.Host().SetPosition(done);
+        }
+        return runner.Ended(job.end);
+    };
+    return runner.Run<CopyJob>(readChunks, [](CopyJob&) { return true; }, writeChunks);
+}
+
+bool CopyChunks(StepRunner& runner, std::int64_t size)
+{
+    StepFrame& frame = runner.Frame();
+    return CopyChunks(runner, size, [&frame](const void* bytes, std::size_t n) { return frame.Write(bytes, n); });
 }
 
 } // namespace zarn

@@ -128,4 +128,11 @@ private:
     StepFrame frame_;
 };
 
+// CopyChunks of transfer/StepFrame.h on the runner's frame, its reads ahead of
+// its writes: the same reads, writes, positions and reports in the same order.
+// `write` runs in the jobs' write stage and reports through runner.Host().
+[[nodiscard]] bool CopyChunks(StepRunner& runner, std::int64_t size,
+                              const std::function<bool(const void*, std::size_t)>& write);
+[[nodiscard]] bool CopyChunks(StepRunner& runner, std::int64_t size);
+
 } // namespace zarn

@@ -6,6 +6,8 @@
 
 #include "codec/BlockCodec.h"
 #include "codec/Constants.h"
+#include "codec/Crc32.h"
+#include "transfer/StepRunner.h"
 #include "support/FaultyFiles.h"
 #include "support/Recording.h"
 #include "support/TestFiles.h"
@@ -59,6 +61,29 @@ TEST(CompressedStream, GoldenStreams)
         EXPECT_EQ(ReadBytes(dir.Path("back")), c.source);
         EXPECT_EQ(host.CallsStartingWith("Report"), Calls {});
         EXPECT_EQ(host.openProgress, 0);
+    }
+}
+
+TEST(CompressedStream, BothWaysGiveTheCrcOfThePlainBytes)
+{
+    const std::string text = TextBytes(70 * ChunkSize + 5);
+    for (std::size_t size : {std::size_t {0}, std::size_t {1}, ChunkSize, text.size()}) {
+        const std::string data = text.substr(0, size);
+        const std::uint32_t expected = UpdateCrc32(0, {reinterpret_cast<const std::uint8_t*>(data.data()), size});
+        for (unsigned threads : {1u, 7u}) {
+            SCOPED_TRACE(std::to_string(size) + " bytes, threads " + std::to_string(threads));
+            TestDir dir;
+            RecordingHost host;
+            SetStepThreads(threads);
+            std::uint32_t compressed = ~expected;
+            std::uint32_t decompressed = ~expected;
+            const bool ok = CompressFile(host, dir.Write("plain", data), dir.Path("packed"), compressed) &&
+                            DecompressFile(host, dir.Path("packed"), dir.Path("back"), decompressed);
+            SetStepThreads(0);
+            ASSERT_TRUE(ok);
+            EXPECT_EQ(compressed, expected);
+            EXPECT_EQ(decompressed, expected);
+        }
     }
 }
 

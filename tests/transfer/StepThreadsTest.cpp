@@ -7,6 +7,8 @@
 #include "codec/Constants.h"
 #include "codec/Generator.h"
 #include "transfer/CompressedStream.h"
+#include "transfer/CopyErase.h"
+#include "transfer/HeaderSteps.h"
 #include "transfer/Scrambler.h"
 #include "transfer/StepRunner.h"
 #include "transfer/Uuencode.h"
@@ -17,7 +19,7 @@
 namespace zarn::test {
 namespace {
 
-enum class Step { Compress, Decompress, Scramble, Descramble, UuEncode };
+enum class Step { Compress, Decompress, Scramble, Descramble, UuEncode, Copy, AddHeader, StripHeader };
 
 struct StepRun {
     bool ok = false;
@@ -55,6 +57,9 @@ StepRun RunStep(const TestDir& dir, Step step, const std::string& source, unsign
         case Step::Scramble: run.ok = ScrambleFile(host, in, out, "pass", salt); break;
         case Step::Descramble: run.ok = DescrambleFile(host, in, out, "pass", 4711); break;
         case Step::UuEncode: run.ok = UuEncodeFile(host, in, out, "name"); break;
+        case Step::Copy: run.ok = CopyFile(host, in, out); break;
+        case Step::AddHeader: run.ok = AddHeader(host, in, out, ZarnHeader {}); break;
+        case Step::StripHeader: run.ok = StripHeader(host, in, out); break;
         }
         run.writes = files.WriteSizes("out.bin");
         run.reads = files.Count(FileOp::Read, "in.bin");
@@ -126,6 +131,11 @@ TEST_P(StepThreads, SameAtEveryThreadCount)
     const StepRun one = RunStep(dir, c.step, source, 1, c.op, c.nth, c.result);
     EXPECT_EQ(one.ok, c.ok);
     EXPECT_EQ(one.calls.back(), "CloseProgress");
+    if (c.nth > 0) {
+        const std::string report = std::string(c.op == FileOp::Read ? "ReportReadError " : "ReportWriteError ") +
+                                   dir.Path(c.op == FileOp::Read ? "in.bin" : "out.bin");
+        EXPECT_EQ(one.calls[one.calls.size() - 2], report);
+    }
     if (c.ok && (c.step == Step::Decompress || c.step == Step::Descramble)) {
         EXPECT_EQ(one.written, Data());
     }
@@ -162,7 +172,15 @@ INSTANTIATE_TEST_SUITE_P(
                       Case {"DescrambleShrunk", Step::Descramble, 4, FileOp::Read, 25, 0, false},
                       Case {"UuEncode", Step::UuEncode, 0, FileOp::Read, 0, -1, true},
                       Case {"UuEncodeReadFails", Step::UuEncode, 0, FileOp::Read, 22, -1, false},
-                      Case {"UuEncodeWriteFails", Step::UuEncode, 0, FileOp::Write, 40, -1, false}),
+                      Case {"UuEncodeWriteFails", Step::UuEncode, 0, FileOp::Write, 40, -1, false},
+                      Case {"Copy", Step::Copy, 0, FileOp::Read, 0, -1, true},
+                      Case {"CopyReadFails", Step::Copy, 0, FileOp::Read, 35, -1, false},
+                      Case {"CopyShrunk", Step::Copy, 0, FileOp::Read, 33, 0, false},
+                      Case {"CopyWriteFails", Step::Copy, 0, FileOp::Write, 36, -1, false},
+                      Case {"AddHeader", Step::AddHeader, 0, FileOp::Read, 0, -1, true},
+                      Case {"AddHeaderWriteFails", Step::AddHeader, 0, FileOp::Write, 1, -1, false},
+                      Case {"StripHeader", Step::StripHeader, 0, FileOp::Read, 0, -1, true},
+                      Case {"StripHeaderReadFails", Step::StripHeader, 0, FileOp::Read, 10, -1, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
