@@ -15,6 +15,9 @@
 #include "cli/Keys.h"
 #include "cli/Passphrase.h"
 #include "cli/StreamSource.h"
+#include "codec/Encryption.h"
+#include "codec/Recipients.h"
+#include "codec/Scrambling.h"
 #include "transfer/DialogTexts.h"
 #include "transfer/Failure.h"
 #include "transfer/FileKeys.h"
@@ -25,9 +28,6 @@
 namespace zarn::cli {
 namespace {
 
-constexpr std::uint8_t Recipients = ToRecipients;
-constexpr std::uint8_t SealingLayout = 2;    // method 3's layout that seals the metadata
-constexpr std::int64_t ScrambleCheckSize = 4;
 
 void Field(std::ostream& out, const char* label, const std::string& value)
 {
@@ -43,7 +43,7 @@ std::string MethodText(std::uint8_t method)
     case NotScrambled: return "none";
     case Scrambled: return "scrambled (not encryption)";
     case Encrypted: return "encrypted (Argon2id, XChaCha20-Poly1305)";
-    case Recipients: return "encrypted to recipients (X25519, XChaCha20-Poly1305)";
+    case ToRecipients: return "encrypted to recipients (X25519, XChaCha20-Poly1305)";
     default: return "unknown (" + std::to_string(method) + ")";
     }
 }
@@ -55,7 +55,7 @@ std::string CheckText(const ZarnHeader& header)
         std::snprintf(text, sizeof text, "CRC-32 %08X", static_cast<unsigned>(*crc));
         return text;
     }
-    return header.ScramblingMethod == Encrypted || header.ScramblingMethod == Recipients ? "authenticated chunks"
+    return header.ScramblingMethod == Encrypted || header.ScramblingMethod == ToRecipients ? "authenticated chunks"
                                                                                          : "none stored";
 }
 
@@ -63,21 +63,14 @@ std::string CheckText(const ZarnHeader& header)
 // and the identities of -i (method 4), each taken once, when first needed.
 class SealedKeys {
 public:
-    SealedKeys(const Options& o, Console& console) : o_(o), console_(console) {}
-    ~SealedKeys()
-    {
-        if (passphrase_)
-            WipeSecret(*passphrase_);
-    }
-    SealedKeys(const SealedKeys&) = delete;
-    SealedKeys& operator=(const SealedKeys&) = delete;
+    SealedKeys(const Options& o, Console& console) : o_(o), console_(console), passphrase_(o, console) {}
 
     bool Given(const Options& o) const { return o.passphraseFrom != PassphraseFrom::None || !o.identities.empty(); }
 
     // The sealed metadata of `source`; nothing (reported) when it cannot be opened.
     std::optional<SealedMetadata> Open(StreamSource& source, ConsoleHost& host)
     {
-        TransferRequest request;
+        FileKeys keys;
         if (source.Kind().header.ScramblingMethod == ToRecipients) {
             if (o_.identities.empty())
                 return std::nullopt;
@@ -85,23 +78,22 @@ public:
             if (!identities_)
                 identities_ = LoadIdentities(o_, console_, host, exit);
             failed = failed || !identities_;
-            request.identities = identities_;
+            if (!identities_)
+                return std::nullopt;
+            keys.identities = *identities_;
         } else {
             if (o_.passphraseFrom == PassphraseFrom::None)
                 return std::nullopt;
-            if (!passphrase_)
-                passphrase_ = ObtainPassphrase(o_, console_, host, false);
-            failed = failed || !passphrase_;
-            if (passphrase_)
-                request.passphrase = *passphrase_;
+            const std::string* passphrase = passphrase_.Get(host, false);
+            failed = failed || !passphrase;
+            if (!passphrase || passphrase->empty())
+                return std::nullopt;
+            keys.passphrase = *passphrase;
         }
-        if (!request.identities && request.passphrase.empty())
-            return std::nullopt;
         stream::Peeked peeked;
-        source.Input().Relook();
-        const stream::Fault fault = stream::PeekSealed(source.Input(), source.Kind().uuencoded, KeysOf(request), peeked);
-        source.Input().Replay();
-        WipeText(request.passphrase);
+        const stream::Fault fault = source.SecondLook([&](stream::Input& input) {
+            return stream::PeekSealed(input, source.Kind().uuencoded, keys, peeked);
+        });
         if (fault != stream::Fault::None) {
             const std::string subject = host.subject;
             host.subject = source.Shown();
@@ -120,7 +112,7 @@ public:
 private:
     const Options& o_;
     Console& console_;
-    std::optional<std::string> passphrase_;
+    CommandPassphrase passphrase_;
     std::shared_ptr<const std::vector<KeyPair>> identities_;
 };
 
@@ -139,23 +131,23 @@ struct Facts {
 };
 
 // The bytes behind the header that say how the encrypted data is laid out.
-void ReadLayout(StreamSource& source, Facts& facts)
+void ReadLayout(stream::Input& input, Facts& facts)
 {
     const std::uint8_t method = facts.header.ScramblingMethod;
-    if (facts.uuencoded || (method != Encrypted && method != Recipients))
+    if (facts.uuencoded || (method != Encrypted && method != ToRecipients))
         return;
-    unsigned char bytes[HeaderSize + 3] = {};
+    unsigned char bytes[HeaderSize + RecipientsCountSize] = {};
     std::size_t have = 0;
     while (have < sizeof bytes) {
-        const std::int64_t n = source.Input().Read(bytes + have, sizeof bytes - have);
+        const std::int64_t n = input.Read(bytes + have, sizeof bytes - have);
         if (n <= 0)
             break;
         have += static_cast<std::size_t>(n);
     }
     if (have <= HeaderSize)
         return;
-    facts.sealed = method == Recipients || bytes[HeaderSize] == SealingLayout;
-    if (method == Recipients && have == sizeof bytes)
+    facts.sealed = method == ToRecipients || bytes[HeaderSize] == EncryptionLayout;
+    if (method == ToRecipients && have == sizeof bytes)
         facts.recipients = bytes[HeaderSize + 1] | bytes[HeaderSize + 2] << 8;
 }
 
@@ -174,15 +166,14 @@ Facts Gather(StreamSource& source, ConsoleHost& host, const Options& o, SealedKe
         const std::int64_t behind = facts.fileSize - static_cast<std::int64_t>(HeaderSize);
         if (header.ScramblingMethod == NotScrambled)
             facts.dataSize = behind;
-        else if (header.ScramblingMethod == Scrambled && behind >= ScrambleCheckSize)
-            facts.dataSize = behind - ScrambleCheckSize;
+        else if (header.ScramblingMethod == Scrambled && behind >= static_cast<std::int64_t>(ScrambleCheckSize))
+            facts.dataSize = behind - static_cast<std::int64_t>(ScrambleCheckSize);
     }
-    if (facts.hasHeader) {
-        // A second look at the first bytes, kept for a later one.
-        source.Input().Relook();
-        ReadLayout(source, facts);
-        source.Input().Replay();
-    }
+    if (facts.hasHeader)
+        source.SecondLook([&facts](stream::Input& input) {
+            ReadLayout(input, facts);
+            return true;
+        });
     if (facts.sealed && keys.Given(o))
         facts.opened = keys.Open(source, host);
     if (facts.opened && facts.opened->length != UnknownLength)
@@ -263,11 +254,11 @@ std::string JsonLine(const std::string& operand, const Facts& facts)
         const char* protectionName = protection == NotScrambled ? "none"
                                      : protection == Scrambled  ? "scrambled"
                                      : protection == Encrypted  ? "encrypted"
-                                     : protection == Recipients ? "recipients"
+                                     : protection == ToRecipients ? "recipients"
                                                                 : "unknown";
         if (protection == Scrambled)
             methods.emplace_back("scrambled");
-        else if (protection == Encrypted || protection == Recipients)
+        else if (protection == Encrypted || protection == ToRecipients)
             methods.emplace_back("encrypted");
         else if (protection != NotScrambled)
             methods.emplace_back("unknown-protection");
@@ -280,7 +271,7 @@ std::string JsonLine(const std::string& operand, const Facts& facts)
             std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(*crc));
             object.Add("check", "crc32").Add("crc32", text);
         } else {
-            object.Add("check", protection == Encrypted || protection == Recipients ? "authenticated" : "none");
+            object.Add("check", protection == Encrypted || protection == ToRecipients ? "authenticated" : "none");
         }
         if (facts.opened) {
             ZarnHeader dated {};

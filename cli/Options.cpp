@@ -27,7 +27,7 @@ constexpr unsigned K = Bit(Command::Keygen);
 constexpr unsigned P = Bit(Command::Pubkey);
 constexpr unsigned All = ~0u;
 
-const std::vector<OptionSpec> optionTable = {
+const std::vector<OptionRow> optionTable = {
     {'c', "compress", nullptr, Compress, E, GeneralOptions, N_("compress (the default)")},
     {0, "no-compress", nullptr, NoCompress, E, GeneralOptions, N_("do not compress")},
     {'u', "uuencode", nullptr, Uuencode, E, GeneralOptions, N_("uuencode the result")},
@@ -74,13 +74,13 @@ struct FlagTables {
     std::vector<option> longFlags;
     FlagTables()
     {
-        for (const OptionSpec& spec : optionTable) {
-            if (spec.shortName) {
-                shortFlags += spec.shortName;
-                if (spec.value)
+        for (const OptionRow& row : optionTable) {
+            if (row.shortName) {
+                shortFlags += row.shortName;
+                if (row.value)
                     shortFlags += ':';
             }
-            longFlags.push_back({spec.longName, spec.value ? required_argument : no_argument, nullptr, spec.flag});
+            longFlags.push_back({row.longName, row.value ? required_argument : no_argument, nullptr, row.flag});
         }
         longFlags.push_back({nullptr, 0, nullptr, 0});
     }
@@ -101,9 +101,9 @@ const std::map<std::string, Command> commands = {
 // Whether `command` accepts `flag`, by the table.
 bool Accepts(Command command, int flag)
 {
-    for (const OptionSpec& spec : optionTable)
-        if (spec.flag == flag)
-            return (spec.commands & Bit(command)) != 0;
+    for (const OptionRow& row : optionTable)
+        if (row.flag == flag)
+            return (row.commands & Bit(command)) != 0;
     return false;
 }
 
@@ -385,7 +385,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args)
     return result;
 }
 
-const std::vector<OptionSpec>& OptionTable() { return optionTable; }
+const std::vector<OptionRow>& OptionTable() { return optionTable; }
 
 std::string UsageText()
 {
@@ -423,17 +423,17 @@ std::string UsageText()
     };
     for (int section : {GeneralOptions, PassphraseOptions}) {
         text += platform::Translate(headings[section]);
-        for (const OptionSpec& spec : optionTable) {
-            if (spec.section != section)
+        for (const OptionRow& row : optionTable) {
+            if (row.section != section)
                 continue;
-            std::string names = spec.shortName ? std::string("  -") + spec.shortName + ", --" : "      --";
-            names += spec.longName;
-            if (spec.value)
-                names += std::string(" ") + spec.value;
+            std::string names = row.shortName ? std::string("  -") + row.shortName + ", --" : "      --";
+            names += row.longName;
+            if (row.value)
+                names += std::string(" ") + row.value;
             const std::size_t column = 31;
             names += names.size() + 2 <= column ? std::string(column - names.size(), ' ')
                                                 : "\n" + std::string(column, ' ');
-            std::string help = platform::Translate(spec.help);
+            std::string help = platform::Translate(row.help);
             for (std::size_t at = 0; (at = help.find('\n', at)) != std::string::npos; at += column + 1)
                 help.insert(at + 1, column, ' ');
             text += names + help + "\n";

@@ -55,7 +55,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args);
 
 // One option of the command line, as --help, the manual page, the README and
 // the completion describe it.
-struct OptionSpec {
+struct OptionRow {
     char shortName;         // 0 when there is none
     const char* longName;
     const char* value;      // the value's name, or nullptr when it takes none
@@ -68,7 +68,7 @@ struct OptionSpec {
 enum OptionSection { GeneralOptions, PassphraseOptions };
 
 // Every option, in the order --help lists them.
-const std::vector<OptionSpec>& OptionTable();
+const std::vector<OptionRow>& OptionTable();
 
 // The text of --help.
 std::string UsageText();

@@ -56,16 +56,8 @@ int FinishInterrupts(int status)
     // A command that did all its work succeeded, whatever signal came after its last result.
     const bool stopped = platform::StopRequested() && !(completed && status == 0);
     const int signal = stopped ? platform::StopSignal() : pipeBroken ? SIGPIPE : 0;
-    if (signal != 0) {
-        // Dying by the signal skips the exit handlers: the private directories go here.
-        platform::RemoveTempDirectories();
-        std::signal(signal, SIG_DFL);
-        sigset_t only;
-        sigemptyset(&only);
-        sigaddset(&only, signal);
-        ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-        std::raise(signal);
-    }
+    if (signal != 0)
+        platform::EndBySignal(signal);
     return status;
 }
 

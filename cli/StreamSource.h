@@ -67,6 +67,16 @@ public:
     const std::string& Qualified() const { return qualified_; }
 
     stream::ReplayInput& Input() { return *input_; }
+    // `look(input)` reads the source again from its start; what it reads is
+    // kept, so the run that follows still gets every byte.
+    template <class Look>
+    auto SecondLook(Look look)
+    {
+        input_->Relook();
+        auto seen = look(*input_);
+        input_->Replay();
+        return seen;
+    }
     const stream::SourceKind& Kind() const { return kind_; }
 
 private:

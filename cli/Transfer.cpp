@@ -119,9 +119,8 @@ private:
         encrypted_ = method == Encrypted || toRecipients_;
         if (decoding_ && encrypted_) {
             // A prefix no key can open is refused before any passphrase is asked.
-            source_.Input().Relook();
-            const Failure fault = stream::CheckSealedPrefix(source_.Input(), source_.Kind().uuencoded);
-            source_.Input().Replay();
+            const Failure fault = source_.SecondLook(
+                [this](stream::Input& input) { return stream::CheckSealedPrefix(input, source_.Kind().uuencoded); });
             if (fault != Failure::None) {
                 (void)EndWith(host_, fault, source_.Shown(), "");
                 return ExitFailed;
@@ -230,15 +229,15 @@ private:
     // Finds the key of an encrypted source and opens its sealed metadata.
     int Unlock()
     {
-        TransferRequest keys;
+        FileKeys keys;
         if (passphrase_)
             keys.passphrase = *passphrase_;
-        keys.identities = identities_;
+        if (identities_)
+            keys.identities = *identities_;
         stream::Peeked peeked;
-        source_.Input().Relook();
-        const Failure fault = stream::PeekSealed(source_.Input(), source_.Kind().uuencoded, KeysOf(keys), peeked);
-        source_.Input().Replay();
-        WipeText(keys.passphrase);
+        const Failure fault = source_.SecondLook([&](stream::Input& input) {
+            return stream::PeekSealed(input, source_.Kind().uuencoded, keys, peeked);
+        });
         if (fault != Failure::None) {
             (void)EndWith(host_, fault, source_.Shown(), "");
             return ExitFailed;

@@ -213,12 +213,6 @@ bool ApplyAttributes(Handle handle, const FileAttributes& attributes)
     return Noted(done, !done);
 }
 
-bool ApplyAndSync(Handle handle, const FileAttributes& attributes)
-{
-    const bool done = ApplyAttributes(handle, attributes) && ::fsync(Fd(handle)) == 0;
-    return Noted(done, !done);
-}
-
 void StartWriteback(Handle handle, std::int64_t offset, std::int64_t length)
 {
     if (handle > 0)

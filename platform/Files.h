@@ -75,8 +75,6 @@ struct FileAttributes {
 // does not exist gives mode 0600 and the current time. Set-id and sticky bits
 // are never taken.
 FileAttributes AttributesOf(const std::string& path);
-// Applies `attributes` to an open file and forces data and metadata to storage.
-bool ApplyAndSync(Handle handle, const FileAttributes& attributes);
 
 // Renames `from` to `to` unless `to` exists (a file, a link or anything else),
 // atomically where the file system allows it.

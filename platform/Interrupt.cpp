@@ -2,10 +2,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <poll.h>
 #include <unistd.h>
 
 #include "platform/Files.h"
+#include "platform/TempNames.h"
 
 namespace zarn::platform {
 namespace {
@@ -24,6 +27,19 @@ void RequestStop(int signal)
 bool StopRequested() { return stopSignal.load(std::memory_order_relaxed) != 0; }
 int StopSignal() { return stopSignal.load(); }
 void ClearStop() { stopSignal.store(0); }
+
+void EndBySignal(int signal)
+{
+    RemoveTempDirectories();
+    std::signal(signal, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    std::raise(signal);
+    // A signal whose default action does not end the process.
+    std::_Exit(128 + signal);
+}
 
 long ReadUnlessStopped(int fd, void* buffer, unsigned long count)
 {

@@ -13,6 +13,9 @@ bool StopRequested();
 int StopSignal();
 // Forgets the request (tests).
 void ClearStop();
+// Ends the process by `signal` with its default action, as if it had not been
+// caught, after removing the private directories (exit handlers do not run).
+[[noreturn]] void EndBySignal(int signal);
 
 // Reads up to `count` bytes from descriptor `fd`, waiting for them in short
 // spells so that a stop requested from any thread ends the wait: the count

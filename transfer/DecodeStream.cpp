@@ -81,12 +81,7 @@ public:
         // The restored data must match the check the header stores.
         if (fault == Fault::None && header.StoredCheck() && *header.StoredCheck() != crc_)
             fault = Fault::Damaged;
-        // The steps uudecode the whole text before they look at its data: a
-        // damaged text, or one that cannot be read to its end, says so first.
-        const bool dataFault = fault != Fault::None && fault != Fault::Interrupted && fault != Fault::Write;
-        if (dataFault && !platform::StopRequested())
-            if (Fault text = source_.Drain(); text != Fault::None)
-                fault = text;
+        fault = source_.TextFirst(fault);
         host_.CloseProgress();
         if (descrambled_ && scrambled)
             descrambled_->End();

@@ -87,6 +87,16 @@ std::span<const std::uint8_t> Bytes(std::string_view text)
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+// A key found before for this source, copied into wiped memory.
+Fault CopyKey(const SecretBytes& found, SecretBytes& key)
+{
+    key = SecretBytes(found.Size());
+    if (!key.Valid())
+        return Fault::NoMemory;
+    std::memcpy(key.Data(), found.Data(), found.Size());
+    return Fault::None;
+}
+
 } // namespace
 
 Fault MakeFileKey(const FileKeys& keys, SecretBytes& key, std::vector<std::uint8_t>& keyPart)
@@ -123,13 +133,8 @@ Fault OpenFileKey(std::uint8_t method, const FileKeys& keys, const ReadExactly& 
             return fault;
         opened.layout = ChunkLayout::SealedMetadata;
         opened.wrongKeyFirst = false;
-        if (keys.opened != nullptr) {
-            opened.key = SecretBytes(keys.opened->Size());
-            if (!opened.key.Valid())
-                return Fault::NoMemory;
-            std::memcpy(opened.key.Data(), keys.opened->Data(), keys.opened->Size());
-            return Fault::None;
-        }
+        if (keys.opened != nullptr)
+            return CopyKey(*keys.opened, opened.key);
         return FaultOf(OpenFileKey(opened.prefix, keys.identities, opened.key));
     }
     PrefixBytes bytes {};
@@ -144,13 +149,8 @@ Fault OpenFileKey(std::uint8_t method, const FileKeys& keys, const ReadExactly& 
     opened.prefix.assign(bytes.begin(), bytes.end());
     opened.layout = prefix.layout == PlainMetadataLayout ? ChunkLayout::PlainMetadata : ChunkLayout::SealedMetadata;
     opened.wrongKeyFirst = true;
-    if (keys.opened != nullptr) {
-        opened.key = SecretBytes(keys.opened->Size());
-        if (!opened.key.Valid())
-            return Fault::NoMemory;
-        std::memcpy(opened.key.Data(), keys.opened->Data(), keys.opened->Size());
-        return Fault::None;
-    }
+    if (keys.opened != nullptr)
+        return CopyKey(*keys.opened, opened.key);
     return FaultOf(DeriveKeyUnlessStopped(Bytes(keys.passphrase), prefix.salt, prefix.cost, opened.key));
 }
 

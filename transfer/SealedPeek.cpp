@@ -4,27 +4,11 @@
 
 #include "codec/EncryptionFramer.h"
 #include "platform/Files.h"
-#include "platform/Interrupt.h"
 #include "transfer/SourceBytes.h"
 
 namespace zarn::stream {
 
 namespace {
-
-// As the steps, which uudecode the whole text before they look at its data: a
-// damaged text says so first.
-Fault TextFirst(Input& input, SourceBytes& source, Fault fault)
-{
-    const bool dataFault = fault != Fault::None && fault != Fault::Interrupted && fault != Fault::Write;
-    if (!dataFault || platform::StopRequested())
-        return fault;
-    // The rest of the text is read to its end, not kept for a second look.
-    if (auto* replay = dynamic_cast<ReplayInput*>(&input))
-        replay->StopRecording();
-    if (Fault text = source.Drain(); text != Fault::None)
-        return text;
-    return fault;
-}
 
 Fault PeekFrom(SourceBytes& source, const FileKeys& keys, Peeked& peeked)
 {
@@ -98,13 +82,13 @@ Fault CheckPrefixFrom(SourceBytes& source)
 Fault PeekSealed(Input& input, bool uuencoded, const FileKeys& keys, Peeked& peeked)
 {
     SourceBytes source(input, uuencoded);
-    return TextFirst(input, source, PeekFrom(source, keys, peeked));
+    return source.TextFirst(PeekFrom(source, keys, peeked));
 }
 
 Fault CheckSealedPrefix(Input& input, bool uuencoded)
 {
     SourceBytes source(input, uuencoded);
-    return TextFirst(input, source, CheckPrefixFrom(source));
+    return source.TextFirst(CheckPrefixFrom(source));
 }
 
 Fault PeekSealedFile(const std::string& name, bool uuencoded, const FileKeys& keys, Peeked& peeked)

@@ -1,5 +1,7 @@
 #include "transfer/SourceBytes.h"
 
+#include "platform/Interrupt.h"
+
 namespace zarn::stream {
 
 SourceBytes::SourceBytes(Input& input, bool uuencoded) : input_(input)
@@ -38,15 +40,18 @@ Fault SourceBytes::Fill(unsigned char* buffer, std::size_t count, std::size_t& g
     return Fault::None;
 }
 
-Fault SourceBytes::Drain()
+Fault SourceBytes::TextFirst(Fault fault)
 {
-    if (!text_)
-        return Fault::None;
+    const bool dataFault = fault != Fault::None && fault != Fault::Interrupted && fault != Fault::Write;
+    if (!text_ || !dataFault || platform::StopRequested())
+        return fault;
+    if (auto* replay = dynamic_cast<ReplayInput*>(&input_))
+        replay->StopRecording();
     unsigned char rest[4096];
     for (;;) {
         std::int64_t n = text_->Read(rest, sizeof rest);
         if (n == 0)
-            return Fault::None;
+            return fault;
         if (n == -2)
             return Fault::DamagedUuencode;
         if (n < 0)

@@ -21,10 +21,11 @@ public:
     [[nodiscard]] Fault Start();
     // Reads until `count` bytes or the end of the data; `got` holds the count.
     [[nodiscard]] Fault Fill(unsigned char* buffer, std::size_t count, std::size_t& got);
-    // Reads the rest of a uuencoded text: DamagedUuencode or Read when the
-    // text turns out damaged or cannot be read to its end; None otherwise,
-    // and for a source that is not uuencoded.
-    [[nodiscard]] Fault Drain();
+    // What a run that ended with `fault` reports. The steps uudecode the whole
+    // text before they look at its data: after a fault of the data, the rest
+    // of a uuencoded text is read (and not kept for a second look), and a text
+    // that turns out damaged (DamagedUuencode) or cut short (Read) wins.
+    [[nodiscard]] Fault TextFirst(Fault fault);
     // The bytes of the input consumed so far.
     std::int64_t Consumed() const { return text_ ? text_->Position() : consumed_; }
 

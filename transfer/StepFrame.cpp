@@ -1,7 +1,5 @@
 #include "transfer/StepFrame.h"
 
-#include <algorithm>
-#include <vector>
 
 #include "codec/Constants.h"
 #include "platform/Interrupt.h"
@@ -109,48 +107,6 @@ bool StepFrame::Finish()
         return false;
     }
     return true;
-}
-
-bool CopyChunks(StepFrame& frame, std::int64_t size)
-{
-    return CopyChunks(frame, size, [&frame](const void* bytes, std::size_t n) { return frame.Write(bytes, n); });
-}
-
-namespace {
-
-bool CopyChunks(StepFrame& frame, std::int64_t size, std::size_t chunk,
-                const std::function<void(std::span<unsigned char>)>* update,
-                const std::function<bool(const void*, std::size_t)>& write)
-{
-    std::vector<unsigned char> buffer(BufferSize);
-    std::int64_t done = 0;
-    while (done < size) {
-        std::size_t n = 0;
-        auto want = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(chunk), size - done));
-        if (!frame.ReadChunk(buffer.data(), want, n))
-            return false;
-        if (update)
-            (*update)({buffer.data(), n});
-        if (!write(buffer.data(), n))
-            return false;
-        done += static_cast<std::int64_t>(n);
-        frame.Host().SetPosition(done);
-    }
-    return true;
-}
-
-} // namespace
-
-bool CopyChunks(StepFrame& frame, std::int64_t size, const std::function<bool(const void*, std::size_t)>& write)
-{
-    return CopyChunks(frame, size, BufferSize, nullptr, write);
-}
-
-bool CopyChunks(StepFrame& frame, std::int64_t size, std::size_t chunk,
-                const std::function<void(std::span<unsigned char>)>& update)
-{
-    return CopyChunks(frame, size, std::min(chunk, BufferSize), &update,
-                      [&frame](const void* bytes, std::size_t n) { return frame.Write(bytes, n); });
 }
 
 } // namespace zarn

@@ -13,8 +13,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <span>
 #include <string>
 
 #include "transfer/StepHost.h"
@@ -69,18 +67,5 @@ private:
     platform::FileHandle source_;
     platform::FileHandle destination_;
 };
-
-// Copies the rest of the frame's source to its destination in chunks of
-// BufferSize, calling SetPosition with the bytes copied after each chunk,
-// until `size` bytes have passed.
-[[nodiscard]] bool CopyChunks(StepFrame& frame, std::int64_t size);
-// The same, with each chunk given to `write` (true when it stored them all,
-// false after a reported failure) instead of the frame's destination.
-[[nodiscard]] bool CopyChunks(StepFrame& frame, std::int64_t size,
-                              const std::function<bool(const void*, std::size_t)>& write);
-// The same in chunks of at most `chunk` bytes (up to BufferSize), each passed
-// in place through `update` (a framer's) before the frame's destination gets it.
-[[nodiscard]] bool CopyChunks(StepFrame& frame, std::int64_t size, std::size_t chunk,
-                              const std::function<void(std::span<unsigned char>)>& update);
 
 } // namespace zarn

@@ -37,15 +37,7 @@ int FinishBySignal(int status)
     const int signal = platform::StopSignal();
     if (std::find(std::begin(Signals), std::end(Signals), signal) == std::end(Signals))
         return status;
-    // Dying by the signal skips the exit handlers: the private directories go here.
-    platform::RemoveTempDirectories();
-    std::signal(signal, SIG_DFL);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal);
-    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    std::raise(signal);
-    return status;
+    platform::EndBySignal(signal);
 }
 
 TerminationSignals::TerminationSignals(Dialog& dialog) : dialog_(dialog)

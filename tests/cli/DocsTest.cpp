@@ -60,10 +60,10 @@ Names ListedOptions(const std::string& text)
 Names TableOptions()
 {
     Names names;
-    for (const cli::OptionSpec& spec : cli::OptionTable()) {
-        if (spec.shortName)
-            names.insert(std::string("-") + spec.shortName);
-        names.insert(std::string("--") + spec.longName);
+    for (const cli::OptionRow& row : cli::OptionTable()) {
+        if (row.shortName)
+            names.insert(std::string("-") + row.shortName);
+        names.insert(std::string("--") + row.longName);
     }
     return names;
 }
