@@ -38,6 +38,14 @@ void ConsoleHost::Warn(const std::string& text)
 
 // StepHost
 
+void ConsoleHost::ShowAbout(const std::string& file, Failure failure)
+{
+    const std::string kept = subject;
+    subject = file;
+    (void)EndWith(*this, failure, file, file);
+    subject = kept;
+}
+
 void ConsoleHost::OpenProgress(std::uint16_t stringId) { bar_.Open(LoadString(stringId), subject); }
 void ConsoleHost::CloseProgress() { bar_.Close(); }
 void ConsoleHost::SetTotal(std::int64_t amount) { bar_.SetTotal(amount); }

@@ -8,6 +8,7 @@
 
 #include "cli/Console.h"
 #include "cli/ProgressLine.h"
+#include "transfer/Failure.h"
 #include "transfer/StepHost.h"
 
 namespace zarn::cli {
@@ -30,6 +31,8 @@ public:
     void Say(const std::string& text);
     // Says `text` unless quiet.
     void Warn(const std::string& text);
+    // Shows `failure` about `file`, which becomes the subject for it alone.
+    void ShowAbout(const std::string& file, Failure failure);
     // Clears the progress line, so the next text starts on a clean line.
     void ClearProgress() { bar_.BreakLine(); }
 

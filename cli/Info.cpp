@@ -95,10 +95,7 @@ public:
             return stream::PeekSealed(input, source.Kind().uuencoded, keys, peeked);
         });
         if (fault != stream::Fault::None) {
-            const std::string subject = host.subject;
-            host.subject = source.Shown();
-            (void)EndWith(host, fault, source.Shown(), "");
-            host.subject = subject;
+            host.ShowAbout(source.Shown(), fault);
             failed = true;
             return std::nullopt;
         }

@@ -45,10 +45,7 @@ bool ReadOne(const std::string& path, const std::string& passphrase, ConsoleHost
     case stream::Fault::Read: host.Say(path + ": the identity cannot be read"); return false;
     case stream::Fault::Damaged: host.Say(path + ": not a ZARN identity"); return false;
     default: {
-        const std::string subject = host.subject;
-        host.subject = path;
-        (void)EndWith(host, fault, path, path);
-        host.subject = subject;
+        host.ShowAbout(path, fault);
         return false;
     }
     }
