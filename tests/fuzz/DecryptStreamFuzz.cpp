@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -94,6 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t records = size > 1 + spoilBytes ? (size - 1 - spoilBytes) / 3 : 0;
         std::size_t chunks = 0;
         bool finalSeen = false;
+        // Where a well-formed stream could end: after a final chunk that only
+        // whole message pieces come before, and the plaintext up to it.
+        std::optional<std::size_t> wholeUpTo;
+        std::size_t wholePlain = 0;
         for (std::size_t r = 0; r < records && r < 8; ++r) {
             const std::uint8_t* rec = data + 1 + 3 * r;
             const std::size_t value = rec[0] | std::size_t {rec[1]} << 8;
@@ -115,6 +120,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const bool isFinal = tag == crypto_secretstream_xchacha20poly1305_TAG_FINAL;
             if (finalSeen || (!isFinal && tag != crypto_secretstream_xchacha20poly1305_TAG_MESSAGE))
                 wellFormed = false;
+            if (isFinal && wellFormed && !finalSeen) {
+                wholeUpTo = file.size();
+                wholePlain = plain.size();
+            }
             if (isFinal)
                 finalSeen = true;
             else if (length != zarn::PieceSize)
@@ -127,16 +136,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::size_t at = (spoil[0] | std::size_t {spoil[1]} << 8 | std::size_t {spoil[2]} << 16) %
                                    (file.size() + 1);
             const std::uint8_t value = spoil[3];
-            const bool spoilt = (mode == 1 && at < file.size() && value != 0) || (mode == 2 && at < file.size()) ||
-                                mode == 3;
+            const bool spoilt = (mode == 1 && at < file.size() && value != 0) ||
+                                (mode == 2 && at < file.size()) || mode == 3;
             if (mode == 1 && spoilt)
                 file[at] ^= value;
             else if (mode == 2 && spoilt)
                 file.resize(at);
             else if (mode == 3)
                 file.insert(file.end(), spoil, spoil + 1 + spoil[4] % 4);
-            if (spoilt)
+            if (mode == 2 && spoilt && at == wholeUpTo) {
+                // Cut just behind a whole stream's final chunk: what is left is well formed.
+                plain.resize(wholePlain);
+                wellFormed = true;
+            } else if (spoilt) {
                 wellFormed = false;
+            }
         }
     }
 
