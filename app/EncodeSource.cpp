@@ -13,6 +13,7 @@
 #include "app/DialogItems.h"
 #include "transfer/Names.h"
 #include "transfer/PipelineTexts.h"
+#include "transfer/Clock.h"
 
 namespace zarn {
 namespace {

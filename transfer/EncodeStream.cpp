@@ -29,6 +29,7 @@
 #include "transfer/SourceBytes.h"
 #include "transfer/StreamFaults.h"
 #include "codec/UuText.h"
+#include "transfer/Clock.h"
 
 namespace zarn::stream {
 namespace {

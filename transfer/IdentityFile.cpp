@@ -13,6 +13,7 @@
 #include "codec/ZarnHeader.h"
 #include "platform/Files.h"
 #include "transfer/FileKeys.h"
+#include "transfer/Clock.h"
 
 namespace zarn {
 namespace {

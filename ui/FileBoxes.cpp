@@ -7,7 +7,7 @@
 #include <QScreen>
 
 #include "platform/Interrupt.h"
-#include "codec/StringTable.h"
+#include "transfer/StringTable.h"
 
 namespace zarn::ui {
 namespace {

@@ -14,6 +14,7 @@
 #include "ui/TerminationSignals.h"
 #include "ui/ZarnApp.h"
 #include "ui/ZarnDialog.h"
+#include "transfer/Clock.h"
 
 int main(int argc, char** argv)
 {
