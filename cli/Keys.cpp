@@ -1,12 +1,10 @@
 #include "cli/Keys.h"
 
-#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <ostream>
 #include <sstream>
-#include <sys/stat.h>
 
 #include "cli/Commands.h"
 #include "cli/Passphrase.h"
@@ -14,6 +12,7 @@
 #include "codec/KeyText.h"
 #include "transfer/IdentityFile.h"
 #include "transfer/StreamFaults.h"
+#include "platform/FileStatus.h"
 
 namespace zarn::cli {
 namespace {
@@ -86,7 +85,7 @@ int RunKeygen(const Options& o, Console& console)
     }
     if (!o.output && !MakeFoldersFor(path)) {
         WipeSecret(passphrase);
-        host.Say(path + ": its folder cannot be made: " + std::strerror(errno));
+        host.Say(path + ": its folder cannot be made: " + platform::ReasonText(platform::FailureReason()));
         return ExitFailed;
     }
     std::string error;
@@ -167,8 +166,7 @@ std::shared_ptr<const std::vector<KeyPair>> LoadIdentities(const Options& o, Con
     std::vector<std::string> paths = o.identities;
     if (paths.empty()) {
         const std::string fallback = DefaultIdentityPath();
-        struct stat st {};
-        if (fallback.empty() || ::stat(fallback.c_str(), &st) != 0) {
+        if (fallback.empty() || !platform::StatusOf(fallback).Exists()) {
             host.Say(host.subject + " is encrypted to recipients: give your identity with -i, or make one with "
                                     "'zarn-cli keygen'");
             exit = ExitUsage;

@@ -1,14 +1,14 @@
 #include "cli/Passphrase.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <sodium.h>
 
 #include "cli/Signals.h"
 #include "codec/Encryption.h"
 #include "transfer/Reports.h"
+#include "platform/Descriptor.h"
+#include "platform/FileStatus.h"
 #include "platform/Files.h"
 
 namespace zarn::cli {
@@ -28,11 +28,11 @@ void CutLineEnd(std::string& line)
 
 void WarnWhenOthersMayRead(const std::string& name, ConsoleHost& host)
 {
-    struct stat st {};
-    if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & (S_IRGRP | S_IROTH)) == 0)
+    const platform::FileStatus status = platform::StatusOf(name);
+    if (!status.IsRegular() || (status.mode & platform::OthersMayRead) == 0)
         return;
     char mode[8];
-    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    std::snprintf(mode, sizeof mode, "%04o", status.mode);
     host.Warn("warning: the passphrase file " + name + " can be read by others (mode " + mode +
              "); 'chmod 600' keeps it private");
 }
@@ -70,9 +70,7 @@ std::optional<std::string> FromDescriptor(int fd, ConsoleHost& host)
     line.reserve(LineLimit);  // never reallocated, so no copy is left behind
     char c = 0;
     while (line.size() < LineLimit) {
-        ssize_t n = ::read(fd, &c, 1);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const std::int64_t n = platform::ReadDescriptor(fd, &c, 1);
         if (n < 0) {
             WipeSecret(line);
             host.ReportReadError("descriptor " + std::to_string(fd));
@@ -82,7 +80,7 @@ std::optional<std::string> FromDescriptor(int fd, ConsoleHost& host)
             break;
         line += c;
     }
-    explicit_bzero(&c, sizeof c);
+    sodium_memzero(&c, sizeof c);
     CutLineEnd(line);
     return line;
 }
@@ -114,7 +112,7 @@ std::optional<std::string> FromTerminal(Console& console, ConsoleHost& host, boo
 void WipeSecret(std::string& text)
 {
     text.resize(text.capacity());
-    explicit_bzero(text.data(), text.size());
+    sodium_memzero(text.data(), text.size());
     text.clear();
 }
 

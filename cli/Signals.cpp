@@ -1,10 +1,6 @@
 #include "cli/Signals.h"
 
-#include <csignal>
-#include <initializer_list>
-#include <signal.h>
-#include <unistd.h>
-
+#include "platform/Descriptor.h"
 #include "platform/Interrupt.h"
 #include "platform/TempNames.h"
 
@@ -15,15 +11,16 @@ bool pipeBroken = false;
 bool errIsTerminal = false;
 bool completed = false;
 
-extern "C" void Note(int signal)
+void Note(int signal)
 {
     if (!platform::StopRequested()) {
         // On a terminal the progress line gives way to the message; elsewhere a line break ends it.
         static const char onTerminal[] = "\r\033[Kzarn-cli: interrupted; stopping once the files are erased\n";
         static const char elsewhere[] = "\nzarn-cli: interrupted; stopping once the files are erased\n";
-        ssize_t ignored = errIsTerminal ? ::write(2, onTerminal, sizeof onTerminal - 1)
-                                        : ::write(2, elsewhere, sizeof elsewhere - 1);
-        (void)ignored;
+        if (errIsTerminal)
+            platform::WriteNotice(onTerminal, sizeof onTerminal - 1);
+        else
+            platform::WriteNotice(elsewhere, sizeof elsewhere - 1);
     }
     // A streamed transfer stops at its next block.
     platform::RequestStop(signal);
@@ -33,16 +30,10 @@ extern "C" void Note(int signal)
 
 void DeferInterrupts()
 {
-    errIsTerminal = ::isatty(STDERR_FILENO) == 1;
-    struct sigaction action {};
-    action.sa_handler = Note;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no restart: a prompt waiting for input gives up
-    for (int signal : {SIGINT, SIGTERM, SIGHUP})
-        ::sigaction(signal, &action, nullptr);
+    errIsTerminal = platform::IsTerminal(platform::StandardError);
     // A closed pipe on standard output is a write error (EPIPE); the command cleans up
     // and FinishInterrupts ends the process by SIGPIPE.
-    std::signal(SIGPIPE, SIG_IGN);
+    platform::CatchStopSignals(Note);
 }
 
 bool Interrupted() { return platform::StopRequested(); }
@@ -55,7 +46,7 @@ int FinishInterrupts(int status)
 {
     // A command that did all its work succeeded, whatever signal came after its last result.
     const bool stopped = platform::StopRequested() && !(completed && status == 0);
-    const int signal = stopped ? platform::StopSignal() : pipeBroken ? SIGPIPE : 0;
+    const int signal = stopped ? platform::StopSignal() : pipeBroken ? platform::BrokenPipeSignal : 0;
     if (signal != 0)
         platform::EndBySignal(signal);
     return status;

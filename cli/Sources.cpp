@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <ostream>
-#include <sys/stat.h>
 
 #include "cli/Batch.h"
 #include "cli/ConsoleHost.h"
@@ -15,6 +14,7 @@
 #include "cli/StreamSource.h"
 #include "cli/Transfer.h"
 #include "transfer/DialogTexts.h"
+#include "platform/FileStatus.h"
 
 namespace zarn::cli {
 namespace {
@@ -42,18 +42,18 @@ bool SecondIsNoSource(const Options& o, ConsoleHost& host)
         o.operands[1] == "-")
         return false;
     const std::string& second = o.operands[1];
-    struct stat st {};
-    if (::stat(second.c_str(), &st) != 0) {
+    const platform::FileStatus status = platform::StatusOf(second);
+    if (!status.Exists()) {
         host.Say(second + ": " + host.LoadString(SourceMissingText) + " Every operand is a SOURCE; -o " + second +
                  " names the output of " + o.operands[0] + ".");
         return true;
     }
-    if (S_ISDIR(st.st_mode)) {
+    if (status.IsDirectory()) {
         host.Say(second + ": " + DirectorySourceText + " Every operand is a SOURCE; -t " + second +
                  " writes the outputs into that folder.");
         return true;
     }
-    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+    if (status.IsDevice()) {
         host.Say(second + ": Source is a device. Every operand is a SOURCE; -o " + second + " names the output of " +
                  o.operands[0] + ".");
         return true;

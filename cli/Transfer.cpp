@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
-#include <sys/stat.h>
 
 #include "cli/DisplayText.h"
 #include "cli/ConsoleHost.h"
@@ -18,6 +17,7 @@
 #include "cli/StreamTransfer.h"
 #include "codec/Encryption.h"
 #include "transfer/CopyErase.h"
+#include "transfer/DestinationChecks.h"
 #include "transfer/DialogTexts.h"
 #include "transfer/Failure.h"
 #include "transfer/HeaderCheck.h"
@@ -26,6 +26,8 @@
 #include "transfer/NewDestination.h"
 #include "transfer/SealedPeek.h"
 #include "transfer/StreamRun.h"
+#include "platform/FileStatus.h"
+#include "platform/FileSystems.h"
 #include "platform/Files.h"
 
 namespace zarn::cli {
@@ -81,7 +83,7 @@ private:
     // The source, its kind, and whether this command applies to it.
     int Analyse()
     {
-        if (o_.output && o_.output->empty()) {
+        if (o_.output && DestinationRefusal(operand_, *o_.output) == NoDestinationText) {
             host_.Say(host_.LoadString(OopsCaption), host_.LoadString(NoDestinationText));
             return ExitUsage;
         }
@@ -137,17 +139,17 @@ private:
     // --rm erases only a regular file that is its data's one name.
     bool NoteSourceFile()
     {
-        struct stat st {};
-        if (::lstat(source_.Qualified().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        const platform::FileStatus status = platform::EntryStatusOf(source_.Qualified());
+        if (!status.IsRegular()) {
             host_.Say(source_.Shown() + " is not a regular file; --rm erases regular files only");
             return false;
         }
-        if (st.st_nlink > 1) {
-            host_.Say(source_.Shown() + " has " + std::to_string(st.st_nlink - 1) +
+        if (status.links > 1) {
+            host_.Say(source_.Shown() + " has " + std::to_string(status.links - 1) +
                       " other hard link(s); --rm would erase their data too, so it is left alone");
             return false;
         }
-        sourceId_ = {st.st_dev, st.st_ino};
+        sourceId_ = status;
         return true;
     }
 
@@ -178,8 +180,8 @@ private:
                        : o_.outputDirectory ? QualifyPath(*o_.outputDirectory + "/" + DefaultName())
                        : decoding_          ? QualifyPath(DefaultName())
                                             : ProposedDestination(source_.Qualified());
-        if (destination_ == source_.Qualified() || SameFile(source_.Path(), destination_)) {
-            host_.Say(host_.LoadString(OopsCaption), host_.LoadString(SameNamesText));
+        if (const std::uint16_t refusal = DestinationRefusal(source_.Path(), destination_); refusal != 0) {
+            host_.Say(host_.LoadString(OopsCaption), host_.LoadString(refusal));
             return ExitFailed;
         }
         // One command never writes two outputs under one name, -f or not.
@@ -187,15 +189,15 @@ private:
             host_.Say(destination_ + ": not written: this command has just written a file of that name");
             return ExitFailed;
         }
-        struct stat st {};
-        if (::lstat(destination_.c_str(), &st) != 0)
+        const TakenBy taken = DestinationTakenBy(destination_);
+        if (taken == TakenBy::Nothing)
             return GoOn;
-        if (S_ISDIR(st.st_mode)) {
+        if (taken == TakenBy::Folder) {
             host_.Say(destination_ + " is a directory; -t DIR writes into a folder");
             return ExitFailed;
         }
         // A FIFO, a terminal or /dev/null is written directly; a disk is not, without -f.
-        direct_ = S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISSOCK(st.st_mode);
+        direct_ = taken == TakenBy::Stream;
         if (!direct_ && !o_.force) {
             host_.Say(destination_ + ": " + host_.LoadString(OverwriteCaption) + " Use -f to overwrite it.");
             return ExitFailed;
@@ -315,7 +317,7 @@ private:
             return keep("its output " + destination_ + " is no file to read back");
         if (!decoding_ && !o_.recipientKeys.empty())
             return keep("its output " + destination_ + " is encrypted to recipients and is not read back");
-        if (const std::string kind = OverwriteCannotEraseAt(path); !kind.empty())
+        if (const std::string kind = platform::OverwriteCannotEraseAt(path); !kind.empty())
             return keep("overwriting cannot erase a file on a " + kind + " file system");
         // Encoded: decoded in memory and compared with the source's data. Decoded: the
         // source decoded again and compared with the file.
@@ -333,9 +335,8 @@ private:
             return ExitFailed;
         if (!made || !had || *made != *had)
             return keep(destination_ + " does not read back as its data");
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || st.st_dev != sourceId_.first || st.st_ino != sourceId_.second ||
-            st.st_nlink != 1)
+        const platform::FileStatus now = platform::EntryStatusOf(path);
+        if (!now.SameFile(sourceId_) || now.links != 1)
             return keep("it changed while it was read");
         // The new file is on storage before its source goes.
         if (!PersistFile(host_, destination_) || !EraseFile(host_, path))
@@ -391,7 +392,7 @@ private:
     std::optional<std::string> sealedName_;
     std::shared_ptr<const std::vector<KeyPair>> identities_;
     std::shared_ptr<const SecretBytes> fileKey_;
-    std::pair<dev_t, ino_t> sourceId_ {};
+    platform::FileStatus sourceId_ {};
     std::chrono::steady_clock::time_point start_ {};
     std::int64_t written_ = 0;
 };

@@ -1,31 +1,31 @@
 // zarn-cli: encode, decode, inspect and erase files from a terminal or a script.
 
 #include <iostream>
-#include <sys/prctl.h>
-#include <unistd.h>
 
 #include "cli/Cli.h"
 #include "cli/DescriptorInput.h"
 #include "cli/DescriptorStream.h"
 #include "cli/Signals.h"
+#include "platform/Descriptor.h"
+#include "platform/Process.h"
 #include "platform/Translation.h"
 
 int main(int argc, char** argv)
 {
     // No core dump and no debugger of the same user sees a passphrase or plaintext.
-    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    zarn::platform::KeepMemoryPrivate();
     zarn::platform::UseUserLanguage();
     std::ios::sync_with_stdio(false);
     zarn::cli::DeferInterrupts();
     // Standard input stops at an interrupt; std::cin would restart the read.
-    zarn::cli::DescriptorInput inputBuffer(STDIN_FILENO);
+    zarn::cli::DescriptorInput inputBuffer(zarn::platform::StandardInput);
     std::istream input(&inputBuffer);
-    zarn::cli::DescriptorBuffer outBuffer(STDOUT_FILENO);
+    zarn::cli::DescriptorBuffer outBuffer(zarn::platform::StandardOutput);
     std::ostream out(&outBuffer);
-    zarn::cli::Console console(input, out, std::cerr, ::isatty(STDERR_FILENO) == 1);
-    console.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;
-    console.outFd = STDOUT_FILENO;
-    int status = zarn::cli::RunCli(std::vector<std::string>(argv + 1, argv + argc), console);
+    zarn::cli::Console console(input, out, std::cerr, zarn::platform::IsTerminal(zarn::platform::StandardError));
+    console.outIsTerminal = zarn::platform::IsTerminal(zarn::platform::StandardOutput);
+    console.outFd = zarn::platform::StandardOutput;
+    int status = zarn::cli::RunCli(zarn::platform::ProgramArguments(argc, argv), console);
     out.flush();
     return zarn::cli::FinishInterrupts(status);
 }

@@ -79,6 +79,9 @@ FileAttributes AttributesOf(const std::string& path);
 // Renames `from` to `to` unless `to` exists (a file, a link or anything else),
 // atomically where the file system allows it.
 bool MoveWithoutReplacing(const std::string& from, const std::string& to);
+// Appends `text` to the file `path`, made with mode 0600 when new, never
+// through a symbolic link; false with FailureReason() set when it cannot.
+bool AppendToFile(const std::string& path, const std::string& text);
 // Applies `attributes` to an open file, without waiting for the disk.
 bool ApplyAttributes(Handle handle, const FileAttributes& attributes);
 // Asks the system to start writing `length` bytes of the open file from

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <sched.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "codec/BlockCodec.h"
@@ -30,6 +28,7 @@
 #include "transfer/StreamFaults.h"
 #include "codec/UuText.h"
 #include "transfer/Clock.h"
+#include "platform/Process.h"
 
 namespace zarn::stream {
 namespace {
@@ -284,14 +283,7 @@ unsigned ThreadCount(unsigned requested)
     if (requested == 0) {
         // The cores this process may run on, fewer than those online under
         // taskset or a container's CPU set.
-        cpu_set_t allowed;
-        CPU_ZERO(&allowed);
-        if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
-            requested = static_cast<unsigned>(CPU_COUNT(&allowed));
-        } else {
-            long online = ::sysconf(_SC_NPROCESSORS_ONLN);
-            requested = online > 0 ? static_cast<unsigned>(online) : 1;
-        }
+        requested = platform::ProcessorsAllowed();
     }
     return std::clamp(requested, 1u, MaxThreads);
 }
