@@ -40,18 +40,18 @@ public:
 };
 
 // The system's reason (an errno value) for the failure of the most recent
-// POSIX file call of this thread; 0 after one that succeeded or failed without
+// file call of this thread; 0 after one that succeeded or failed without
 // one (a short read is no failure). Reports end with its text.
 int FailureReason();
 void SetFailureReason(int reason);
 // strerror of `reason`; "" for 0.
 std::string ReasonText(int reason);
 
-// The file functions in use (POSIX unless a test replaced them).
+// The file functions in use (the system's unless a test replaced them).
 FileApi& Files();
-// Installs `api` (nullptr restores POSIX); returns the previous one.
+// Installs `api` (nullptr restores the system's); returns the previous one.
 FileApi* SetFiles(FileApi* api);
-FileApi& PosixFiles();
+FileApi& SystemFiles();
 
 // True when `path` opens for reading as a file.
 bool FileExists(const std::string& path);

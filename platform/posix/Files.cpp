@@ -10,13 +10,11 @@
 namespace zarn::platform {
 namespace {
 
-thread_local int failureReason = 0;
-
 // `result`, noting errno as the reason when `failed`, none otherwise.
 template <class T>
 T Noted(T result, bool failed)
 {
-    failureReason = failed ? errno : 0;
+    SetFailureReason(failed ? errno : 0);
     return result;
 }
 
@@ -130,8 +128,6 @@ private:
     }
 };
 
-FileApi* current = nullptr;
-
 } // namespace
 
 bool MoveWithoutReplacing(const std::string& from, const std::string& to)
@@ -159,9 +155,6 @@ bool AppendToFile(const std::string& path, const std::string& text)
     return Noted(written, !written);
 }
 
-int FailureReason() { return failureReason; }
-void SetFailureReason(int reason) { failureReason = reason; }
-
 std::string ReasonText(int reason)
 {
     if (reason == 0)
@@ -170,25 +163,10 @@ std::string ReasonText(int reason)
     return ::strerror_r(reason, buffer, sizeof buffer);
 }
 
-FileApi& PosixFiles()
+FileApi& SystemFiles()
 {
     static Posix posix;
     return posix;
-}
-
-FileApi& Files() { return current ? *current : PosixFiles(); }
-
-FileApi* SetFiles(FileApi* api)
-{
-    FileApi* previous = current;
-    current = api;
-    return previous;
-}
-
-bool FileExists(const std::string& path)
-{
-    FileHandle file = FileHandle::OpenRead(path);
-    return file.IsOpen();
 }
 
 bool EntryExists(const std::string& path)
@@ -271,22 +249,6 @@ bool HasLength(Handle handle)
 {
     struct stat st {};
     return handle > 0 && ::fstat(Fd(handle), &st) == 0 && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode));
-}
-
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept
-{
-    if (this != &other) {
-        Close();
-        handle_ = other.Release();
-    }
-    return *this;
-}
-
-bool FileHandle::Close()
-{
-    if (!IsOpen())
-        return true;
-    return Files().Close(Release());
 }
 
 } // namespace zarn::platform
