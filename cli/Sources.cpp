@@ -5,7 +5,6 @@
 #include "cli/Commands.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <ostream>
 
 #include "cli/Batch.h"
@@ -73,8 +72,7 @@ int RunSources(const Options& o, Console& console)
         return ExitFailed;
     }
     if (o.outputDirectory) {
-        std::error_code ec;
-        if (!std::filesystem::is_directory(*o.outputDirectory, ec)) {
+        if (!platform::StatusOf(*o.outputDirectory).IsDirectory()) {
             host.Say("output directory '" + *o.outputDirectory + "' is not a directory");
             return ExitFailed;
         }

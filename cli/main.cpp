@@ -14,6 +14,7 @@ int main(int argc, char** argv)
 {
     // No core dump and no debugger of the same user sees a passphrase or plaintext.
     zarn::platform::KeepMemoryPrivate();
+    zarn::platform::UseStandardStreamsAsBytes();
     zarn::platform::UseUserLanguage();
     std::ios::sync_with_stdio(false);
     zarn::cli::DeferInterrupts();

@@ -13,6 +13,10 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // and plaintext out of the process.
 void KeepMemoryPrivate();
 
+// The standard input and outputs carry bytes unchanged (no line-end
+// translation) and a console shows UTF-8; nothing to do on POSIX.
+void UseStandardStreamsAsBytes();
+
 // The processors this process may run on, fewer than those online under
 // taskset or a container's CPU set; at least 1.
 unsigned ProcessorsAllowed();

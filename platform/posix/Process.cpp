@@ -13,6 +13,8 @@ std::vector<std::string> ProgramArguments(int argc, char** argv)
 
 void KeepMemoryPrivate() { ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
 
+void UseStandardStreamsAsBytes() {}
+
 unsigned ProcessorsAllowed()
 {
     cpu_set_t allowed;
