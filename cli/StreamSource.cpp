@@ -101,7 +101,7 @@ bool StreamSource::ReadAsOpened(ConsoleHost& host) const
     const std::optional<platform::FileStamp> now = platform::StampOf(file_.Get());
     if (now && now->SameData(*opened_))
         return true;
-    host.Say(shown_ + " changed while it was read");
+    host.Say(FormatText(host.LoadString(ChangedWhileReadText), shown_));
     return false;
 }
 

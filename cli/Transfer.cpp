@@ -333,7 +333,9 @@ private:
                         : std::nullopt;
         WipeText(passphrase);
         // Once the output is in place a stop keeps the source and leaves the output.
-        auto stopped = [&] { return keep("interrupted before its erase; its output " + destination_ + " is in place"); };
+        auto stopped = [&] {
+            return keep("interrupted before its erase; its output " + destination_ + " is in place");
+        };
         if (Interrupted())
             return stopped();
         if (!made || !had || *made != *had)

@@ -62,12 +62,12 @@ TEST_P(CliSourceChange, ChangedWhileItWasReadFailsAndWritesNothing)
         std::string source;
         std::string bytes;
         std::vector<std::string> args;
-        const char* output;  // what is left under -o
     } runs[] = {
-        {"Encode", source, data, {"encode", "-o", dir.Path("new.zrn"), source}, nullptr},
-        {"EncodeOverOld", source, data, {"encode", "-f", "-o", old, source}, "the old destination"},
-        {"Decode", dir.Path("whole.zrn"), encoded, {"decode", "-o", dir.Path("new.bin"), dir.Path("whole.zrn")}, nullptr},
-        {"Test", dir.Path("whole.zrn"), encoded, {"test", dir.Path("whole.zrn")}, nullptr},
+        {"Encode", source, data, {"encode", "-o", dir.Path("new.zrn"), source}},
+        {"EncodeOverOld", source, data, {"encode", "-f", "-o", old, source}},
+        {"Decode", dir.Path("whole.zrn"), encoded, {"decode", "-o", dir.Path("new.bin"), dir.Path("whole.zrn")}},
+        {"Test", dir.Path("whole.zrn"), encoded, {"test", dir.Path("whole.zrn")}},
+        {"ToStandardOutput", source, data, {"encode", "-o", "-", source}},
     };
     for (const Run& run : runs) {
         SCOPED_TRACE(run.name);
@@ -80,7 +80,7 @@ TEST_P(CliSourceChange, ChangedWhileItWasReadFailsAndWritesNothing)
             r = RunCli(run.args);
         }
         EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find("zarn-cli: " + run.source + " changed while it was read\n"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("zarn-cli: " + run.source + " changed while it was read.\n"), std::string::npos) << r.err;
         EXPECT_FALSE(Exists(dir.Path("new.zrn")));
         EXPECT_FALSE(Exists(dir.Path("new.bin")));
         EXPECT_EQ(ReadBytes(old), "the old destination");
