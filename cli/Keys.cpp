@@ -19,6 +19,9 @@
 namespace zarn::cli {
 namespace {
 
+// Far more than the most recipients a file may name, one key and label a line.
+constexpr std::size_t RecipientsFileLimit = 1 << 20;
+
 std::string IdentityOperand(const Options& o)
 {
     if (!o.operands.empty())
@@ -151,7 +154,7 @@ std::string ResolveRecipients(Options& o, Console& console)
         if (file == "-") {
             text.assign(std::istreambuf_iterator<char>(console.in), {});
         } else {
-            if (std::string reason; !ReadWholeFile(file, text, reason))
+            if (std::string reason; !ReadWholeFile(file, text, reason, RecipientsFileLimit))
                 return "recipients file '" + file + "' cannot be read: " + reason;
         }
         std::vector<Recipient> recipients;

@@ -31,7 +31,7 @@ std::string UnreadableReason(const std::string& path)
     return {};
 }
 
-bool ReadWholeFile(const std::string& path, std::string& text, std::string& reason)
+bool ReadWholeFile(const std::string& path, std::string& text, std::string& reason, std::size_t limit)
 {
     platform::Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.IsOpen()) {
@@ -49,6 +49,10 @@ bool ReadWholeFile(const std::string& path, std::string& text, std::string& reas
         }
         if (n == 0)
             return true;
+        if (text.size() + static_cast<std::size_t>(n) > limit) {
+            reason = "larger than " + std::to_string(limit) + " bytes";
+            return false;
+        }
         text.append(buffer, static_cast<std::size_t>(n));
     }
 }

@@ -3,6 +3,7 @@
 // command starts: one that cannot be read is a usage error, not a failure
 // found halfway.
 
+#include <cstddef>
 #include <string>
 
 #include "cli/Options.h"
@@ -14,8 +15,10 @@ namespace zarn::cli {
 // is read only when it is needed, as it comes.
 std::string UnreadableReason(const std::string& path);
 
-// Reads the whole of `path` into `text`; false with the system's reason.
-[[nodiscard]] bool ReadWholeFile(const std::string& path, std::string& text, std::string& reason);
+// Reads the whole of `path` into `text`; false with the system's reason, or
+// with "larger than LIMIT bytes" for a file (or an endless device) past `limit`.
+[[nodiscard]] bool ReadWholeFile(const std::string& path, std::string& text, std::string& reason,
+                                 std::size_t limit);
 
 // "KIND file 'PATH' cannot be read: REASON" for the first file of `options`
 // that cannot be read; "" when every one can. "-" (standard input) is passed.

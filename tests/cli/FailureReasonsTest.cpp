@@ -92,6 +92,8 @@ TEST(CliFailureReasons, FilesTheOptionsNameThatCannotBeReadAreUsageErrors)
          "recipients file '/proc/self/mem' cannot be read: Input/output error"},
         {{"encode", "-R", missing, source},
          "recipients file '" + missing + "' cannot be read: No such file or directory"},
+        {{"encode", "-R", "/dev/zero", source},
+         "recipients file '/dev/zero' cannot be read: larger than 1048576 bytes"},
         {{"decode", "-i", folder, encoded}, "identity file '" + folder + "' cannot be read: Is a directory"},
         {{"test", "-i", "/proc/self/mem", encoded},
          "identity file '/proc/self/mem' cannot be read: Input/output error"},
