@@ -397,7 +397,7 @@ std::string UsageText()
         "  zarn-cli info [--json] [PASSPHRASE] [-i IDENTITY] FILE...\n"
         "  zarn-cli dump [-n LINES] FILE\n"
         "  zarn-cli erase [-f] FILE...\n"
-        "  zarn-cli keygen [-o FILE] [PASSPHRASE | --no-passphrase]\n"
+        "  zarn-cli keygen [-o FILE] [-f] [PASSPHRASE | --no-passphrase]\n"
         "  zarn-cli pubkey [PASSPHRASE] [IDENTITY]\n"
         "  zarn-cli --help | --version\n"
         "encode and decode take [-o FILE | -t DIR] [-f] [--rm | -k] [-q | -v] [-T N];\n"

@@ -22,7 +22,7 @@ _zarn_cli()
                      -r --recipient -R --recipients-file $transfer" ;;
         decode) options="-i --identity $transfer" ;;
         test) options="-i --identity $report" ;;
-        keygen) options="-o --output --no-passphrase $passphrase" ;;
+        keygen) options="-o --output -f --force --no-passphrase $passphrase" ;;
         pubkey) options=$passphrase ;;
         dump) options="-n --lines" ;;
         erase) options="-f --force" ;;
