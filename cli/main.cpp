@@ -1,8 +1,11 @@
 // zarn-cli: encode, decode, inspect and erase files from a terminal or a script.
 
+#include <exception>
 #include <iostream>
+#include <new>
 
 #include "cli/Cli.h"
+#include "cli/Commands.h"
 #include "cli/DescriptorInput.h"
 #include "cli/DescriptorStream.h"
 #include "cli/Signals.h"
@@ -26,7 +29,17 @@ int main(int argc, char** argv)
     zarn::cli::Console console(input, out, std::cerr, zarn::platform::IsTerminal(zarn::platform::StandardError));
     console.outIsTerminal = zarn::platform::IsTerminal(zarn::platform::StandardOutput);
     console.outFd = zarn::platform::StandardOutput;
-    int status = zarn::cli::RunCli(zarn::platform::ProgramArguments(argc, argv), console);
+    int status = zarn::cli::ExitFailed;
+    // The last resort: an exception unwinds (the new files go with their owners) and fails the command.
+    try {
+        status = zarn::cli::RunCli(zarn::platform::ProgramArguments(argc, argv), console);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "zarn-cli: out of memory" << std::endl;
+    } catch (const std::exception& e) {
+        std::cerr << "zarn-cli: the operation failed: " << e.what() << std::endl;
+    } catch (...) {
+        std::cerr << "zarn-cli: the operation failed" << std::endl;
+    }
     out.flush();
     return zarn::cli::FinishInterrupts(status);
 }

@@ -22,6 +22,7 @@ struct FileStatus {
     long modifiedNanoseconds = 0;
     std::int64_t changedSeconds = 0;
     long changedNanoseconds = 0;
+    int reason = 0;  // why it could not be examined (an errno value)
 
     bool Exists() const { return kind != EntryKind::None; }
     bool IsRegular() const { return kind == EntryKind::Regular; }

@@ -1,5 +1,7 @@
 #include "platform/Files.h"
 
+#include "platform/FileStatus.h"
+
 namespace zarn::platform {
 namespace {
 
@@ -24,6 +26,20 @@ bool FileExists(const std::string& path)
 {
     FileHandle file = FileHandle::OpenRead(path);
     return file.IsOpen();
+}
+
+std::optional<FileStamp> StampOf(Handle handle)
+{
+    const FileStatus status = StatusOf(handle);
+    if (handle <= 0 || !status.Exists())
+        return std::nullopt;
+    auto nanoseconds = [](std::int64_t seconds, long rest) { return seconds * 1000000000 + rest; };
+    return FileStamp {status.device,
+                      status.inode,
+                      static_cast<std::uint64_t>(status.links),
+                      status.size,
+                      nanoseconds(status.modifiedSeconds, status.modifiedNanoseconds),
+                      nanoseconds(status.changedSeconds, status.changedNanoseconds)};
 }
 
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept

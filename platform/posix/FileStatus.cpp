@@ -29,8 +29,10 @@ EntryKind KindOf(mode_t mode)
 FileStatus Converted(int result, const struct stat& st)
 {
     FileStatus status;
-    if (result != 0)
+    if (result != 0) {
+        status.reason = errno;
         return status;
+    }
     status.kind = KindOf(st.st_mode);
     status.size = static_cast<std::int64_t>(st.st_size);
     status.links = static_cast<std::int64_t>(st.st_nlink);
@@ -55,7 +57,7 @@ FileStatus StatusOf(const std::string& path)
 FileStatus EntryStatusOf(const std::string& path)
 {
     struct stat st {};
-    return Converted(path.empty() ? -1 : ::lstat(path.c_str(), &st), st);
+    return Converted(path.empty() ? (errno = ENOENT, -1) : ::lstat(path.c_str(), &st), st);
 }
 
 FileStatus StatusOf(Handle handle) { return DescriptorStatusOf(handle > 0 ? handle - 1 : -1); }
@@ -63,7 +65,7 @@ FileStatus StatusOf(Handle handle) { return DescriptorStatusOf(handle > 0 ? hand
 FileStatus DescriptorStatusOf(int fd)
 {
     struct stat st {};
-    return Converted(fd < 0 ? -1 : ::fstat(fd, &st), st);
+    return Converted(fd < 0 ? (errno = EBADF, -1) : ::fstat(fd, &st), st);
 }
 
 bool MakeFolder(const std::string& path)

@@ -1,5 +1,6 @@
 #include "platform/FileStatus.h"
 
+#include <cerrno>
 #include <io.h>
 
 #include "Wide.h"
@@ -48,14 +49,18 @@ FileStatus OfHandle(HANDLE h)
 
 FileStatus OfPath(const std::string& path, bool entry)
 {
+    FileStatus none;
+    none.reason = ENOENT;
     if (path.empty())
-        return {};
+        return none;
     const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (entry ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
     const HANDLE h = ::CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                    flags, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return {};
+    if (h == INVALID_HANDLE_VALUE) {
+        none.reason = win32::ReasonOf(::GetLastError());
+        return none;
+    }
     FileStatus status = OfHandle(h);
     ::CloseHandle(h);
     return status;
