@@ -14,7 +14,8 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 void KeepMemoryPrivate();
 
 // The standard input and outputs carry bytes unchanged (no line-end
-// translation) and a console shows UTF-8; nothing to do on POSIX.
+// translation) and a console shows UTF-8 and takes the terminal's control
+// sequences; nothing to do on POSIX.
 void UseStandardStreamsAsBytes();
 
 // The processors this process may run on, fewer than those online under

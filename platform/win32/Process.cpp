@@ -35,6 +35,11 @@ void UseStandardStreamsAsBytes()
         ::_setmode(fd, _O_BINARY);
     ::SetConsoleOutputCP(CP_UTF8);
     ::SetConsoleCP(CP_UTF8);
+    // The progress line redraws itself with "\r" and the erase-line sequence.
+    const HANDLE err = win32::HandleOf(StandardError);
+    DWORD mode = 0;
+    if (::GetConsoleMode(err, &mode))
+        ::SetConsoleMode(err, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
 }
 
 unsigned ProcessorsAllowed()
