@@ -10,6 +10,8 @@
 #include "transfer/StepFrame.h"
 #include "transfer/StepRunner.h"
 #include "platform/Files.h"
+#include "platform/Interrupt.h"
+#include "platform/SealedTemporaries.h"
 
 namespace zarn {
 namespace {
@@ -63,6 +65,12 @@ bool EraseFile(StepHost& host, const std::string& name) { return EraseFile(host,
 bool EraseFile(StepHost& host, const std::string& name, const EraseProgress& progress)
 {
     using platform::FileHandle;
+    // Without the run's key a sealed temporary holds nothing readable: once a
+    // signal ends the run it goes at once, however far its overwrite came.
+    const bool sealed = platform::IsSealedTemporary(name);
+    auto goneAtOnce = [&] { return sealed && platform::StopBySignal() && platform::Files().Delete(name); };
+    if (goneAtOnce())
+        return true;
     if (!FileHandle::OpenRead(name).IsOpen()) {
         // Nothing there is nothing to erase; a file nobody may read is reported.
         if (!platform::EntryExists(name))
@@ -84,6 +92,8 @@ bool EraseFile(StepHost& host, const std::string& name, const EraseProgress& pro
     const std::vector<unsigned char> ones(BufferSize, 0xFF);
     std::int64_t writtenBack = 0;
     for (std::int64_t done = 0; done < size;) {
+        if (goneAtOnce())
+            return true;
         auto n = static_cast<std::size_t>(std::min<std::int64_t>(BufferSize, size - done));
         if (!file.Write(ones.data(), n)) {
             host.ReportWriteError(name);
