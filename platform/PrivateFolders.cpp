@@ -443,7 +443,11 @@ std::string LeftFolder::Take(const Pending& pending) const
 
 void LeftFolder::RemoveWhenEmpty()
 {
-    if (OnlyOwnFilesLeft(folder_))
+    // Without a lock taken there is nothing to unlink: a run may be making
+    // its lock in a staging folder that was empty a moment ago.
+    if (lock_ < 0)
+        ::rmdir(folder_.c_str());
+    else if (OnlyOwnFilesLeft(folder_))
         RemoveOwnFiles(folder_);
 }
 

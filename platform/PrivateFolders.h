@@ -79,7 +79,8 @@ public:
     // the file recorded: into this folder, or where the device differs, to a
     // fresh name beside it. Its new path, or "" when it is not provably ours.
     std::string Take(const Pending& pending) const;
-    // Removes the marker, the lock and the folder once nothing else is inside.
+    // Removes the marker, the lock and the folder once nothing else is inside;
+    // a folder claimed without a lock only when it is empty.
     void RemoveWhenEmpty();
 
 private:
