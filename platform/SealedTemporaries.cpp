@@ -129,13 +129,10 @@ Handle SealedTemporaries::Create(const std::string& path)
 
 Handle SealedTemporaries::CreateNew(const std::string& path)
 {
-    if (!IsTemporaryOnDisk(path))
-        return inner_.CreateNew(path);
-    if (!RunKey()) {
-        SetFailureReason(ENOMEM);
-        return -1;
-    }
-    return Made(path, inner_.CreateNew(path));
+    const Handle handle = inner_.CreateNew(path);
+    if (handle > 0)
+        Forget(path);
+    return handle;
 }
 
 Handle SealedTemporaries::OpenRead(const std::string& path)

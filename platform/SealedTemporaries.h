@@ -7,8 +7,9 @@
 // that must end at once may then unlink them unerased: without the key,
 // which dies with the process, nothing in them is readable.
 //
-// The erase's in-place overwrite (FileApi::OpenReadWrite) reaches the disk as
-// it is, unsealed.
+// A file made by Create there is sealed. A new destination (CreateNew) stays
+// plain wherever it lies, and the erase's in-place overwrite (OpenReadWrite)
+// reaches the disk as it is.
 
 #include <string>
 

@@ -133,6 +133,17 @@ TEST_F(SealedTemporaries, SealingDrawsNoneOfTheFormatsRandomBytes)
 
 TEST_F(SealedTemporaries, TemporariesInMemoryAndOtherFilesStayPlain)
 {
+    // A new destination is made with CreateNew, and stays readable wherever it lies.
+    const std::string newFile = platform::TempDirectory() + "/new-destination";
+    {
+        FileHandle file = FileHandle::CreateNew(newFile);
+        ASSERT_TRUE(file.Write(plain.data(), plain.size()));
+        ASSERT_TRUE(file.Close());
+    }
+    EXPECT_FALSE(platform::IsSealedTemporary(newFile));
+    EXPECT_EQ(ReadBytes(newFile), plain);
+    EXPECT_TRUE(platform::Files().Delete(newFile));
+
     TestDir runtime;
     ScopedEnv noTmpdir("TMPDIR", nullptr);
     ScopedEnv xdg("XDG_RUNTIME_DIR", runtime.Root().c_str());
