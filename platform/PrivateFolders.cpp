@@ -320,6 +320,7 @@ std::string MakePrivateFolder(const std::string& base)
         const std::string folder =
             base + "/zarn-" + std::to_string(::getpid()) + "-" + staging.substr(staging.size() - 6);
         int lock = ::open(Join(staging, LockName).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        // The marker comes after the lock: a folder with a marker always has its lock.
         const bool built = lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0 && WriteMarker(staging);
         const bool renamed = built && RenameFolder(staging, folder);
         if (renamed && IsBuiltAsMade(folder, lock)) {
