@@ -28,6 +28,13 @@ void ReportOtherLinks(StepHost& host, const std::string& name, std::int64_t othe
     host.MessageBox(FormatText(format, name), host.LoadString(OperationFailedText), MB_OK | MB_ICONHAND);
 }
 
+// Without the run's key a sealed temporary holds nothing readable: once a
+// signal ends the run it goes at once, however far its overwrite came.
+bool GoneAtOnce(bool sealed, const std::string& name)
+{
+    return sealed && platform::StopBySignal() && platform::Files().Delete(name);
+}
+
 } // namespace
 
 bool CopyFile(StepHost& host, const std::string& source, const std::string& destination)
@@ -65,11 +72,7 @@ bool EraseFile(StepHost& host, const std::string& name) { return EraseFile(host,
 bool EraseFile(StepHost& host, const std::string& name, const EraseProgress& progress)
 {
     using platform::FileHandle;
-    // Without the run's key a sealed temporary holds nothing readable: once a
-    // signal ends the run it goes at once, however far its overwrite came.
-    const bool sealed = platform::IsSealedTemporary(name);
-    auto goneAtOnce = [&] { return sealed && platform::StopBySignal() && platform::Files().Delete(name); };
-    if (goneAtOnce())
+    if (GoneAtOnce(platform::IsSealedTemporary(name), name))
         return true;
     if (!FileHandle::OpenRead(name).IsOpen()) {
         // Nothing there is nothing to erase; a file nobody may read is reported.
@@ -83,16 +86,22 @@ bool EraseFile(StepHost& host, const std::string& name, const EraseProgress& pro
         host.ReportOpenEraseError(name);
         return false;
     }
+    return EraseOpenFile(host, name, std::move(file), progress);
+}
+
+bool EraseOpenFile(StepHost& host, const std::string& name, platform::FileHandle file, const EraseProgress& progress)
+{
     if (std::int64_t links = platform::LinkCount(file.Get()); links > 1) {
         ReportOtherLinks(host, name, links - 1);
         return false;
     }
+    const bool sealed = platform::IsSealedTemporary(name);
     std::int64_t size = std::max<std::int64_t>(file.SeekEnd(), 0);
     file.Seek(0);
     const std::vector<unsigned char> ones(BufferSize, 0xFF);
     std::int64_t writtenBack = 0;
     for (std::int64_t done = 0; done < size;) {
-        if (goneAtOnce())
+        if (GoneAtOnce(sealed, name))
             return true;
         auto n = static_cast<std::size_t>(std::min<std::int64_t>(BufferSize, size - done));
         if (!file.Write(ones.data(), n)) {
