@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/SealedTemporaries.h"
+
 namespace zarn::platform {
 namespace {
 
@@ -166,7 +168,8 @@ std::string ReasonText(int reason)
 FileApi& SystemFiles()
 {
     static Posix posix;
-    return posix;
+    static SealedTemporaries sealed(posix);
+    return sealed;
 }
 
 bool EntryExists(const std::string& path)

@@ -8,6 +8,7 @@
 
 #include "Wide.h"
 #include "platform/FileStatus.h"
+#include "platform/SealedTemporaries.h"
 
 namespace zarn::platform {
 namespace {
@@ -143,7 +144,8 @@ std::string ReasonText(int reason)
 FileApi& SystemFiles()
 {
     static Win32 files;
-    return files;
+    static SealedTemporaries sealed(files);
+    return sealed;
 }
 
 bool EntryExists(const std::string& path) { return !path.empty() && EntryStatusOf(path).Exists(); }

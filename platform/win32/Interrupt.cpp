@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <io.h>
 
@@ -40,6 +41,11 @@ void RequestStop(int signal)
 
 bool StopRequested() { return stopSignal.load(std::memory_order_relaxed) != 0; }
 int StopSignal() { return stopSignal.load(); }
+bool StopBySignal()
+{
+    const int signal = stopSignal.load(std::memory_order_relaxed);
+    return signal > 0 && signal < NSIG;
+}
 void ClearStop() { stopSignal.store(0); }
 
 // Windows has no signals to die by: the status is what a POSIX shell reports.

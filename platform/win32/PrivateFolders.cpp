@@ -212,6 +212,10 @@ bool HasPrivateFolderShape(const std::string& name)
            });
 }
 
+// Folders are made in one step here (CreateDirectoryW, then the lock and
+// the marker), so no staging folder is ever left.
+bool HasStagingFolderShape(const std::string&) { return false; }
+
 // The folder inherits the access list of %TEMP%, which is the user's own.
 std::string MakePrivateFolder(const std::string& base)
 {

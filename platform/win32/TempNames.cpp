@@ -96,6 +96,9 @@ bool IsTemporary(const std::string& path)
     return !directory.empty() && path.rfind(directory + "/", 0) == 0;
 }
 
+// Every temporary is on a disk.
+bool IsTemporaryOnDisk(const std::string& path) { return IsTemporary(path); }
+
 void RemoveTempDirectories()
 {
     if (!directory.empty())
