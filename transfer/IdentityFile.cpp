@@ -11,6 +11,7 @@
 #include "codec/ZarnHeader.h"
 #include "platform/FileStatus.h"
 #include "platform/Files.h"
+#include "platform/UserFolders.h"
 #include "transfer/FileKeys.h"
 #include "transfer/Clock.h"
 
@@ -56,24 +57,14 @@ bool HeaderOf(const SecretVector& bytes, ZarnHeader& header)
 
 std::string DefaultIdentityPath()
 {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config != nullptr && config[0] == '/')
-        return std::string(config) + "/zarn/identity.zrn";
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/')
-        return std::string(home) + "/.config/zarn/identity.zrn";
-    return {};
+    const std::string folder = platform::UserConfigFolder();
+    return folder.empty() ? folder : folder + "/zarn/identity.zrn";
 }
 
 std::string DefaultRecipientsPath()
 {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data != nullptr && data[0] == '/')
-        return std::string(data) + "/zarn/recipients.txt";
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/')
-        return std::string(home) + "/.local/share/zarn/recipients.txt";
-    return {};
+    const std::string folder = platform::UserDataFolder();
+    return folder.empty() ? folder : folder + "/zarn/recipients.txt";
 }
 
 bool ReadRecipientsFile(const std::string& path, std::vector<Recipient>& recipients, std::string& error)
