@@ -2,16 +2,18 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <istream>
 #include <iterator>
 #include <ostream>
-#include <sstream>
 #include <sys/stat.h>
 
 #include "cli/Commands.h"
 #include "cli/Passphrase.h"
-#include "transfer/Failure.h"
+#include "cli/Signals.h"
 #include "codec/KeyText.h"
+#include "codec/SshKeys.h"
+#include "platform/Files.h"
+#include "transfer/Failure.h"
 #include "transfer/IdentityFile.h"
 #include "transfer/StreamFaults.h"
 
@@ -25,30 +27,97 @@ std::string IdentityOperand(const Options& o)
     return DefaultIdentityPath();
 }
 
-// The passphrase of a protected identity, from the usual options.
-std::optional<std::string> IdentityPassphrase(const Options& o, Console& console, ConsoleHost& host,
-                                              const std::string& path)
+// How a path of -i, -R or pubkey is named in messages: as typed.
+std::string Shown(const std::string& path) { return path == "-" ? std::string("standard input") : path; }
+
+// The bytes of an identity: its file, or standard input for "-"; false after a message.
+bool IdentityBytesOf(const std::string& path, Console& console, ConsoleHost& host, SecretVector& bytes)
 {
-    if (o.passphraseFrom == PassphraseFrom::None) {
-        host.Say(path + " is protected by a passphrase: give it with --passphrase-file, --passphrase-fd or -p");
-        return std::nullopt;
+    if (path == "-") {
+        bytes.assign(IdentityLimit + 1, 0);
+        console.in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        bytes.resize(static_cast<std::size_t>(console.in.gcount()));
+        if (console.in.bad()) {
+            host.Say("standard input: the identity cannot be read");
+            return false;
+        }
+        if (bytes.size() > IdentityLimit) {
+            host.Say("standard input: not a ZARN identity");
+            return false;
+        }
+        return true;
     }
-    return ObtainPassphrase(o, console, host, false);
+    switch (ReadIdentityBytes(path, bytes)) {
+    case stream::Fault::None: return true;
+    case stream::Fault::Damaged: host.Say(path + ": not a ZARN identity"); return false;
+    default:
+        host.Say(path + ": the identity cannot be read: " + platform::ReasonText(platform::FailureReason()));
+        return false;
+    }
 }
 
-// Reads one identity; false after a message.
-bool ReadOne(const std::string& path, const std::string& passphrase, ConsoleHost& host, KeyPair& pair)
+// The passphrase of a protected identity: from the usual options, else asked
+// at the terminal when standard input is one. `exit` gets the status of a
+// passphrase that cannot be had: 2 when none was given.
+std::optional<std::string> IdentityPassphrase(const Options& o, Console& console, ConsoleHost& host,
+                                              const std::string& path, int& exit)
 {
-    const stream::Fault fault = ReadIdentity(path, passphrase, pair);
+    exit = ExitFailed;
+    const std::string prompt = "Passphrase of " + Shown(path) + ": ";
+    if (o.passphraseFrom != PassphraseFrom::None)
+        return ObtainPassphrase(o, console, host, false, prompt);
+    if (console.inIsTerminal) {
+        if (auto typed = console.ReadSecret(prompt))
+            return typed;
+        if (Interrupted())
+            return std::nullopt;
+    }
+    host.Say(Shown(path) + " is protected by a passphrase: give it with --passphrase-file, --passphrase-fd or -p");
+    exit = ExitUsage;
+    return std::nullopt;
+}
+
+// Opens one identity from its bytes; false after a message.
+bool OpenOne(const std::string& path, const SecretVector& bytes, const std::string& passphrase, ConsoleHost& host,
+             KeyPair& pair)
+{
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (IsSshPrivateKey(text)) {
+        const SshKeyCheck check = ParseSshPrivateKey(text, pair);
+        if (check != SshKeyCheck::Usable) {
+            host.Say(Shown(path) + ": " + std::string(SshKeyProblem(check)));
+            return false;
+        }
+        return true;
+    }
+    const stream::Fault fault = OpenIdentity(bytes, passphrase, pair);
     switch (fault) {
     case stream::Fault::None: return true;
-    case stream::Fault::Read: host.Say(path + ": the identity cannot be read"); return false;
-    case stream::Fault::Damaged: host.Say(path + ": not a ZARN identity"); return false;
+    case stream::Fault::Damaged: host.Say(Shown(path) + ": not a ZARN identity"); return false;
     default: {
-        host.ShowAbout(path, fault);
+        host.ShowAbout(Shown(path), fault);
         return false;
     }
     }
+}
+
+// Reads, and opens with its passphrase when it needs one, the identity at
+// `path`; `passphrase` is asked once and kept for the next. False after a
+// message, `exit` holding the status.
+bool LoadOne(const Options& o, Console& console, ConsoleHost& host, const std::string& path,
+             std::optional<std::string>& passphrase, KeyPair& pair, int& exit)
+{
+    exit = ExitFailed;
+    SecretVector bytes;
+    if (!IdentityBytesOf(path, console, host, bytes))
+        return false;
+    if (IdentityNeedsPassphrase(bytes) && !passphrase) {
+        passphrase = IdentityPassphrase(o, console, host, path, exit);
+        if (!passphrase)
+            return false;
+    }
+    exit = ExitFailed;
+    return OpenOne(path, bytes, passphrase.value_or(std::string()), host, pair);
 }
 
 } // namespace
@@ -56,12 +125,18 @@ bool ReadOne(const std::string& path, const std::string& passphrase, ConsoleHost
 int RunKeygen(const Options& o, Console& console)
 {
     ConsoleHost host(console, false);
+    host.quiet = o.quiet;
+    const bool toStandardOutput = o.output && *o.output == "-";
     const std::string path = o.output ? *o.output : DefaultIdentityPath();
     if (path.empty()) {
         host.Say("no place for the identity: set HOME or XDG_CONFIG_HOME, or give -o FILE");
         return ExitFailed;
     }
-    host.subject = path;
+    if (toStandardOutput && console.outIsTerminal && !o.force) {
+        host.Say("an identity is not written to a terminal; -o FILE names a file, -f writes it anyway");
+        return ExitFailed;
+    }
+    host.subject = Shown(path);
     std::string passphrase;
     if (!o.noPassphrase) {
         Options asked = o;
@@ -83,6 +158,24 @@ int RunKeygen(const Options& o, Console& console)
         WipeSecret(passphrase);
         host.Say("no key pair can be made");
         return ExitFailed;
+    }
+    if (toStandardOutput) {
+        // The identity goes to the pipe; its public key to standard error, as a note.
+        SecretVector bytes;
+        const bool made = IdentityBytes(pair, passphrase, bytes);
+        WipeSecret(passphrase);
+        if (!made) {
+            host.Say("the identity cannot be encrypted");
+            return ExitFailed;
+        }
+        console.out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        console.out.flush();
+        if (!console.out.good()) {
+            host.ReportWriteError("standard output");
+            return ExitFailed;
+        }
+        host.Warn("public key: " + PublicKeyText(pair.publicKey));
+        return ExitDone;
     }
     if (!o.output && !MakeFoldersFor(path)) {
         WipeSecret(passphrase);
@@ -108,50 +201,77 @@ int RunKeygen(const Options& o, Console& console)
 int RunPubkey(const Options& o, Console& console)
 {
     ConsoleHost host(console, false);
+    host.quiet = o.quiet;
     const std::string path = IdentityOperand(o);
-    host.subject = path;
-    std::string passphrase;
-    if (IdentityNeedsPassphrase(path)) {
-        auto given = IdentityPassphrase(o, console, host, path);
-        if (!given)
-            return o.passphraseFrom == PassphraseFrom::None ? ExitUsage : ExitFailed;
-        passphrase = std::move(*given);
-        WipeSecret(*given);
-    }
-    KeyPair pair;
-    const bool read = ReadOne(path, passphrase, host, pair);
-    WipeSecret(passphrase);
-    if (!read)
+    host.subject = Shown(path);
+    SecretVector bytes;
+    if (!IdentityBytesOf(path, console, host, bytes))
         return ExitFailed;
-    console.out << PublicKeyText(pair.publicKey) << '\n' << std::flush;
+    // An identity shows its public key in its header; an older one is opened.
+    PublicKey key {};
+    if (!ShownPublicKey(bytes, key)) {
+        std::optional<std::string> passphrase;
+        int exit = ExitFailed;
+        if (IdentityNeedsPassphrase(bytes)) {
+            passphrase = IdentityPassphrase(o, console, host, path, exit);
+            if (!passphrase)
+                return exit;
+        }
+        KeyPair pair;
+        const bool read = OpenOne(path, bytes, passphrase.value_or(std::string()), host, pair);
+        if (passphrase)
+            WipeSecret(*passphrase);
+        if (!read)
+            return ExitFailed;
+        key = pair.publicKey;
+    } else if (o.passphraseFrom != PassphraseFrom::None) {
+        host.Warn(Shown(path) + " shows its public key: the passphrase is not used");
+    }
+    console.out << PublicKeyText(key) << '\n' << std::flush;
     return console.out.good() ? ExitDone : ExitFailed;
 }
 
 std::string ResolveRecipients(Options& o, Console& console)
 {
+    ConsoleHost host(console, false);
+    host.quiet = o.quiet;
     for (const std::string& text : o.recipients) {
-        PublicKey key {};
-        const KeyTextCheck check = ParsePublicKey(text, key);
-        if (check != KeyTextCheck::Usable)
-            return "recipient '" + text + "': " + std::string(KeyTextProblem(check));
-        o.recipientKeys.push_back(key);
+        Recipient recipient;
+        std::string problem;
+        switch (ParseRecipient(text, recipient, problem)) {
+        case RecipientLine::Key: o.recipientKeys.push_back(recipient.key); break;
+        case RecipientLine::Skipped:
+            return "recipient '" + text + "': " + std::string(SshKeyProblem(SshKeyCheck::OtherType));
+        case RecipientLine::Bad: return "recipient '" + text + "': " + problem;
+        }
     }
     for (const std::string& file : o.recipientsFiles) {
         std::string text;
         if (file == "-") {
             text.assign(std::istreambuf_iterator<char>(console.in), {});
         } else {
-            std::ifstream in(file, std::ios::binary);
-            if (!in)
-                return "recipients file '" + file + "' cannot be read";
-            text.assign(std::istreambuf_iterator<char>(in), {});
+            platform::FileHandle in = platform::FileHandle::OpenRead(file);
+            if (!in.IsOpen())
+                return "recipients file '" + file + "' cannot be read: " +
+                       platform::ReasonText(platform::FailureReason());
+            char buffer[4096];
+            for (std::int64_t n; (n = in.Read(buffer, sizeof buffer)) != 0;) {
+                if (n < 0)
+                    return "recipients file '" + file + "' cannot be read: " +
+                           platform::ReasonText(platform::FailureReason());
+                text.append(buffer, static_cast<std::size_t>(n));
+            }
         }
         std::vector<Recipient> recipients;
         std::string error;
-        if (!ParseRecipients(text, recipients, error))
-            return "recipients file '" + (file == "-" ? std::string("standard input") : file) + "' " + error;
+        std::size_t skipped = 0;
+        if (!ParseRecipients(text, recipients, error, &skipped))
+            return "recipients file '" + Shown(file) + "' " + error;
         if (recipients.empty())
-            return "recipients file '" + file + "' holds no key";
+            return "recipients file '" + Shown(file) + "' holds no key";
+        if (skipped > 0)
+            host.Warn("recipients file '" + Shown(file) + "': " + std::to_string(skipped) +
+                      " SSH key(s) of a type other than ssh-ed25519 left out");
         for (const Recipient& r : recipients)
             o.recipientKeys.push_back(r.key);
     }
@@ -179,15 +299,8 @@ std::shared_ptr<const std::vector<KeyPair>> LoadIdentities(const Options& o, Con
     auto pairs = std::make_shared<std::vector<KeyPair>>();
     std::optional<std::string> passphrase;
     for (const std::string& path : paths) {
-        if (IdentityNeedsPassphrase(path) && !passphrase) {
-            passphrase = IdentityPassphrase(o, console, host, path);
-            if (!passphrase) {
-                exit = o.passphraseFrom == PassphraseFrom::None ? ExitUsage : ExitFailed;
-                return nullptr;
-            }
-        }
         KeyPair pair;
-        const bool read = ReadOne(path, passphrase.value_or(std::string()), host, pair);
+        const bool read = LoadOne(o, console, host, path, passphrase, pair, exit);
         if (!read) {
             if (passphrase)
                 WipeSecret(*passphrase);

@@ -250,9 +250,12 @@ std::string CheckKeyOptions(const Options& o, bool sourceFromStandardInput)
     const bool recipients = !o.recipients.empty() || !o.recipientsFiles.empty();
     if (recipients && (o.passphraseFrom != PassphraseFrom::None || o.encrypt))
         return "recipients (-r, -R) take the place of a passphrase: give one or the other";
-    const auto stdinFiles = std::count(o.recipientsFiles.begin(), o.recipientsFiles.end(), "-");
+    const auto stdinFiles = std::count(o.recipientsFiles.begin(), o.recipientsFiles.end(), "-") +
+                            std::count(o.identities.begin(), o.identities.end(), "-");
     if (stdinFiles > 1 || (stdinFiles > 0 && sourceFromStandardInput))
         return "standard input can be read only once";
+    if (stdinFiles > 0 && o.passphraseFrom == PassphraseFrom::Descriptor && o.passphraseFd == 0)
+        return "standard input cannot carry both a key and the passphrase";
     return {};
 }
 
@@ -293,13 +296,19 @@ std::string CheckOperands(const Options& o)
             return "give either --no-passphrase or a passphrase, not both";
         return {};
     case Command::Pubkey:
-        return n <= 1 ? std::string() : "pubkey takes at most one IDENTITY";
+        if (n > 1)
+            return "pubkey takes at most one IDENTITY";
+        if (n == 1 && o.operands[0] == "-" && o.passphraseFrom == PassphraseFrom::Descriptor && o.passphraseFd == 0)
+            return "standard input cannot carry both a key and the passphrase";
+        return {};
     case Command::Info:
     case Command::Erase:
         if (n == 0)
             return "missing FILE";
         if (o.command == Command::Info && standardInputs > 1)
             return "standard input can be read only once";
+        if (o.command == Command::Info)
+            return CheckKeyOptions(o, standardInputs > 0);
         if (o.command == Command::Erase && standardInputs > 0)
             return "erase needs the name of a file, not '-'";
         return {};
@@ -312,7 +321,7 @@ std::string CheckOperands(const Options& o)
 
 } // namespace
 
-ParsedArguments ParseArguments(const std::vector<std::string>& args)
+ParsedArguments ParseArguments(const std::vector<std::string>& args, bool inputIsTerminal)
 {
     ParsedArguments result;
     Options& o = result.options;
@@ -381,6 +390,9 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args)
         o.command = Command::Version;
         return result;
     }
+    // As gzip does: no SOURCE and a pipe or a file as input make a filter.
+    if (o.operands.empty() && !inputIsTerminal && (o.command == Command::Encode || o.command == Command::Decode))
+        o.operands.emplace_back("-");
     result.error = CheckOperands(o);
     return result;
 }

@@ -87,9 +87,9 @@ std::optional<std::string> FromDescriptor(int fd, ConsoleHost& host)
     return line;
 }
 
-std::optional<std::string> FromTerminal(Console& console, ConsoleHost& host, bool confirm)
+std::optional<std::string> FromTerminal(Console& console, ConsoleHost& host, bool confirm, const std::string& prompt)
 {
-    auto first = console.ReadSecret("Passphrase: ");
+    auto first = console.ReadSecret(prompt);
     if (!first) {
         if (!Interrupted())
             host.Say("no terminal to ask for the passphrase on");
@@ -119,12 +119,12 @@ void WipeSecret(std::string& text)
 }
 
 std::optional<std::string> ObtainPassphrase(const Options& options, Console& console, ConsoleHost& host,
-                                            bool confirm)
+                                            bool confirm, const std::string& prompt)
 {
     switch (options.passphraseFrom) {
     case PassphraseFrom::File: return FromFile(options.passphraseFile, host);
     case PassphraseFrom::Descriptor: return FromDescriptor(options.passphraseFd, host);
-    case PassphraseFrom::Terminal: return FromTerminal(console, host, confirm);
+    case PassphraseFrom::Terminal: return FromTerminal(console, host, confirm, prompt);
     default: return std::string();
     }
 }
