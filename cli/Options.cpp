@@ -36,7 +36,7 @@ const std::vector<OptionRow> optionTable = {
     {'m', "message", "MESSAGE", Message, E, GeneralOptions, N_("store MESSAGE (up to 80 bytes) in the header")},
     {'e', "encrypt", nullptr, Encrypt, E, GeneralOptions, N_("encrypt with the passphrase, not scramble")},
     {'o', "output", "FILE", Output, E | D | K, GeneralOptions,
-     N_("write the single SOURCE's output to FILE\n('-': standard output)")},
+     N_("write the single SOURCE's output (keygen: the\nidentity) to FILE ('-': standard output)")},
     {'t', "output-dir", "DIR", OutputDirectory, E | D, GeneralOptions,
      N_("write every output into DIR, default names")},
     {'f', "force", nullptr, Force, E | D | K | Bit(Command::Erase), GeneralOptions,
@@ -46,18 +46,18 @@ const std::vector<OptionRow> optionTable = {
     {'k', "keep", nullptr, Keep, E | D, GeneralOptions, N_("keep every SOURCE (the default)")},
     {0, "sync", nullptr, SyncAlways, E | D, GeneralOptions,
      N_("put the output on storage before ending, even\nwhen it replaces no file")},
-    {'q', "quiet", nullptr, Quiet, E | D | T, GeneralOptions, N_("nothing on standard error but failures")},
+    {'q', "quiet", nullptr, Quiet, All, GeneralOptions, N_("nothing on standard error but failures")},
     {'v', "verbose", nullptr, Verbose, E | D | T, GeneralOptions,
      N_("a line on standard error for every SOURCE done")},
     {'T', "threads", "N", Threads, E | D | T, GeneralOptions, N_("run on N threads (default: every core)")},
     {0, "json", nullptr, Json, Bit(Command::Info), GeneralOptions, N_("info as one JSON object per FILE")},
     {'n', "lines", "LINES", Lines, Bit(Command::Dump), GeneralOptions, N_("dump at most LINES lines")},
     {'r', "recipient", "KEY", Recipient, E, GeneralOptions,
-     N_("encrypt to the public key KEY (zarn1...);\nrepeatable")},
+     N_("encrypt to the public key KEY (zarn1... or\n\"ssh-ed25519 AAAA...\"); repeatable")},
     {'R', "recipients-file", "FILE", RecipientsFile, E, GeneralOptions,
-     N_("encrypt to every key in FILE ('-': standard\ninput)")},
+     N_("encrypt to every key in FILE (also .pub and\nauthorized_keys files; '-': standard input)")},
     {'i', "identity", "FILE", Identity, D | T | I, GeneralOptions,
-     N_("decode with the identity in FILE (default:\nyours); repeatable")},
+     N_("decode with the identity in FILE (also\n~/.ssh/id_ed25519; '-': standard input;\ndefault: yours); repeatable")},
     {0, "no-passphrase", nullptr, NoPassphrase, K, GeneralOptions,
      N_("keygen: leave the identity unprotected\n(mode 0600)")},
     {'h', "help", nullptr, Help, All, GeneralOptions, N_("this text")},
@@ -403,18 +403,18 @@ std::string UsageText()
 {
     std::string text = platform::Translate(
         "Usage:\n"
-        "  zarn-cli encode [OPTIONS] [PASSPHRASE [-e]] SOURCE...\n"
-        "  zarn-cli decode [OPTIONS] [PASSPHRASE] SOURCE...\n"
-        "  zarn-cli test [PASSPHRASE] [-T N] [-q | -v] FILE...\n"
-        "  zarn-cli info [--json] [PASSPHRASE] [-i IDENTITY] FILE...\n"
+        "  zarn-cli encode [OPTIONS] [PASSPHRASE [-e] | -r KEY... | -R FILE...] [SOURCE...]\n"
+        "  zarn-cli decode [OPTIONS] [PASSPHRASE] [-i IDENTITY]... [SOURCE...]\n"
+        "  zarn-cli test [PASSPHRASE] [-i IDENTITY]... [-T N] [-q | -v] FILE...\n"
+        "  zarn-cli info [--json] [PASSPHRASE] [-i IDENTITY]... FILE...\n"
         "  zarn-cli dump [-n LINES] FILE\n"
         "  zarn-cli erase [-f] FILE...\n"
         "  zarn-cli keygen [-o FILE] [-f] [PASSPHRASE | --no-passphrase]\n"
         "  zarn-cli pubkey [PASSPHRASE] [IDENTITY]\n"
         "  zarn-cli --help | --version\n"
         "encode and decode take [-o FILE | -t DIR] [-f] [--rm | -k] [-q | -v] [-T N];\n"
-        "encode takes [-r KEY]... [-R FILE]... in place of a PASSPHRASE, decode and test\n"
-        "take [-i IDENTITY]...\n"
+        "every command takes -q. Without SOURCE, encode and decode read standard\n"
+        "input and write standard output, unless standard input is a terminal.\n"
         "\n"
         "Commands:\n"
         "  encode   compress, scramble, add a header and uuencode each SOURCE\n"
@@ -427,8 +427,10 @@ std::string UsageText()
         "  dump     hex dump, eight bytes a line\n"
         "  erase    overwrite with 0xFF bytes, then delete; asks first unless -f\n"
         "  keygen   make your identity (a key pair) and print its public key\n"
-        "           (default FILE: $XDG_CONFIG_HOME/zarn/identity.zrn)\n"
-        "  pubkey   print the public key of IDENTITY (default: yours)\n");
+        "           (default FILE: $XDG_CONFIG_HOME/zarn/identity.zrn; '-': standard\n"
+        "           output, the public key then on standard error)\n"
+        "  pubkey   print the public key of IDENTITY (default: yours; '-': standard\n"
+        "           input)\n");
     const char* headings[] = {
         N_("\nOptions:\n"),
         N_("\nPASSPHRASE (scrambles on encode, encrypts with -e; never on the command line):\n"),
@@ -452,11 +454,16 @@ std::string UsageText()
         }
     }
     text += platform::Translate(
-            "\nLong options may be abbreviated where that is unambiguous.\n"
+            "\n"
+            "Long options may be abbreviated where that is unambiguous.\n"
             "\n"
             "Scrambling is not encryption: anyone can undo it in seconds.\n"
             "-e encrypts (Argon2id, XChaCha20-Poly1305), passphrases of 1 to 1024 bytes.\n"
-            "A passphrase is read once and serves every SOURCE.\n"
+            "A passphrase is read once and serves every SOURCE. A protected IDENTITY's\n"
+            "passphrase is asked at the terminal when standard input is one.\n"
+            "KEY and the lines of -R FILE are zarn1... keys or SSH keys (ssh-ed25519\n"
+            "AAAA..., as in .pub and authorized_keys files); IDENTITY is a ZARN identity\n"
+            "or an unencrypted OpenSSH ed25519 key (~/.ssh/id_ed25519).\n"
             "\n"
             "'-' as SOURCE reads standard input; its output goes to standard output\n"
             "unless -o or -t names another. A command never writes two outputs under\n"
