@@ -10,6 +10,7 @@
 #include "cli/Commands.h"
 #include "cli/Passphrase.h"
 #include "cli/Signals.h"
+#include "cli/Texts.h"
 #include "codec/KeyText.h"
 #include "codec/SshKeys.h"
 #include "platform/Files.h"
@@ -28,7 +29,16 @@ std::string IdentityOperand(const Options& o)
 }
 
 // How a path of -i, -R or pubkey is named in messages: as typed.
-std::string Shown(const std::string& path) { return path == "-" ? std::string("standard input") : path; }
+std::string Shown(const std::string& path) { return path == "-" ? Tr("standard input") : path; }
+
+// "line N: why" of a recipients file, in the user's language.
+std::string LineProblem(const std::string& error)
+{
+    const std::size_t colon = error.find(": ");
+    if (!error.starts_with("line ") || colon == std::string::npos)
+        return TrKnown(error);
+    return Tr("line %s: %s", {error.substr(5, colon - 5), TrKnown(error.substr(colon + 2))});
+}
 
 // The bytes of an identity: its file, or standard input for "-"; false after a message.
 bool IdentityBytesOf(const std::string& path, Console& console, ConsoleHost& host, SecretVector& bytes)
@@ -38,20 +48,20 @@ bool IdentityBytesOf(const std::string& path, Console& console, ConsoleHost& hos
         console.in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         bytes.resize(static_cast<std::size_t>(console.in.gcount()));
         if (console.in.bad()) {
-            host.Say("standard input: the identity cannot be read");
+            host.Say(Tr("standard input: the identity cannot be read"));
             return false;
         }
         if (bytes.size() > IdentityLimit) {
-            host.Say("standard input: not a ZARN identity");
+            host.Say(Tr("standard input: not a ZARN identity"));
             return false;
         }
         return true;
     }
     switch (ReadIdentityBytes(path, bytes)) {
     case stream::Fault::None: return true;
-    case stream::Fault::Damaged: host.Say(path + ": not a ZARN identity"); return false;
+    case stream::Fault::Damaged: host.Say(Tr("%s: not a ZARN identity", {path})); return false;
     default:
-        host.Say(path + ": the identity cannot be read: " + platform::ReasonText(platform::FailureReason()));
+        host.Say(Tr("%s: the identity cannot be read: %s", {path, platform::ReasonText(platform::FailureReason())}));
         return false;
     }
 }
@@ -63,7 +73,7 @@ std::optional<std::string> IdentityPassphrase(const Options& o, Console& console
                                               const std::string& path, int& exit)
 {
     exit = ExitFailed;
-    const std::string prompt = "Passphrase of " + Shown(path) + ": ";
+    const std::string prompt = Tr("Passphrase of %s: ", {Shown(path)});
     if (o.passphraseFrom != PassphraseFrom::None)
         return ObtainPassphrase(o, console, host, false, prompt);
     if (console.inIsTerminal) {
@@ -72,7 +82,7 @@ std::optional<std::string> IdentityPassphrase(const Options& o, Console& console
         if (Interrupted())
             return std::nullopt;
     }
-    host.Say(Shown(path) + " is protected by a passphrase: give it with --passphrase-file, --passphrase-fd or -p");
+    host.Say(Tr("%s is protected by a passphrase: give it with --passphrase-file, --passphrase-fd or -p", {Shown(path)}));
     exit = ExitUsage;
     return std::nullopt;
 }
@@ -85,7 +95,7 @@ bool OpenOne(const std::string& path, const SecretVector& bytes, const std::stri
     if (IsSshPrivateKey(text)) {
         const SshKeyCheck check = ParseSshPrivateKey(text, pair);
         if (check != SshKeyCheck::Usable) {
-            host.Say(Shown(path) + ": " + std::string(SshKeyProblem(check)));
+            host.Say(Shown(path) + ": " + TrKnown(std::string(SshKeyProblem(check))));
             return false;
         }
         return true;
@@ -93,7 +103,7 @@ bool OpenOne(const std::string& path, const SecretVector& bytes, const std::stri
     const stream::Fault fault = OpenIdentity(bytes, passphrase, pair);
     switch (fault) {
     case stream::Fault::None: return true;
-    case stream::Fault::Damaged: host.Say(Shown(path) + ": not a ZARN identity"); return false;
+    case stream::Fault::Damaged: host.Say(Tr("%s: not a ZARN identity", {Shown(path)})); return false;
     default: {
         host.ShowAbout(Shown(path), fault);
         return false;
@@ -129,11 +139,11 @@ int RunKeygen(const Options& o, Console& console)
     const bool toStandardOutput = o.output && *o.output == "-";
     const std::string path = o.output ? *o.output : DefaultIdentityPath();
     if (path.empty()) {
-        host.Say("no place for the identity: set HOME or XDG_CONFIG_HOME, or give -o FILE");
+        host.Say(Tr("no place for the identity: set HOME or XDG_CONFIG_HOME, or give -o FILE"));
         return ExitFailed;
     }
     if (toStandardOutput && console.outIsTerminal && !o.force) {
-        host.Say("an identity is not written to a terminal; -o FILE names a file, -f writes it anyway");
+        host.Say(Tr("an identity is not written to a terminal; -o FILE names a file, -f writes it anyway"));
         return ExitFailed;
     }
     host.subject = Shown(path);
@@ -149,14 +159,14 @@ int RunKeygen(const Options& o, Console& console)
         WipeSecret(*given);
         if (passphrase.empty() || passphrase.size() > EncryptionPassphraseLimit) {
             WipeSecret(passphrase);
-            host.Say("the passphrase must be 1 to " + std::to_string(EncryptionPassphraseLimit) + " bytes");
+            host.Say(Tr("the passphrase must be 1 to %s bytes", {std::to_string(EncryptionPassphraseLimit)}));
             return ExitFailed;
         }
     }
     KeyPair pair;
     if (!MakeKeyPair(pair)) {
         WipeSecret(passphrase);
-        host.Say("no key pair can be made");
+        host.Say(Tr("no key pair can be made"));
         return ExitFailed;
     }
     if (toStandardOutput) {
@@ -165,7 +175,7 @@ int RunKeygen(const Options& o, Console& console)
         const bool made = IdentityBytes(pair, passphrase, bytes);
         WipeSecret(passphrase);
         if (!made) {
-            host.Say("the identity cannot be encrypted");
+            host.Say(Tr("the identity cannot be encrypted"));
             return ExitFailed;
         }
         console.out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -174,12 +184,12 @@ int RunKeygen(const Options& o, Console& console)
             host.ReportWriteError("standard output");
             return ExitFailed;
         }
-        host.Warn("public key: " + PublicKeyText(pair.publicKey));
+        host.Warn(Tr("public key: %s", {PublicKeyText(pair.publicKey)}));
         return ExitDone;
     }
     if (!o.output && !MakeFoldersFor(path)) {
         WipeSecret(passphrase);
-        host.Say(path + ": its folder cannot be made: " + std::strerror(errno));
+        host.Say(Tr("%s: its folder cannot be made: %s", {path, std::strerror(errno)}));
         return ExitFailed;
     }
     std::string error;
@@ -187,10 +197,10 @@ int RunKeygen(const Options& o, Console& console)
     WipeSecret(passphrase);
     switch (written) {
     case IdentityWrite::Exists:
-        host.Say(path + ": an identity exists there already. Use -f to overwrite it.");
+        host.Say(Tr("%s: an identity exists there already. Use -f to overwrite it.", {path}));
         return ExitFailed;
     case IdentityWrite::Failed:
-        host.Say(path + ": the identity cannot be written: " + error);
+        host.Say(Tr("%s: the identity cannot be written: %s", {path, error}));
         return ExitFailed;
     case IdentityWrite::Written: break;
     }
@@ -225,7 +235,7 @@ int RunPubkey(const Options& o, Console& console)
             return ExitFailed;
         key = pair.publicKey;
     } else if (o.passphraseFrom != PassphraseFrom::None) {
-        host.Warn(Shown(path) + " shows its public key: the passphrase is not used");
+        host.Warn(Tr("%s shows its public key: the passphrase is not used", {Shown(path)}));
     }
     console.out << PublicKeyText(key) << '\n' << std::flush;
     return console.out.good() ? ExitDone : ExitFailed;
@@ -241,8 +251,8 @@ std::string ResolveRecipients(Options& o, Console& console)
         switch (ParseRecipient(text, recipient, problem)) {
         case RecipientLine::Key: o.recipientKeys.push_back(recipient.key); break;
         case RecipientLine::Skipped:
-            return "recipient '" + text + "': " + std::string(SshKeyProblem(SshKeyCheck::OtherType));
-        case RecipientLine::Bad: return "recipient '" + text + "': " + problem;
+            return Tr("recipient '%s': %s", {text, TrKnown(std::string(SshKeyProblem(SshKeyCheck::OtherType)))});
+        case RecipientLine::Bad: return Tr("recipient '%s': %s", {text, TrKnown(problem)});
         }
     }
     for (const std::string& file : o.recipientsFiles) {
@@ -252,13 +262,13 @@ std::string ResolveRecipients(Options& o, Console& console)
         } else {
             platform::FileHandle in = platform::FileHandle::OpenRead(file);
             if (!in.IsOpen())
-                return "recipients file '" + file + "' cannot be read: " +
-                       platform::ReasonText(platform::FailureReason());
+                return Tr("recipients file '%s' cannot be read: %s",
+                          {file, platform::ReasonText(platform::FailureReason())});
             char buffer[4096];
             for (std::int64_t n; (n = in.Read(buffer, sizeof buffer)) != 0;) {
                 if (n < 0)
-                    return "recipients file '" + file + "' cannot be read: " +
-                           platform::ReasonText(platform::FailureReason());
+                    return Tr("recipients file '%s' cannot be read: %s",
+                              {file, platform::ReasonText(platform::FailureReason())});
                 text.append(buffer, static_cast<std::size_t>(n));
             }
         }
@@ -266,17 +276,17 @@ std::string ResolveRecipients(Options& o, Console& console)
         std::string error;
         std::size_t skipped = 0;
         if (!ParseRecipients(text, recipients, error, &skipped))
-            return "recipients file '" + Shown(file) + "' " + error;
+            return Tr("recipients file '%s' %s", {Shown(file), LineProblem(error)});
         if (recipients.empty())
-            return "recipients file '" + Shown(file) + "' holds no key";
+            return Tr("recipients file '%s' holds no key", {Shown(file)});
         if (skipped > 0)
-            host.Warn("recipients file '" + Shown(file) + "': " + std::to_string(skipped) +
-                      " SSH key(s) of a type other than ssh-ed25519 left out");
+            host.Warn(Tr("recipients file '%s': %s SSH key(s) of a type other than ssh-ed25519 left out",
+                         {Shown(file), std::to_string(skipped)}));
         for (const Recipient& r : recipients)
             o.recipientKeys.push_back(r.key);
     }
     if (o.recipientKeys.size() > RecipientLimit)
-        return "at most " + std::to_string(RecipientLimit) + " recipients";
+        return Tr("at most %s recipients", {std::to_string(RecipientLimit)});
     return {};
 }
 
@@ -289,8 +299,9 @@ std::shared_ptr<const std::vector<KeyPair>> LoadIdentities(const Options& o, Con
         const std::string fallback = DefaultIdentityPath();
         struct stat st {};
         if (fallback.empty() || ::stat(fallback.c_str(), &st) != 0) {
-            host.Say(host.subject + " is encrypted to recipients: give your identity with -i, or make one with "
-                                    "'zarn-cli keygen'");
+            host.Say(Tr("%s is encrypted to recipients: give your identity with -i, or make one with 'zarn-cli "
+                        "keygen'",
+                        {host.subject}));
             exit = ExitUsage;
             return nullptr;
         }

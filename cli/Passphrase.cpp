@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "cli/Signals.h"
+#include "cli/Texts.h"
 #include "codec/Encryption.h"
 #include "transfer/Reports.h"
 #include "platform/Files.h"
@@ -33,8 +34,8 @@ void WarnWhenOthersMayRead(const std::string& name, ConsoleHost& host)
         return;
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-    host.Warn("warning: the passphrase file " + name + " can be read by others (mode " + mode +
-             "); 'chmod 600' keeps it private");
+    host.Warn(Tr("warning: the passphrase file %s can be read by others (mode %s); 'chmod 600' keeps it private",
+                 {name, mode}));
 }
 
 std::optional<std::string> FromFile(const std::string& name, ConsoleHost& host)
@@ -75,7 +76,7 @@ std::optional<std::string> FromDescriptor(int fd, ConsoleHost& host)
             continue;
         if (n < 0) {
             WipeSecret(line);
-            host.ReportReadError("descriptor " + std::to_string(fd));
+            host.ReportReadError(Tr("descriptor %s", {std::to_string(fd)}));
             return std::nullopt;
         }
         if (n == 0 || c == '\n')
@@ -89,20 +90,20 @@ std::optional<std::string> FromDescriptor(int fd, ConsoleHost& host)
 
 std::optional<std::string> FromTerminal(Console& console, ConsoleHost& host, bool confirm, const std::string& prompt)
 {
-    auto first = console.ReadSecret(prompt);
+    auto first = console.ReadSecret(prompt.empty() ? Tr("Passphrase: ") : prompt);
     if (!first) {
         if (!Interrupted())
-            host.Say("no terminal to ask for the passphrase on");
+            host.Say(Tr("no terminal to ask for the passphrase on"));
         return std::nullopt;
     }
     if (confirm) {
-        auto again = console.ReadSecret("Passphrase again: ");
+        auto again = console.ReadSecret(Tr("Passphrase again: "));
         const bool same = again && *again == *first;
         if (again)
             WipeSecret(*again);
         if (!same) {
             WipeSecret(*first);
-            host.Say("the two passphrases differ");
+            host.Say(Tr("the two passphrases differ"));
             return std::nullopt;
         }
     }
@@ -142,9 +143,9 @@ const std::string* CommandPassphrase::Get(ConsoleHost& host, bool encoding)
             const std::size_t limit = options_.encrypt ? EncryptionPassphraseLimit : PassphraseLimit;
             std::string fault;
             if (passphrase->empty())
-                fault = "the passphrase is empty";
+                fault = Tr("the passphrase is empty");
             else if (passphrase->size() > limit)
-                fault = "the passphrase is longer than " + std::to_string(limit) + " bytes";
+                fault = Tr("the passphrase is longer than %s bytes", {std::to_string(limit)});
             if (!fault.empty()) {
                 WipeSecret(*passphrase);
                 host.Say(fault);

@@ -17,11 +17,12 @@ inline constexpr std::size_t PassphraseLimit = 30;
 
 // The passphrase, without its line end; nothing after a failure printed
 // through `host`. With `confirm` the terminal is asked twice and the answers
-// must agree; `prompt` asks for the first. A passphrase file that others may read gets a warning. Every
+// must agree; `prompt` asks for the first ("": "Passphrase: "). A passphrase
+// file that others may read gets a warning. Every
 // buffer the passphrase passed through is wiped; wipe the result with
 // WipeSecret once it is used.
 std::optional<std::string> ObtainPassphrase(const Options& options, Console& console, ConsoleHost& host,
-                                            bool confirm, const std::string& prompt = "Passphrase: ");
+                                            bool confirm, const std::string& prompt = "");
 
 // The passphrase of one command: read at the first source that needs it and
 // used for every source after it, so a descriptor or a prompt is read once.

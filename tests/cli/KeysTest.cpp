@@ -436,6 +436,14 @@ TEST_F(CliKeys, InfoOpensSealedTextsWithAKey)
         EXPECT_EQ(r.out.find("stored name:  report.txt\n") != std::string::npos, c.opened) << r.out;
         EXPECT_EQ(r.out.find("message:      hi\n") != std::string::npos, c.opened);
         EXPECT_EQ(r.out.find("stored name:  sealed\n") != std::string::npos, !c.opened);
+        // What decode would write: the sealed name, never the fallback ("m3", "m4").
+        EXPECT_EQ(r.out.find("/report.txt\n") != std::string::npos, c.opened) << r.out;
+        EXPECT_EQ(r.out.find(dir.Path("m3\n")), std::string::npos);
+        EXPECT_EQ(r.out.find(dir.Path("m4\n")), std::string::npos);
+        Args json = c.args;
+        json.insert(json.begin() + 1, "--json");
+        const std::string line = RunCli(json).out;
+        EXPECT_EQ(line.find("\"output\":") != std::string::npos, c.opened) << line;
     }
 }
 

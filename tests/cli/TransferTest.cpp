@@ -127,7 +127,7 @@ TEST(CliTransfer, NamesFromInsideTheFileAreShownSafely)
     dir.Write("_]0;x_name", "old");
     CliResult r = RunCli({"decode", source + ".zrn"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "zarn-cli: " + dir.Path("_]0;x_name") + ": Destination file exists. Use -f to overwrite it.\n");
+    EXPECT_EQ(r.err, "zarn-cli: _]0;x_name: Destination file exists. Use -f to overwrite it.\n");
     // A stored name that names nothing gives the source's name without its extension.
     ASSERT_EQ(RunCli({"encode", "-o", dir.Path("dots.zrn"), "--no-compress", "-f", named}).status, 0);
     std::string bytes = ReadBytes(dir.Path("dots.zrn"));
