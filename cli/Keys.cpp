@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "cli/Commands.h"
+#include "cli/OptionFiles.h"
 #include "cli/Passphrase.h"
 #include "cli/Signals.h"
 #include "cli/Texts.h"
@@ -20,6 +21,9 @@
 
 namespace zarn::cli {
 namespace {
+
+// Far more than the most recipients a file may name, one key and label a line.
+constexpr std::size_t RecipientsFileLimit = 1 << 20;
 
 std::string IdentityOperand(const Options& o)
 {
@@ -130,6 +134,13 @@ bool LoadOne(const Options& o, Console& console, ConsoleHost& host, const std::s
     return OpenOne(path, bytes, passphrase.value_or(std::string()), host, pair);
 }
 
+// keygen's refusal, with the way out.
+int IdentityExists(ConsoleHost& host, const std::string& path)
+{
+    host.Say(Tr("identity %s exists; move it away first (mv %s %s.old) to make a new one", {path, path, path}));
+    return ExitFailed;
+}
+
 } // namespace
 
 int RunKeygen(const Options& o, Console& console)
@@ -147,6 +158,9 @@ int RunKeygen(const Options& o, Console& console)
         return ExitFailed;
     }
     host.subject = Shown(path);
+    // An identity is never replaced, -f or not: the files encrypted to it need its key.
+    if (!toStandardOutput && platform::EntryExists(path))
+        return IdentityExists(host, path);
     std::string passphrase;
     if (!o.noPassphrase) {
         Options asked = o;
@@ -193,12 +207,10 @@ int RunKeygen(const Options& o, Console& console)
         return ExitFailed;
     }
     std::string error;
-    const IdentityWrite written = WriteIdentity(path, pair, passphrase, o.force, error);
+    const IdentityWrite written = WriteIdentity(path, pair, passphrase, false, error);
     WipeSecret(passphrase);
     switch (written) {
-    case IdentityWrite::Exists:
-        host.Say(Tr("%s: an identity exists there already. Use -f to overwrite it.", {path}));
-        return ExitFailed;
+    case IdentityWrite::Exists: return IdentityExists(host, path);
     case IdentityWrite::Failed:
         host.Say(Tr("%s: the identity cannot be written: %s", {path, error}));
         return ExitFailed;
@@ -260,17 +272,8 @@ std::string ResolveRecipients(Options& o, Console& console)
         if (file == "-") {
             text.assign(std::istreambuf_iterator<char>(console.in), {});
         } else {
-            platform::FileHandle in = platform::FileHandle::OpenRead(file);
-            if (!in.IsOpen())
-                return Tr("recipients file '%s' cannot be read: %s",
-                          {file, platform::ReasonText(platform::FailureReason())});
-            char buffer[4096];
-            for (std::int64_t n; (n = in.Read(buffer, sizeof buffer)) != 0;) {
-                if (n < 0)
-                    return Tr("recipients file '%s' cannot be read: %s",
-                              {file, platform::ReasonText(platform::FailureReason())});
-                text.append(buffer, static_cast<std::size_t>(n));
-            }
+            if (std::string reason; !ReadWholeFile(file, text, reason, RecipientsFileLimit))
+                return Tr("recipients file '%s' cannot be read: %s", {file, reason});
         }
         std::vector<Recipient> recipients;
         std::string error;

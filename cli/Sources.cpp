@@ -5,7 +5,8 @@
 #include "cli/Commands.h"
 
 #include <algorithm>
-#include <filesystem>
+#include <cerrno>
+#include <cstring>
 #include <ostream>
 #include <sys/stat.h>
 
@@ -74,8 +75,12 @@ int RunSources(const Options& o, Console& console)
         return ExitFailed;
     }
     if (o.outputDirectory) {
-        std::error_code ec;
-        if (!std::filesystem::is_directory(*o.outputDirectory, ec)) {
+        struct stat st {};
+        if (::stat(o.outputDirectory->c_str(), &st) != 0) {
+            host.Say(Tr("output directory '%s' cannot be used: %s", {*o.outputDirectory, std::strerror(errno)}));
+            return ExitFailed;
+        }
+        if (!S_ISDIR(st.st_mode)) {
             host.Say(Tr("output directory '%s' is not a directory", {*o.outputDirectory}));
             return ExitFailed;
         }
