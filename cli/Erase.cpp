@@ -32,7 +32,7 @@ int RunErase(const Options& o, Console& console)
         const std::string path = QualifyPath(operand);
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0) {
-            host.ReportOpenEraseError(path);
+            host.ReportOpenEraseError(operand);
             status = ExitFailed;
             continue;
         }

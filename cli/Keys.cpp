@@ -166,9 +166,11 @@ int RunKeygen(const Options& o, Console& console)
         Options asked = o;
         if (asked.passphraseFrom == PassphraseFrom::None)
             asked.passphraseFrom = PassphraseFrom::Terminal;
-        auto given = ObtainPassphrase(asked, console, host, true);
+        // No terminal to ask and no passphrase option: the passphrase is missing.
+        bool unanswered = false;
+        auto given = ObtainPassphrase(asked, console, host, true, "", &unanswered);
         if (!given)
-            return ExitFailed;
+            return unanswered && o.passphraseFrom == PassphraseFrom::None ? ExitUsage : ExitFailed;
         passphrase = std::move(*given);
         WipeSecret(*given);
         if (passphrase.empty() || passphrase.size() > EncryptionPassphraseLimit) {

@@ -88,12 +88,16 @@ std::optional<std::string> FromDescriptor(int fd, ConsoleHost& host)
     return line;
 }
 
-std::optional<std::string> FromTerminal(Console& console, ConsoleHost& host, bool confirm, const std::string& prompt)
+std::optional<std::string> FromTerminal(Console& console, ConsoleHost& host, bool confirm, const std::string& prompt,
+                                        bool* unanswered)
 {
     auto first = console.ReadSecret(prompt.empty() ? Tr("Passphrase: ") : prompt);
     if (!first) {
-        if (!Interrupted())
+        if (!Interrupted()) {
             host.Say(Tr("no terminal to ask for the passphrase on"));
+            if (unanswered)
+                *unanswered = true;
+        }
         return std::nullopt;
     }
     if (confirm) {
@@ -120,12 +124,12 @@ void WipeSecret(std::string& text)
 }
 
 std::optional<std::string> ObtainPassphrase(const Options& options, Console& console, ConsoleHost& host,
-                                            bool confirm, const std::string& prompt)
+                                            bool confirm, const std::string& prompt, bool* unanswered)
 {
     switch (options.passphraseFrom) {
     case PassphraseFrom::File: return FromFile(options.passphraseFile, host);
     case PassphraseFrom::Descriptor: return FromDescriptor(options.passphraseFd, host);
-    case PassphraseFrom::Terminal: return FromTerminal(console, host, confirm, prompt);
+    case PassphraseFrom::Terminal: return FromTerminal(console, host, confirm, prompt, unanswered);
     default: return std::string();
     }
 }

@@ -21,8 +21,10 @@ inline constexpr std::size_t PassphraseLimit = 30;
 // file that others may read gets a warning. Every
 // buffer the passphrase passed through is wiped; wipe the result with
 // WipeSecret once it is used.
+// `unanswered`, when given, tells a terminal that gave nothing (none there, or its input ended).
 std::optional<std::string> ObtainPassphrase(const Options& options, Console& console, ConsoleHost& host,
-                                            bool confirm, const std::string& prompt = "");
+                                            bool confirm, const std::string& prompt = "",
+                                            bool* unanswered = nullptr);
 
 // The passphrase of one command: read at the first source that needs it and
 // used for every source after it, so a descriptor or a prompt is read once.

@@ -72,7 +72,7 @@ bool StreamSource::Open(const std::string& operand, Console& console, ConsoleHos
     // A file that is there but cannot be opened is not a missing one.
     auto cannotOpen = [&] {
         if (found)
-            host.ReportOpenReadError(path_);
+            host.ReportOpenReadError(shown_);
         else
             host.Say(operand + ": " + host.LoadString(SourceMissingText));
         return false;
