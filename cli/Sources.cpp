@@ -91,6 +91,7 @@ int RunSources(const Options& o, Console& console)
     for (const std::string& operand : o.operands) {
         if (Interrupted() || PipeBroken())
             break;
+        batch.remaining = o.operands.size() - done;
         status = std::max(status, RunTransfer(batch, operand));
         ++done;
     }

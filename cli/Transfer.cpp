@@ -236,7 +236,12 @@ private:
         }
         batch_.passphraseUsed = true;
         passphrase_ = batch_.passphrase.Get(host_, !decoding_);
-        return passphrase_ ? GoOn : ExitFailed;
+        if (!passphrase_)
+            return ExitFailed;
+        // The sources of a batch to encrypt get their keys derived side by side.
+        if (!decoding_ && o_.encrypt && batch_.remaining > 1 && !batch_.keys.Started())
+            batch_.keys.Start(*passphrase_, batch_.remaining, KeyStock::SideBySide(WriteKdfCost(), o_.threads));
+        return GoOn;
     }
 
     // Finds the key of an encrypted source and opens its sealed metadata.
@@ -290,6 +295,15 @@ private:
     int Perform()
     {
         TransferRequest request = Request();
+        if (!decoding_ && o_.encrypt && batch_.keys.Started()) {
+            Failure fault = Failure::None;
+            request.madeKey = batch_.keys.Take(fault);
+            if (fault != Failure::None) {
+                WipeText(request.passphrase);
+                (void)EndWith(host_, fault, source_.Shown(), shownDestination_);
+                return ExitFailed;
+            }
+        }
         // The request's copy of the passphrase goes as soon as the key or the seed is made.
         request.passphraseTaken = [&request] { WipeText(request.passphrase); };
         const bool decode = decoding_ && !uuPlain_;
