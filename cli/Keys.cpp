@@ -197,7 +197,7 @@ int RunKeygen(const Options& o, Console& console)
         console.out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         console.out.flush();
         if (!console.out.good()) {
-            host.ReportWriteError("standard output");
+            host.ReportWriteError(Tr("standard output"));
             return ExitFailed;
         }
         host.Warn(Tr("public key: %s", {PublicKeyText(pair.publicKey)}));

@@ -316,7 +316,7 @@ std::string CheckOperands(const Options& o)
             return Tr("erase needs the name of a file, not '-'");
         return {};
     case Command::Dump:
-        return n == 1 ? std::string() : "dump takes exactly one FILE";
+        return n == 1 ? std::string() : Tr("dump takes exactly one FILE");
     default:
         return {};
     }

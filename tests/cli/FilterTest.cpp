@@ -125,6 +125,11 @@ TEST_F(CliFilter, NoBinaryToATerminal)
             EXPECT_EQ(r.out.rfind(c.outStart, 0), 0u) << r.out;
         EXPECT_FALSE(r.tempsLeft);
     }
+    // Nor an identity, whose secret key would be on the screen.
+    ProcessResult identity = process.Run({"keygen", "--no-passphrase", "-o", "-"}, "", Output::Terminal);
+    EXPECT_EQ(identity.exitStatus, 1);
+    EXPECT_EQ(identity.out, "");
+    EXPECT_NE(identity.err.find("an identity is not written to a terminal"), std::string::npos) << identity.err;
 }
 
 } // namespace
