@@ -197,7 +197,8 @@ private:
         }
         // One command never writes two outputs under one name, -f or not.
         if (batch_.written.Has(destination_)) {
-            host_.Say(Tr("%s: not written: this command has just written a file of that name", {shownDestination_}));
+            host_.Say(
+                Tr("%s: not written: this command has just written a file of that name", {shownDestination_}));
             return ExitFailed;
         }
         struct stat st {};
@@ -210,7 +211,8 @@ private:
         // A FIFO, a terminal or /dev/null is written directly; a disk is not, without -f.
         direct_ = S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISSOCK(st.st_mode);
         if (!direct_ && !o_.force) {
-            host_.Say(shownDestination_ + ": " + host_.LoadString(OverwriteCaption) + " " + Tr("Use -f to overwrite it."));
+            host_.Say(shownDestination_ + ": " + host_.LoadString(OverwriteCaption) + " " +
+                      Tr("Use -f to overwrite it."));
             return ExitFailed;
         }
         return GoOn;

@@ -211,7 +211,7 @@ TEST_F(CliKeys, IdentitiesGoThroughPipes)
         EXPECT_FALSE(Exists(dir.Path("config/zarn/identity.zrn")));
         ASSERT_EQ(made.err.rfind("zarn-cli: public key: zarn1", 0), 0u) << made.err;
         const std::string key = made.err.substr(22, 61);
-        EXPECT_TRUE(Exists(dir.Path("-")) == false);
+        EXPECT_FALSE(Exists("-"));  // no file named "-" in the current folder
 
         CliResult shown = RunCli({"pubkey", "-"}, made.out);
         EXPECT_EQ(shown.status, 0) << shown.err;
