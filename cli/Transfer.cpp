@@ -191,6 +191,8 @@ private:
                        : o_.outputDirectory ? QualifyPath(*o_.outputDirectory + "/" + DefaultName())
                        : decoding_          ? QualifyPath(DefaultName())
                                             : ProposedDestination(source_.Qualified());
+        host_.ShowAs(destination_, shownDestination_);
+        host_.ShowAs(source_.Qualified(), operand_);
         if (destination_ == source_.Qualified() || SameFile(source_.Path(), destination_)) {
             host_.Say(host_.LoadString(OopsCaption), host_.LoadString(SameNamesText));
             return ExitFailed;

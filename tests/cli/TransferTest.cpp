@@ -138,6 +138,30 @@ TEST(CliTransfer, NamesFromInsideTheFileAreShownSafely)
     EXPECT_EQ(ReadBytes(dir.Path("dots")), "data");
 }
 
+// Messages name files as they were typed, relative names staying relative.
+TEST(CliTransfer, MessagesNamePathsAsTyped)
+{
+    TestDir dir;
+    dir.Write("in.txt", "data");
+    dir.Write("file", "not a folder");
+    dir.Write("in.zrn", "old");
+    InDirectory cwd(dir.Root());
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {"Exists", {"encode", "in.txt"}, "zarn-cli: in.zrn: Destination file exists. Use -f to overwrite it.\n"},
+        {"Missing", {"encode", "gone.txt"}, "zarn-cli: gone.txt: Source file does not exist.\n"},
+        {"CannotCreate", {"encode", "-o", "file/out.zrn", "in.txt"},
+         "zarn-cli: in.txt: Operation failed. Error creating file file/out.zrn. Not a directory.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RunCli(c.args).err, c.err);
+    }
+}
+
 TEST(CliTransfer, NeverOverwritesWithoutForce)
 {
     TestDir dir;
