@@ -84,7 +84,8 @@ std::shared_ptr<const MadeKey> KeyStock::Take(stream::Fault& fault)
         }
         ready_.wait_for(lock, std::chrono::milliseconds(20));
     }
-    fault = slot.fault;
+    // Memory that ran short beside the others may still serve one derivation alone.
+    fault = slot.fault == stream::Fault::NoMemory ? stream::Fault::None : slot.fault;
     return std::move(slot.key);
 }
 

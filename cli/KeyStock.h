@@ -34,8 +34,8 @@ public:
     void Start(std::string_view passphrase, std::size_t count, unsigned parallel);
     bool Started() const { return started_; }
 
-    // The next key in order, waited for; nullptr when none is left (the run
-    // derives its own), or with `fault` set when its derivation failed or a
+    // The next key in order, waited for; nullptr when none is left or its
+    // memory ran short (the run derives its own), or with `fault` set when a
     // stop came.
     std::shared_ptr<const MadeKey> Take(stream::Fault& fault);
 
