@@ -266,6 +266,7 @@ private:
         request.fileKey = fileKey_;
         // Standard input has no name worth storing: decoding falls back to the file's own.
         request.storesNoName = !decoding_ && source_.FromStandardInput();
+        request.nameCut = NameCut::KeepExtension;
         if (uuPlain_) {
             // As the dialog does for a uuencoded plain file: only uudecoded.
             request.compress = request.uuencode = request.headerAnswer = false;

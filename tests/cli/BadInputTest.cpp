@@ -265,10 +265,10 @@ TEST_F(BadInputs, WrappedBeginLinesAndImpossibleLinesAreDamagedTexts)
     for (const auto& file : files) {
         std::vector<BadInput> inputs;
         for (const auto& [wrap, begin] : wraps)
-            inputs.push_back({file.method + ", begin line wrapped, " + wrap, WithBeginLines(file.text, begin)});
+            inputs.push_back({file.method + ", begin line wrapped, " + wrap, WithBeginLines(file.text, begin), ""});
         for (const auto& change : lines)
             inputs.push_back({file.method + ", " + change.what + " on line " + std::to_string(change.line),
-                              WithLine(file.text, change.line, change.change)});
+                              WithLine(file.text, change.line, change.change), ""});
         for (const BadInput& input : inputs) {
             SCOPED_TRACE(input.what);
             const std::string source = dir.Write("bad.in", input.bytes);
