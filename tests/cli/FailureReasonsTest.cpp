@@ -1,6 +1,7 @@
 // A failure the system gave a reason for ends its line with that reason, and
 // the line names the file the run is about.
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 #include "CliRun.h"
 #include "cli/DescriptorStream.h"
+#include "platform/TempNames.h"
 #include "support/OwnNamespaces.h"
 #include "support/TestFiles.h"
 
@@ -48,6 +50,24 @@ TEST(CliFailureReasons, DestinationsThatCannotBeWrittenSayWhy)
     if (!failures)
         GTEST_SKIP() << "mount and PID namespaces are refused here";
     EXPECT_EQ(*failures, "");
+}
+
+// A TMPDIR that names no folder: the folder and the system's reason, not a made-up one.
+TEST(CliFailureReasons, AMissingTmpdirSaysWhy)
+{
+    TestDir dir;
+    const std::string source = dir.Write("in.bin", RandomBytes(1000));
+    const std::string missing = dir.Path("missing");
+    const std::string old = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    ::setenv("TMPDIR", missing.c_str(), 1);
+    platform::ForgetTempPlaces();
+    CliResult r = RunCli({"encode", "-o", dir.Path("out.zrn"), source});
+    old.empty() ? ::unsetenv("TMPDIR") : ::setenv("TMPDIR", old.c_str(), 1);
+    platform::ForgetTempPlaces();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "zarn-cli: " + source + ": Operation failed. Error creating file " + missing +
+                         ". No such file or directory.\n");
+    EXPECT_FALSE(Exists(dir.Path("out.zrn")));
 }
 
 TEST(CliFailureReasons, AFullStandardOutputSaysWhy)
