@@ -132,7 +132,7 @@ TEST(CliTransfer, NamesFromInsideTheFileAreShownSafely)
     // A stored name that names nothing gives the source's name without its extension.
     ASSERT_EQ(RunCli({"encode", "-o", dir.Path("dots.zrn"), "--no-compress", "-f", named}).status, 0);
     std::string bytes = ReadBytes(dir.Path("dots.zrn"));
-    bytes.replace(16, 3, std::string("\xD1\xD1\0", 3));  // the stored name "..", inverted
+    bytes.replace(16, 41, "\xD1\xD1" + std::string(39, '\0'));  // the stored name "..", inverted
     WriteBytes(dir.Path("dots.zrn"), bytes);
     CliResult dots = RunCli({"decode", dir.Path("dots.zrn")});
     EXPECT_EQ(dots.status, 0) << dots.err;
@@ -364,6 +364,21 @@ TEST(CliTransfer, ABeginLineNamesTheFileToTheEndOfItsLine)
 
 namespace zarn::test {
 namespace {
+
+// A stored name holding a byte 0xFF (a Windows-1252 name) decodes under the whole name.
+TEST(CliTransfer, ANameWithByteFFComesBackWhole)
+{
+    TestDir dir;
+    ASSERT_EQ(::mkdir(dir.Path("back").c_str(), 0700), 0);
+    const std::string name = "caf\xE9 \xFF" "bersicht.txt";
+    const std::string data = TextBytes(300);
+    const std::string source = dir.Write(name, data);
+    ASSERT_EQ(RunCli({"encode", "-o", dir.Path("sent.zrn"), source}).status, 0);
+    InDirectory cwd(dir.Path("back"));
+    CliResult r = RunCli({"decode", dir.Path("sent.zrn")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadBytes(dir.Path("back/" + name)), data);
+}
 
 // A name longer than the header's 40 bytes: the dialog stores its first 40
 // bytes, zarn-cli keeps its extension; the begin lines follow the same cut.
