@@ -1,7 +1,6 @@
 // A failure the system gave a reason for ends its line with that reason, and
 // the line names the file the run is about.
 
-#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -12,8 +11,8 @@
 #include "CliRun.h"
 #include "ProcessRun.h"
 #include "cli/DescriptorStream.h"
-#include "platform/TempNames.h"
 #include "support/OwnNamespaces.h"
+#include "support/ScopedEnv.h"
 #include "support/TestFiles.h"
 
 namespace zarn::test {
@@ -59,12 +58,11 @@ TEST(CliFailureReasons, AMissingTmpdirSaysWhy)
     TestDir dir;
     const std::string source = dir.Write("in.bin", RandomBytes(1000));
     const std::string missing = dir.Path("missing");
-    const std::string old = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
-    ::setenv("TMPDIR", missing.c_str(), 1);
-    platform::ForgetTempPlaces();
-    CliResult r = RunCli({"encode", "-o", dir.Path("out.zrn"), source});
-    old.empty() ? ::unsetenv("TMPDIR") : ::setenv("TMPDIR", old.c_str(), 1);
-    platform::ForgetTempPlaces();
+    CliResult r;
+    {
+        ScopedEnv tmpdir("TMPDIR", missing.c_str());
+        r = RunCli({"encode", "-o", dir.Path("out.zrn"), source});
+    }
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "zarn-cli: " + source + ": Operation failed. Error creating file " + missing +
                          ". No such file or directory.\n");
