@@ -15,6 +15,7 @@
 #include "codec/KeyText.h"
 #include "codec/SshKeys.h"
 #include "platform/Files.h"
+#include "platform/Translation.h"
 #include "transfer/Failure.h"
 #include "transfer/IdentityFile.h"
 #include "transfer/StreamFaults.h"
@@ -131,7 +132,13 @@ bool LoadOne(const Options& o, Console& console, ConsoleHost& host, const std::s
             return false;
     }
     exit = ExitFailed;
-    return OpenOne(path, bytes, passphrase.value_or(std::string()), host, pair);
+    if (!OpenOne(path, bytes, passphrase.value_or(std::string()), host, pair))
+        return false;
+    // Its secret key lies in the clear, as a passphrase in a file does.
+    if (!IdentityNeedsPassphrase(bytes) && path != "-")
+        WarnWhenOthersMayRead(
+            path, N_("warning: the identity %s can be read by others (mode %s); 'chmod 600' keeps it private"), host);
+    return true;
 }
 
 // keygen's refusal, with the way out.

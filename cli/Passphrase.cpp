@@ -8,6 +8,7 @@
 
 #include "cli/Signals.h"
 #include "cli/Texts.h"
+#include "platform/Translation.h"
 #include "codec/Encryption.h"
 #include "transfer/Reports.h"
 #include "platform/Files.h"
@@ -27,17 +28,6 @@ void CutLineEnd(std::string& line)
         line.pop_back();
 }
 
-void WarnWhenOthersMayRead(const std::string& name, ConsoleHost& host)
-{
-    struct stat st {};
-    if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & (S_IRGRP | S_IROTH)) == 0)
-        return;
-    char mode[8];
-    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-    host.Warn(Tr("warning: the passphrase file %s can be read by others (mode %s); 'chmod 600' keeps it private",
-                 {name, mode}));
-}
-
 std::optional<std::string> FromFile(const std::string& name, ConsoleHost& host)
 {
     platform::FileHandle file = platform::FileHandle::OpenRead(name);
@@ -45,7 +35,9 @@ std::optional<std::string> FromFile(const std::string& name, ConsoleHost& host)
         host.ReportOpenReadError(name);
         return std::nullopt;
     }
-    WarnWhenOthersMayRead(name, host);
+    WarnWhenOthersMayRead(
+        name, N_("warning: the passphrase file %s can be read by others (mode %s); 'chmod 600' keeps it private"),
+        host);
     std::string text(LineLimit, '\0');
     std::size_t have = 0;
     while (have < text.size() && text.find('\n') >= have) {
@@ -115,6 +107,16 @@ std::optional<std::string> FromTerminal(Console& console, ConsoleHost& host, boo
 }
 
 } // namespace
+
+void WarnWhenOthersMayRead(const std::string& name, const char* warning, ConsoleHost& host)
+{
+    struct stat st {};
+    if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & (S_IRGRP | S_IROTH)) == 0)
+        return;
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    host.Warn(Tr(warning, {name, mode}));
+}
 
 void WipeSecret(std::string& text)
 {

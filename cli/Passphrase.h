@@ -26,6 +26,11 @@ std::optional<std::string> ObtainPassphrase(const Options& options, Console& con
                                             bool confirm, const std::string& prompt = "",
                                             bool* unanswered = nullptr);
 
+// Warns, with `warning` (a text of the catalogue with two "%s": the name and
+// the mode), that the secret in the regular file `name` can be read by its
+// group or by others.
+void WarnWhenOthersMayRead(const std::string& name, const char* warning, ConsoleHost& host);
+
 // The passphrase of one command: read at the first source that needs it and
 // used for every source after it, so a descriptor or a prompt is read once.
 class CommandPassphrase {
