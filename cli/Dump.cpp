@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "cli/ConsoleHost.h"
+#include "cli/Texts.h"
 #include "cli/Signals.h"
 #include "cli/StreamSource.h"
 #include "transfer/Reports.h"
@@ -24,7 +25,7 @@ int RunDump(const Options& o, Console& console)
 {
     ConsoleHost host(console, false);
     const bool standardInput = o.operands[0] == "-";
-    const std::string shown = standardInput ? std::string("standard input") : QualifyPath(o.operands[0]);
+    const std::string shown = standardInput ? Tr("standard input") : o.operands[0];
     platform::FileHandle file;
     std::function<std::int64_t(unsigned char*, std::size_t)> read;
     if (standardInput) {
@@ -34,7 +35,7 @@ int RunDump(const Options& o, Console& console)
         };
     } else {
         if (platform::StatusOf(shown).IsDirectory()) {
-            host.Say(o.operands[0] + ": " + DirectorySourceText);
+            host.Say(o.operands[0] + ": " + Tr(DirectorySourceText));
             return ExitFailed;
         }
         file = platform::FileHandle::OpenRead(shown);
@@ -80,7 +81,7 @@ int RunDump(const Options& o, Console& console)
     }
     if (!console.out.flush()) {
         if (!PipeBroken())
-            host.ReportWriteError("standard output");
+            host.ReportWriteError(Tr("standard output"));
         return ExitFailed;
     }
     return ExitDone;

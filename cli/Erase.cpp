@@ -8,6 +8,7 @@
 #include "transfer/CopyErase.h"
 #include "cli/DisplayText.h"
 #include "cli/Signals.h"
+#include "cli/Texts.h"
 #include "transfer/Reports.h"
 #include "transfer/DialogTexts.h"
 #include "transfer/Names.h"
@@ -16,11 +17,7 @@
 namespace zarn::cli {
 namespace {
 
-bool IsYes(const std::optional<std::string>& answer)
-{
-    return answer && (*answer == "y" || *answer == "Y" || *answer == "yes" || *answer == "Yes" ||
-                      *answer == "YES");
-}
+bool IsYes(const std::optional<std::string>& answer) { return answer && cli::IsYes(*answer); }
 
 } // namespace
 
@@ -34,20 +31,20 @@ int RunErase(const Options& o, Console& console)
         const std::string path = QualifyPath(operand);
         const platform::FileStatus entry = platform::EntryStatusOf(path);
         if (!entry.Exists()) {
-            host.ReportOpenEraseError(path);
+            host.ReportOpenEraseError(operand);
             status = ExitFailed;
             continue;
         }
         // Only regular files: deleting a device or a link's name is no erase.
         if (!entry.IsRegular()) {
-            host.Say(path + " is not a regular file; only regular files are erased");
+            host.Say(Tr("%s is not a regular file; only regular files are erased", {operand}));
             status = ExitFailed;
             continue;
         }
         if (!o.force) {
-            const std::string question = FormatText(host.LoadString(EraseQuestion), path);
+            const std::string question = FormatText(host.LoadString(EraseQuestion), operand);
             console.err << "zarn-cli: " << host.LoadString(EraseCaption) << ": " << DisplayText(question)
-                        << " [y/N] " << std::flush;
+                        << " " << Tr("[y/N]") << " " << std::flush;
             if (!IsYes(console.ReadAnswer()))
                 continue;
         }
@@ -55,7 +52,7 @@ int RunErase(const Options& o, Console& console)
         if (!EraseFile(host, path)) {
             status = ExitFailed;
         } else if (platform::EntryExists(path)) {
-            host.Say(path + " is overwritten but could not be deleted");
+            host.Say(Tr("%s is overwritten but could not be deleted", {operand}));
             status = ExitFailed;
         }
     }

@@ -1,5 +1,10 @@
 #include "cli/Signals.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "cli/Texts.h"
 #include "platform/Descriptor.h"
 #include "platform/Interrupt.h"
 #include "platform/TempNames.h"
@@ -8,6 +13,9 @@ namespace zarn::cli {
 namespace {
 
 bool pipeBroken = false;
+// The interrupt's message, in the user's language, made before any signal can come.
+char interruptedLine[256] = "";
+std::size_t interruptedSize = 0;
 bool errIsTerminal = false;
 bool completed = false;
 bool stoppedWithOutputInPlace = false;
@@ -15,13 +23,7 @@ bool stoppedWithOutputInPlace = false;
 void Note(int signal)
 {
     if (!platform::StopRequested()) {
-        // On a terminal the progress line gives way to the message; elsewhere a line break ends it.
-        static const char onTerminal[] = "\r\033[Kzarn-cli: interrupted; stopping once the files are erased\n";
-        static const char elsewhere[] = "\nzarn-cli: interrupted; stopping once the files are erased\n";
-        if (errIsTerminal)
-            platform::WriteNotice(onTerminal, sizeof onTerminal - 1);
-        else
-            platform::WriteNotice(elsewhere, sizeof elsewhere - 1);
+        platform::WriteNotice(interruptedLine, interruptedSize);
     }
     // A streamed transfer stops at its next block.
     platform::RequestStop(signal);
@@ -32,6 +34,11 @@ void Note(int signal)
 void DeferInterrupts()
 {
     errIsTerminal = platform::IsTerminal(platform::StandardError);
+    // On a terminal the progress line gives way to the message; elsewhere a line break ends it.
+    const std::string line = std::string(errIsTerminal ? "\r\033[K" : "\n") + "zarn-cli: " +
+                             Tr("interrupted; stopping once the files are erased") + "\n";
+    interruptedSize = std::min(line.size(), sizeof interruptedLine);
+    std::memcpy(interruptedLine, line.data(), interruptedSize);
     // A closed pipe on standard output is a write error (EPIPE); the command cleans up
     // and FinishInterrupts ends the process by SIGPIPE.
     platform::CatchStopSignals(Note);

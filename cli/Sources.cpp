@@ -11,6 +11,7 @@
 #include "cli/ConsoleHost.h"
 #include "cli/Signals.h"
 #include "cli/StreamSource.h"
+#include "cli/Texts.h"
 #include "cli/Transfer.h"
 #include "transfer/DialogTexts.h"
 #include "platform/FileStatus.h"
@@ -43,18 +44,18 @@ bool SecondIsNoSource(const Options& o, ConsoleHost& host)
     const std::string& second = o.operands[1];
     const platform::FileStatus status = platform::StatusOf(second);
     if (!status.Exists()) {
-        host.Say(second + ": " + host.LoadString(SourceMissingText) + " Every operand is a SOURCE; -o " + second +
-                 " names the output of " + o.operands[0] + ".");
+        host.Say(second + ": " + host.LoadString(SourceMissingText) + " " +
+                 Tr("Every operand is a SOURCE; -o %s names the output of %s.", {second, o.operands[0]}));
         return true;
     }
     if (status.IsDirectory()) {
-        host.Say(second + ": " + DirectorySourceText + " Every operand is a SOURCE; -t " + second +
-                 " writes the outputs into that folder.");
+        host.Say(second + ": " + Tr(DirectorySourceText) + " " +
+                 Tr("Every operand is a SOURCE; -t %s writes the outputs into that folder.", {second}));
         return true;
     }
     if (status.IsDevice()) {
-        host.Say(second + ": Source is a device. Every operand is a SOURCE; -o " + second + " names the output of " +
-                 o.operands[0] + ".");
+        host.Say(second + ": " + Tr("Source is a device.") + " " +
+                 Tr("Every operand is a SOURCE; -o %s names the output of %s.", {second, o.operands[0]}));
         return true;
     }
     return false;
@@ -68,12 +69,18 @@ int RunSources(const Options& o, Console& console)
     if (SecondIsNoSource(o, host))
         return ExitUsage;
     if (WritesBinary(o) && ToStandardOutput(o) && console.outIsTerminal && !o.force) {
-        host.Say("encoded data is not written to a terminal; -u uuencodes it, -f writes it anyway");
+        host.Say(Tr("encoded data is not written to a terminal; -u uuencodes it, -f writes it anyway"));
         return ExitFailed;
     }
     if (o.outputDirectory) {
-        if (!platform::StatusOf(*o.outputDirectory).IsDirectory()) {
-            host.Say("output directory '" + *o.outputDirectory + "' is not a directory");
+        const platform::FileStatus status = platform::StatusOf(*o.outputDirectory);
+        if (!status.Exists()) {
+            host.Say(Tr("output directory '%s' cannot be used: %s",
+                        {*o.outputDirectory, platform::ReasonText(status.reason)}));
+            return ExitFailed;
+        }
+        if (!status.IsDirectory()) {
+            host.Say(Tr("output directory '%s' is not a directory", {*o.outputDirectory}));
             return ExitFailed;
         }
     }
@@ -83,15 +90,17 @@ int RunSources(const Options& o, Console& console)
     for (const std::string& operand : o.operands) {
         if (Interrupted() || PipeBroken())
             break;
+        batch.remaining = o.operands.size() - done;
         status = std::max(status, RunTransfer(batch, operand));
         ++done;
     }
-    // A passphrase that served no source is said to be unused.
-    if (!batch.passphraseUsed)
-        for (const std::string& shown : batch.unprotected)
-            host.Warn(shown + " is neither scrambled nor encrypted: the passphrase is not used");
-    if (o.command == Command::Test && status != ExitDone)
-        return ExitFailed;
+    // A passphrase or an identity that served no source is said to be unused.
+    for (const std::string& shown : batch.unprotected) {
+        if (!batch.passphraseUsed && o.passphraseFrom != PassphraseFrom::None)
+            host.Warn(Tr("%s is neither scrambled nor encrypted: the passphrase is not used", {shown}));
+        if (!batch.identitiesUsed && !o.identities.empty())
+            host.Warn(Tr("%s is neither scrambled nor encrypted: the identity is not used", {shown}));
+    }
     // Sources an interrupt kept from their turn fail the command.
     return done < o.operands.size() ? ExitFailed : status;
 }

@@ -1,4 +1,5 @@
 #include "cli/StreamSource.h"
+#include "cli/Texts.h"
 
 #include "transfer/Plan.h"
 #include "transfer/Reports.h"
@@ -18,12 +19,12 @@ std::string LastComponent(const std::string& path)
 bool RefusedAsSource(const std::string& operand, const platform::FileStatus& status, ConsoleHost& host)
 {
     if (status.IsDirectory()) {
-        host.Say(operand + ": " + DirectorySourceText);
+        host.Say(operand + ": " + Tr(DirectorySourceText));
         return true;
     }
     // A device may never end (/dev/zero) and is no file to encode or decode.
     if (status.IsDevice()) {
-        host.Say(operand + ": Source is a device; a source is a file, a pipe or standard input.");
+        host.Say(Tr("%s: Source is a device; a source is a file, a pipe or standard input.", {operand}));
         return true;
     }
     return false;
@@ -51,12 +52,13 @@ bool StreamSource::Open(const std::string& operand, Console& console, ConsoleHos
     fromStandardInput_ = operand == "-";
     if (fromStandardInput_) {
         path_ = "stdin";
-        shown_ = "standard input";
+        shown_ = Tr("standard input");
         streamInput_.emplace(console.in, shown_);
         input_.emplace(*streamInput_);
         return true;
     }
-    qualified_ = path_ = shown_ = QualifyPath(operand);
+    qualified_ = path_ = QualifyPath(operand);
+    shown_ = operand;
     const platform::FileStatus status = platform::StatusOf(path_);
     const bool found = status.Exists();
     if (found && RefusedAsSource(operand, status, host))
@@ -65,7 +67,7 @@ bool StreamSource::Open(const std::string& operand, Console& console, ConsoleHos
     // A file that is there but cannot be opened is not a missing one.
     auto cannotOpen = [&] {
         if (found)
-            host.ReportOpenReadError(path_);
+            host.ReportOpenReadError(shown_);
         else
             host.Say(operand + ": " + host.LoadString(SourceMissingText));
         return false;

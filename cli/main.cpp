@@ -27,6 +27,7 @@ int main(int argc, char** argv)
     zarn::cli::DescriptorBuffer outBuffer(zarn::platform::StandardOutput);
     std::ostream out(&outBuffer);
     zarn::cli::Console console(input, out, std::cerr, zarn::platform::IsTerminal(zarn::platform::StandardError));
+    console.inIsTerminal = zarn::platform::IsTerminal(zarn::platform::StandardInput);
     console.outIsTerminal = zarn::platform::IsTerminal(zarn::platform::StandardOutput);
     console.outFd = zarn::platform::StandardOutput;
     int status = zarn::cli::ExitFailed;
