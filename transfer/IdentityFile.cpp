@@ -140,6 +140,21 @@ bool IdentityNeedsPassphrase(const std::string& path)
     return ReadAll(path, bytes) == Fault::None && HeaderOf(bytes, header) && header.ScramblingMethod == Encrypted;
 }
 
+bool IdentityPublicKey(const std::string& path, PublicKey& key)
+{
+    SecretVector bytes;
+    ZarnHeader header;
+    if (ReadAll(path, bytes) != Fault::None || !HeaderOf(bytes, header))
+        return false;
+    if (ParsePublicKey(PlainForm(header).MessageText(), key) == KeyTextCheck::Usable)
+        return true;
+    KeyPair pair;
+    if (header.ScramblingMethod != NotScrambled || ReadIdentity(path, "", pair) != Fault::None)
+        return false;
+    key = pair.publicKey;
+    return true;
+}
+
 Fault ReadIdentity(const std::string& path, std::string_view passphrase, KeyPair& pair)
 {
     SecretVector bytes;
@@ -199,15 +214,17 @@ IdentityWrite WriteIdentity(const std::string& path, const KeyPair& pair, std::s
     const SecretString text = IdentityText(pair);
     const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     SecretVector bytes;
-    ZarnHeader header;
+    // The clear message holds the public key, so it is told without the passphrase.
+    const std::string publicKey = PublicKeyText(pair.publicKey);
+    ZarnHeader header = FillHeader(false, false, 0, "", publicKey);
     if (passphrase.empty()) {
-        header = FillHeader(false, false, 0, "", "");
         header.SetStoredCheck(UpdateCrc32(0, data));
         const auto* h = reinterpret_cast<const std::uint8_t*>(&header);
         bytes.assign(h, h + HeaderSize);
         bytes.insert(bytes.end(), data.begin(), data.end());
     } else {
-        header = SealedHeader(false, Encrypted);
+        header.ScramblingMethod = Encrypted;
+        header.SetEncodedAt(0);
         FileKeys keys;
         keys.passphrase = passphrase;
         SecretBytes key;

@@ -37,6 +37,11 @@ bool MakeFoldersFor(const std::string& path);
 // when it cannot be read (ReadIdentity then says why).
 bool IdentityNeedsPassphrase(const std::string& path);
 
+// The public key of the identity at `path` where it can be told without the
+// passphrase: from its clear header message, or from an unprotected identity
+// itself. False for an identity made without it, or no identity.
+[[nodiscard]] bool IdentityPublicKey(const std::string& path, PublicKey& key);
+
 // Read when the file cannot be read, Damaged when it is no identity,
 // WrongPassphrase, NoMemory.
 [[nodiscard]] stream::Fault ReadIdentity(const std::string& path, std::string_view passphrase, KeyPair& pair);
@@ -44,7 +49,8 @@ bool IdentityNeedsPassphrase(const std::string& path);
 enum class IdentityWrite { Written, Exists, Failed };
 
 // Writes `pair` to `path` (protected when `passphrase` is not empty) as a new
-// file that replaces an old one only with `overwrite`. On Failed `error`
+// file that replaces an old one only with `overwrite`; its clear header
+// message holds the public key. On Failed `error`
 // holds the system's reason.
 [[nodiscard]] IdentityWrite WriteIdentity(const std::string& path, const KeyPair& pair, std::string_view passphrase,
                                           bool overwrite, std::string& error);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -115,10 +116,18 @@ private:
 
     // The button beside "strong encryption" that opens the recipients box.
     QPushButton* recipientsButton_ = nullptr;
+    // The keys ticked in the box; the run's recipients are these and, with
+    // "also to me", the user's own key.
+    std::vector<PublicKey> picked_;
+    std::optional<PublicKey> ownKey_;
+    bool alsoToMe_ = true;
     // Encodes to `keys` (none: with the passphrase); the button shows how many.
     void AddRecipientsButton();
     void ChooseRecipients(std::vector<PublicKey> keys);
     void ShowRecipientsBox();
+    // The passphrase label says what the passphrase is for when encoding, and
+    // the destination side how many recipients the file goes to.
+    void ShowPassphrasePurpose();
 
     // Opens the sealed texts of the source with the passphrase typed: the
     // proposal (when still untouched), the message and the date follow them.

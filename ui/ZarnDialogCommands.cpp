@@ -85,8 +85,11 @@ void ZarnDialog::Perform()
 bool ZarnDialog::PassphraseAccepted()
 {
     std::string passphrase = ItemText(item::Passphrase);
-    if (passphrase.empty())
+    // A file to recipients takes no passphrase.
+    if (passphrase.empty() || !ChosenRecipients.empty()) {
+        WipeText(passphrase);
         return true;
+    }
     bool accepted = true;
     if (CheckState(item::Encrypt) != 1) {
         // Scrambling takes no more than its limit, and a passphrase is never shortened.

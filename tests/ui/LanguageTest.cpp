@@ -251,7 +251,8 @@ TEST(Language, TheRecipientsBoxSpeaksGerman)
     EXPECT_EQ(texts, (std::set<std::string> {"Verschlüsseln &für (angekreuzt):", "&Schlüssel:", "&Name:",
                                              "&Hinzufügen", "Sie haben noch keine Identität.", "&Passphrase:",
                                              "&Wiederholung:", "&ohne Passphrase", "&Meine Identität anlegen",
-                                             "Identität &auswählen...", "&Kopieren", "OK", "Abbrechen"}));
+                                             "Identität &auswählen...", "&Kopieren", "OK", "Abbrechen",
+                                             "Schlüssel &entsperren", "a&uch an mich"}));
     EXPECT_EQ(SharedMnemonics(ShownTexts(box)), "");
     const std::pair<const char*, const char*> names[] = {
         {"Recipients", "Empfänger"},
@@ -267,6 +268,8 @@ TEST(Language, TheRecipientsBoxSpeaksGerman)
         {"Choose identity", "Identität auswählen"},
         {"Your public key", "Ihr öffentlicher Schlüssel"},
         {"Copy your public key", "Ihren öffentlichen Schlüssel kopieren"},
+        {"Unlock your public key", "Ihren öffentlichen Schlüssel entsperren"},
+        {"Encrypt also to me", "Auch an mich verschlüsseln"},
     };
     for (auto [name, german] : names) {
         QWidget* widget = box.findChild<QWidget*>(name);
