@@ -1,12 +1,14 @@
 #include "cli/Signals.h"
 
 #include <csignal>
+#include <string>
 #include <initializer_list>
 #include <signal.h>
 #include <unistd.h>
 
 #include "platform/Interrupt.h"
 #include "platform/TempNames.h"
+#include "platform/Translation.h"
 
 namespace zarn::cli {
 namespace {
@@ -56,6 +58,12 @@ int FinishInterrupts(int status)
     // A command that did all its work succeeded, whatever signal came after its last result.
     const bool stopped = platform::StopRequested() && !(completed && status == 0);
     const int signal = stopped ? platform::StopSignal() : pipeBroken ? SIGPIPE : 0;
+    if (stopped) {
+        // The files are erased: the stop is over, and no failure.
+        const std::string line = std::string("zarn-cli: ") + platform::Translate("stopped") + "\n";
+        ssize_t ignored = ::write(2, line.data(), line.size());
+        (void)ignored;
+    }
     if (signal != 0)
         platform::EndBySignal(signal);
     return status;

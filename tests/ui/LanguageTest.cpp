@@ -90,6 +90,7 @@ TEST(Language, GermanLocaleGivesGermanTextsAndFilesStayTheSame)
     SKIP_WITHOUT_GERMAN();
     EXPECT_EQ(platform::UserLanguage(), "de");
     EXPECT_EQ(StringText(2010), "Vorgang erfolgreich.");
+    EXPECT_EQ(StringText(2016), "Vorgang abgebrochen.");
     EXPECT_EQ(StringText(1007), "Fehler beim Lesen von %s.");
     // The signature written into uuencoded files is the same in every language.
     EXPECT_EQ(StringText(2013), "encoded by ZARN");
