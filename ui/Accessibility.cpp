@@ -78,17 +78,14 @@ void InstallFactory()
 
 // The window's announcer: a pixel in its corner that draws nothing and takes
 // neither focus nor clicks, made when first needed.
-QWidget* AnnouncerOf(QWidget* window)
+QWidget* MakeAnnouncer(QWidget* window)
 {
-    if (auto* announcer = window->findChild<QWidget*>(AnnouncerName, Qt::FindDirectChildrenOnly))
-        return announcer;
     InstallFactory();
     auto* announcer = new QWidget(window);
     announcer->setObjectName(AnnouncerName);
     announcer->setAttribute(Qt::WA_TransparentForMouseEvents);
     announcer->setFocusPolicy(Qt::NoFocus);
     announcer->setGeometry(0, 0, 1, 1);
-    announcer->show();
     return announcer;
 }
 
@@ -103,6 +100,13 @@ void Send(QAccessibleEvent& event)
     if (Listener())
         Listener()(event);
     QAccessible::updateAccessibility(&event);
+}
+
+// An event Qt sends itself, for the listener alone.
+void Hear(QAccessibleEvent& event)
+{
+    if (Listener())
+        Listener()(event);
 }
 
 } // namespace
@@ -125,11 +129,21 @@ void Announce(QWidget* label)
     Send(announcement);
 #else
     // Without announcements a notification showing the text is what readers speak at once.
-    QWidget* announcer = AnnouncerOf(label->window());
+    QWidget* window = label->window();
+    QWidget* announcer = window->findChild<QWidget*>(AnnouncerName, Qt::FindDirectChildrenOnly);
+    const bool made = announcer == nullptr;
+    if (made)
+        announcer = MakeAnnouncer(window);
     announcer->setProperty(AnnouncedText, label->property("text").toString());
+    QAccessibleEvent shown(announcer, QAccessible::ObjectShow);
+    if (made) {
+        // Qt tells of a widget shown, with its text.
+        announcer->show();
+        Hear(shown);
+        return;
+    }
     QAccessibleEvent renamed(announcer, QAccessible::NameChanged);
     Send(renamed);
-    QAccessibleEvent shown(announcer, QAccessible::ObjectShow);
     Send(shown);
 #endif
 }
