@@ -8,6 +8,7 @@
 //   ZarnDialogClipboard.cpp  clipboard import and export
 //   ZarnDialogInfo.cpp       the Quick Info dialog
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -32,6 +33,9 @@ public:
     static constexpr int PassphraseLimit = 1025;
     static constexpr std::size_t ScramblingPassphraseBytes = 30;
     static constexpr int MessageLimit = 81;
+
+    // A run this long that ends while the window is not active is told on the desktop.
+    std::chrono::milliseconds NoticedRun {10'000};
 
     ZarnDialog();
     ~ZarnDialog() override;
@@ -139,6 +143,13 @@ private:
     void Kill(bool sourceSide);
     // Shows the dump and size of one side's file again, or none when it is gone.
     void ShowSide(bool sourceSide);
+
+    // Tells the desktop how a long run that began at `started` ended, unless
+    // the dialog was watched as its last step ended, or is now.
+    void NoticeLongRun(std::chrono::steady_clock::time_point started);
+    // The dialog or its progress box is the active window.
+    bool Watched() const;
+    bool watchedAtEnd_ = true;
 
     // Binds the controls, sets the icon and the dump font, then ResetFields.
     void PrepareDialog();
