@@ -405,6 +405,8 @@ TEST_F(RecipientsBox, PassphraseLabelAndRecipientsAreSaidInWords)
 TEST_F(RecipientsBox, LabelMnemonicsFocusTheirFields)
 {
     WithBox([&](ui::RecipientsDialog& box) {
+        box.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
         auto* key = In<QLineEdit>(box, "Public key to add");
         key->setFocus();
         for (auto [letter, field] : {std::pair {Qt::Key_N, "Name of the recipient"},
