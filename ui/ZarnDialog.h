@@ -95,6 +95,10 @@ public:
     // field, as a drop of that file on its half of the dialog does.
     void NameChosen(int id, const std::string& name);
 
+    // Encodes to `keys` and, with "also to me", the own key (none: with the
+    // passphrase); the dialog says how many.
+    void ChooseRecipients(std::vector<PublicKey> keys);
+
     // Asks whether to stop the running operation; Yes stops it as a
     // termination signal does, after which the dialog takes commands again.
     void AskToStop() override;
@@ -125,9 +129,7 @@ private:
     std::vector<PublicKey> picked_;
     std::optional<PublicKey> ownKey_;
     bool alsoToMe_ = true;
-    // Encodes to `keys` (none: with the passphrase); the button shows how many.
     void AddRecipientsButton();
-    void ChooseRecipients(std::vector<PublicKey> keys);
     void ShowRecipientsBox();
     // The passphrase label says what the passphrase is for when encoding, and
     // the destination side how many recipients the file goes to.

@@ -1,15 +1,19 @@
 // Renders the main dialog, as it stands after start-up, to a PNG file; with
 // --progress, a progress box half way through a step is drawn over it; with
-// --quick, the Quick Info dialog alone.
+// --quick, the Quick Info dialog alone; with --recipients, the dialog with two
+// recipients chosen; --style NAME draws it in that Qt style and its palette.
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QDialog>
 #include <QPainter>
 #include <QPixmap>
 
+#include "codec/Recipients.h"
 #include "platform/Translation.h"
 #include "ui/DialogLook.h"
 #include "ui/QuickInfoDialog.h"
@@ -19,15 +23,27 @@
 
 int main(int argc, char** argv)
 {
-    const bool progress = argc > 2 && std::strcmp(argv[2], "--progress") == 0;
-    const bool quick = argc > 2 && std::strcmp(argv[2], "--quick") == 0;
+    bool progress = false, quick = false, recipients = false;
+    std::vector<std::string> toolkit;
+    for (int i = 2; i < argc; ++i) {
+        progress = progress || std::strcmp(argv[i], "--progress") == 0;
+        quick = quick || std::strcmp(argv[i], "--quick") == 0;
+        recipients = recipients || std::strcmp(argv[i], "--recipients") == 0;
+        if (std::strcmp(argv[i], "--style") == 0 && i + 1 < argc)
+            toolkit = {"-style", argv[++i]};
+    }
     const char* out = argc > 1 ? argv[1] : "zarn-main.png";
     // In the locale's language, as the program shows it.
     zarn::platform::UseUserLanguage();
     zarn::ui::UseDialogLook();
-    zarn::ZarnApp app;
+    zarn::ZarnApp app(toolkit);
     zarn::ZarnDialog dialog;
     dialog.Create();
+    if (recipients) {
+        zarn::KeyPair a, b;
+        if (zarn::MakeKeyPair(a) && zarn::MakeKeyPair(b))
+            dialog.ChooseRecipients({a.publicKey, b.publicKey});
+    }
     QApplication::processEvents();
     QPixmap picture = dialog.Window()->grab();
     if (quick) {
