@@ -36,6 +36,7 @@
 #include "ui/DialogUnits.h"
 #include "ui/FileBoxes.h"
 #include "ui/PassphraseBox.h"
+#include "ui/QuickInfoDialog.h"
 #include "ui/RecipientsDialog.h"
 #include "ui/ZarnDialog.h"
 #include "transfer/DialogTexts.h"
@@ -238,6 +239,50 @@ std::vector<QString> ShownTexts(const QWidget& parent)
 }
 
 std::string Utf8(const QString& text) { return text.toStdString(); }
+
+// In both languages the table's rows line up: a row's cells share its top,
+// each cell holds its wrapped text, each row begins below the one above and
+// the last ends within the table's frame.
+TEST(Language, QuickInfosTableLinesUpInEitherLanguage)
+{
+    for (const char* language : {"en", "de"}) {
+        SCOPED_TRACE(language);
+        InLanguage shown(language);
+        if (std::string(language) == "de" && !GermanIsThere())
+            continue;
+        QuickInfoDialog info(nullptr);
+        ASSERT_TRUE(info.Create());
+        auto cell = [&](const char* text) -> QLabel* {
+            for (std::size_t i = 0; text && i < info.Items().size(); ++i)
+                if (info.Template().controls[i].text == text)
+                    return qobject_cast<QLabel*>(info.Items()[i]);
+            return nullptr;
+        };
+        QWidget* frame = info.Item(103);
+        ASSERT_NE(frame, nullptr);
+        int bottomAbove = 0;
+        for (const auto& row : QuickInfoDialog::TableRows) {
+            std::set<int> tops;
+            int bottom = 0;
+            for (const char* text : row) {
+                QLabel* label = cell(text);
+                if (text == nullptr)
+                    continue;
+                ASSERT_NE(label, nullptr) << text;
+                SCOPED_TRACE(label->text().toStdString());
+                tops.insert(label->y());
+                const QRect needed = QFontMetrics(label->font())
+                                         .boundingRect(QRect(0, 0, label->width(), 1000), Qt::TextWordWrap, label->text());
+                EXPECT_GE(label->height(), needed.height());
+                bottom = std::max(bottom, label->geometry().bottom());
+            }
+            EXPECT_EQ(tops.size(), 1u);
+            EXPECT_GT(*tops.begin(), bottomAbove);
+            bottomAbove = bottom;
+        }
+        EXPECT_LT(bottomAbove, frame->geometry().bottom());
+    }
+}
 
 TEST(Language, TheRecipientsBoxSpeaksGerman)
 {
