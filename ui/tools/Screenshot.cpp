@@ -10,12 +10,15 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QPainter>
 #include <QPixmap>
 
 #include "codec/Recipients.h"
 #include "platform/Translation.h"
 #include "ui/DialogLook.h"
+#include "ui/FileBoxes.h"
 #include "ui/QuickInfoDialog.h"
 #include "ui/ProgressDialog.h"
 #include "ui/ZarnApp.h"
@@ -23,12 +26,13 @@
 
 int main(int argc, char** argv)
 {
-    bool progress = false, quick = false, recipients = false;
+    bool progress = false, quick = false, recipients = false, fileBox = false;
     std::vector<std::string> toolkit;
     for (int i = 2; i < argc; ++i) {
         progress = progress || std::strcmp(argv[i], "--progress") == 0;
         quick = quick || std::strcmp(argv[i], "--quick") == 0;
         recipients = recipients || std::strcmp(argv[i], "--recipients") == 0;
+        fileBox = fileBox || std::strcmp(argv[i], "--file-box") == 0;
         if (std::strcmp(argv[i], "--style") == 0 && i + 1 < argc)
             toolkit = {"-style", argv[++i]};
     }
@@ -51,6 +55,20 @@ int main(int argc, char** argv)
         info.Create();
         QApplication::processEvents();
         picture = info.Window()->grab();
+    }
+    if (fileBox) {
+        QFileDialog box(nullptr, QStringLiteral("Source file"), QStringLiteral("."));
+        box.setOption(QFileDialog::DontUseNativeDialog);
+        box.setViewMode(QFileDialog::Detail);
+        zarn::ui::ShowColumnsWhole(box);
+        box.show();
+        // The list fills as the folder is read.
+        for (QElapsedTimer shown; !shown.isValid() || shown.elapsed() < 700;) {
+            if (!shown.isValid())
+                shown.start();
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        picture = box.grab();
     }
     if (progress) {
         dialog.OpenProgress(2002);
