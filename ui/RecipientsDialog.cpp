@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include "codec/Encryption.h"
+#include "codec/SshKeys.h"
 #include "platform/Translation.h"
 #include "transfer/IdentityFile.h"
 #include "transfer/Reports.h"
@@ -66,26 +67,6 @@ QLabel* LabelFor(QWidget* field, const char* text)
 QString RowText(const Recipient& r)
 {
     return Text((r.label.empty() ? std::string() : r.label + "  ") + PublicKeyText(r.key));
-}
-
-// A pasted line: a ZARN key, or an SSH key as a recipients file holds it
-// (its comment then names it unless a name is typed).
-bool ParsePasted(const std::string& text, Recipient& r, std::string& refusal)
-{
-    if (text.rfind("ssh-", 0) == 0) {
-        std::vector<Recipient> parsed;
-        std::string error;
-        if (ParseRecipients(text, parsed, error) && parsed.size() == 1) {
-            r = parsed[0];
-            return true;
-        }
-        refusal = Translate(N_("The key is not a ZARN key or an SSH ed25519 key."));
-        return false;
-    }
-    const KeyTextCheck check = ParsePublicKey(text, r.key);
-    if (check != KeyTextCheck::Usable)
-        refusal = Translate(KeyRefusal(check));
-    return check == KeyTextCheck::Usable;
 }
 
 } // namespace
@@ -199,14 +180,24 @@ bool RecipientsDialog::AlsoToMe() const { return alsoToMe_->isChecked(); }
 
 void RecipientsDialog::AddPasted()
 {
+    // A ZARN key, or an SSH ed25519 line whose comment names it.
     Recipient r;
-    std::string refusal;
-    if (!ParsePasted(pastedKey_->text().trimmed().toStdString(), r, refusal)) {
-        status_->setText(Text(refusal));
+    const std::string text = pastedKey_->text().trimmed().toStdString();
+    std::string problem;
+    const RecipientLine line = ParseRecipient(text, r, problem);
+    if (line != RecipientLine::Key) {
+        PublicKey ignored {};
+        std::string comment;
+        const SshKeyCheck ssh = ParseSshPublicKey(text, ignored, comment);
+        const char* refusal = ssh == SshKeyCheck::OtherType
+                                  ? N_("Only ssh-ed25519 keys can be used; this SSH key is of another type.")
+                              : ssh == SshKeyCheck::Malformed ? N_("The key is not a valid ssh-ed25519 key.")
+                                                              : KeyRefusal(ParsePublicKey(text, ignored));
+        status_->setText(Text(Translate(refusal)));
         return;
     }
-    if (const std::string typed = pastedName_->text().trimmed().toStdString(); !typed.empty() || r.label.empty())
-        r.label = typed;
+    if (const std::string name = pastedName_->text().trimmed().toStdString(); !name.empty())
+        r.label = name;
     std::string error;
     if (!AddRecipient(recipientsPath_, r, error)) {
         status_->setText(Text(recipientsPath_ + ": " + error));
