@@ -176,6 +176,19 @@ void InstallInputBlocker()
     }
 }
 
+// Under a chosen style, vertical units tall enough that a field and a push
+// button of the templates' usual heights (12 and 14 units) hold their text as
+// that style draws them; the dialog grows taller instead of cutting it.
+BaseUnits RoomyUnits(BaseUnits units, QWidget* window)
+{
+    if (UsesDialogPalette())
+        return units;
+    const QLineEdit edit(window);
+    const QPushButton button(QStringLiteral("Xg"), window);
+    units.cy = std::max({units.cy, (edit.sizeHint().height() * 8 + 11) / 12, (button.sizeHint().height() * 8 + 13) / 14});
+    return units;
+}
+
 Qt::WindowFlags FlagsOf(const DialogTemplate& dialog)
 {
     if (!HasCaption(dialog))
@@ -209,7 +222,7 @@ void Dialog::BuildWindow()
     window->setAutoFillBackground(true);
     if (!HasCaption(template_))
         window->setAttribute(Qt::WA_ShowWithoutActivating);
-    units_ = BaseUnitsOf(window->font());
+    units_ = RoomyUnits(BaseUnitsOf(window->font()), window);
     QRect client = UnitsToPixels(units_, template_.x, template_.y, template_.width, template_.height);
     window->setFixedSize(client.size());
     window->move(parentWindow ? parentWindow->mapToGlobal(client.topLeft()) : client.topLeft());

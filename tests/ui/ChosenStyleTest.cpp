@@ -29,6 +29,15 @@ public:
             return 10;
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
+    // Fields and buttons as tall as some desktop styles draw them.
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override
+    {
+        QSize shown = QProxyStyle::sizeFromContents(type, option, size, widget);
+        if (type == CT_LineEdit || type == CT_PushButton)
+            shown.rheight() += 16;
+        return shown;
+    }
     QPalette standardPalette() const override
     {
         QPalette dark(QColor(53, 53, 53));
@@ -75,6 +84,12 @@ TEST_F(ChosenStyle, KeepsItsPaletteAndCutsNoCheckBox)
         EXPECT_FALSE(check->geometry().intersects(kill->geometry()));
     }
     EXPECT_GE(kill->width(), kill->sizeHint().width());
+    // Fields and the template's buttons are as tall as the style needs.
+    for (int id : {item::SourceName, item::DestinationName, item::Passphrase, item::Message, item::SourceBrowse,
+                   item::KillSource, item::Perform, item::Reset}) {
+        SCOPED_TRACE(id);
+        EXPECT_GE(dialog.Item(id)->height(), dialog.Item(id)->sizeHint().height());
+    }
 }
 
 TEST_F(ChosenStyle, NoneChosenGivesTheDialogLook)
