@@ -8,6 +8,7 @@
 #include "platform/Descriptor.h"
 #include "platform/Interrupt.h"
 #include "platform/TempNames.h"
+#include "platform/Translation.h"
 
 namespace zarn::cli {
 namespace {
@@ -57,6 +58,11 @@ int FinishInterrupts(int status)
     const bool stopped =
         platform::StopRequested() && !stoppedWithOutputInPlace && !(completed && status == 0);
     const int signal = stopped ? platform::StopSignal() : pipeBroken ? platform::BrokenPipeSignal : 0;
+    if (stopped) {
+        // The files are erased: the stop is over, and no failure.
+        const std::string line = std::string("zarn-cli: ") + platform::Translate("stopped") + "\n";
+        platform::WriteNotice(line.data(), line.size());
+    }
     if (signal != 0)
         platform::EndBySignal(signal);
     return status;
