@@ -10,9 +10,12 @@
 #include <map>
 #include <random>
 #include <utility>
+#include <vector>
 
 #include "Wide.h"
 #include "platform/FileStatus.h"
+
+#include <sddl.h>
 
 namespace zarn::platform {
 namespace {
@@ -216,20 +219,50 @@ bool HasPrivateFolderShape(const std::string& name)
 // the marker), so no staging folder is ever left.
 bool HasStagingFolderShape(const std::string&) { return false; }
 
-// The folder inherits the access list of %TEMP%, which is the user's own.
+// The access list that only the running user appears in (mode 0700), with
+// nothing inherited from the folder above; empty when it cannot be made.
+std::wstring OwnerOnlyAccess()
+{
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token))
+        return {};
+    std::wstring access;
+    DWORD size = 0;
+    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<unsigned char> user(size);
+    wchar_t* sid = nullptr;
+    if (size > 0 && ::GetTokenInformation(token, TokenUser, user.data(), size, &size) &&
+        ::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &sid)) {
+        access = std::wstring(L"D:P(A;OICI;FA;;;") + sid + L")";
+        ::LocalFree(sid);
+    }
+    ::CloseHandle(token);
+    return access;
+}
+
+// Made with an access list for the user alone; where none can be made, the
+// folder inherits that of %TEMP%, which is the user's own.
 std::string MakePrivateFolder(const std::string& base)
 {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const std::wstring access = OwnerOnlyAccess();
+    if (!access.empty())
+        ::ConvertStringSecurityDescriptorToSecurityDescriptorW(access.c_str(), SDDL_REVISION_1, &descriptor, nullptr);
+    SECURITY_ATTRIBUTES attributes {sizeof attributes, descriptor, FALSE};
     std::string folder;
     for (int attempt = 0; attempt < 100 && folder.empty(); ++attempt) {
         const std::string candidate = base + "/zarn-" + std::to_string(::GetCurrentProcessId()) + "-" + RandomTag(6);
-        if (::CreateDirectoryW(Wide(candidate).c_str(), nullptr))
+        if (::CreateDirectoryW(Wide(candidate).c_str(), descriptor ? &attributes : nullptr))
             folder = candidate;
         else if (::GetLastError() != ERROR_ALREADY_EXISTS)
             break;
     }
+    const DWORD failure = ::GetLastError();
+    if (descriptor)
+        ::LocalFree(descriptor);
     if (folder.empty()) {
-        win32::NoteLastError();
-        errno = FailureReason();
+        errno = win32::ReasonOf(failure);
+        SetFailureReason(errno);
         return {};
     }
     // The lock held for the run's whole life proves the folder in use; the
