@@ -9,9 +9,12 @@
 // whatever is ready: a stage in order whose turn has come (the last stage
 // first), then a new job, then the earliest job waiting for a stage that runs
 // alongside others. A stage in order thus passes from job to job on a thread
-// that is already running, never waiting for one to wake, and idle threads
-// are woken one at a time, only while work is left for them. At most
-// InFlight(threads) jobs exist at once: their memory bounds the run's.
+// that is already running, never waiting for one to wake. A thread that takes
+// work wakes as many idle threads as there is work left for, at once, so that
+// no wake-up waits for another woken thread to be scheduled first. At most
+// InFlight(threads) jobs exist at once: their memory bounds the run's. That
+// is about twice the threads, so that one late job (a preempted thread on a
+// busy machine) leaves the other threads a job each to code meanwhile.
 //
 // A stage returns false to fail its job; the jobs after it stop before their
 // next stage, the jobs before it finish. The first stage ends the run by
@@ -19,6 +22,7 @@
 // way, and Run throws its exception again on the calling thread once every
 // thread has ended, so that nothing thrown ends the process from a pool thread.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -50,9 +54,10 @@ class OrderedJobs {
 public:
     static constexpr std::int64_t None = std::numeric_limits<std::int64_t>::max();
 
-    // The jobs in flight on `threads` threads: one more for the reader and
-    // one for a job done early waiting for its turn to be written.
-    static constexpr std::size_t InFlight(unsigned threads) { return threads + 2; }
+    // The jobs in flight on `threads` threads: one a thread, one for the
+    // reader, one waiting for its turn to be written, and up to 16 more that
+    // the threads code ahead while an earlier job is late.
+    static constexpr std::size_t InFlight(unsigned threads) { return threads + 2 + std::min(threads, 16u); }
 
     explicit OrderedJobs(std::vector<Stage<Job>> stages) : stages_(std::move(stages)), turns_(stages_.size(), 0) {}
 
@@ -125,7 +130,11 @@ private:
             if (work.slot == nullptr) {
                 if (Done())
                     break;
+                ++idle_;
                 workChanged_.wait(lock);
+                --idle_;
+                if (woken_ > 0)
+                    --woken_;
                 continue;
             }
             Slot& slot = *work.slot;
@@ -136,9 +145,8 @@ private:
             }
             slot.busy = true;
             slot.next = work.stage;
-            // Another thread may take what is left.
-            if (Find().slot != nullptr)
-                workChanged_.notify_one();
+            // Other threads may take what is left.
+            Wake(Ready());
             lock.unlock();
             bool ok = false;
             std::exception_ptr thrown;
@@ -182,6 +190,34 @@ private:
                 (earliest.slot == nullptr || slot.job.index < earliest.slot->job.index))
                 earliest = {&slot, slot.next, false};
         return earliest;
+    }
+
+    // How many tasks could start now, on as many threads; the lock is held.
+    std::size_t Ready() const
+    {
+        std::size_t ready = 0;
+        for (std::size_t s = stages_.size(); s-- > 1;)
+            if (stages_[s].inOrder)
+                for (const Slot& slot : slots_)
+                    if (slot.used && !slot.busy && slot.next == s && slot.job.index == turns_[s])
+                        ++ready;
+        if (!ended_ && failed_.load() == None && turns_[0] == next_)
+            for (const Slot& slot : slots_)
+                if (!slot.used) {
+                    ++ready;
+                    break;
+                }
+        for (const Slot& slot : slots_)
+            if (slot.used && !slot.busy && slot.next < stages_.size() && !stages_[slot.next].inOrder)
+                ++ready;
+        return ready;
+    }
+
+    // Wakes up to `ready` idle threads not woken yet; the lock is held.
+    void Wake(std::size_t ready)
+    {
+        for (; woken_ < idle_ && woken_ < ready; ++woken_)
+            workChanged_.notify_one();
     }
 
     // No job in flight and none to start; the lock is held.
@@ -235,6 +271,8 @@ private:
     std::int64_t next_ = 0;  // the index of the next new job
     bool ended_ = false;
     unsigned finished_ = 0;
+    std::size_t idle_ = 0;   // threads waiting for work
+    std::size_t woken_ = 0;  // of those, the ones woken and not yet running
     std::exception_ptr thrown_;  // the first exception a stage threw
 };
 

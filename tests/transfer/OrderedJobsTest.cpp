@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <numeric>
 #include <random>
@@ -173,6 +174,40 @@ TEST_P(OrderedJobsTest, WhatAStageThrowsReachesTheCallerOnceEveryThreadEnded)
     EXPECT_THROW(run.Run(threads, [] {}), std::runtime_error);
     EXPECT_EQ(pipeline.Written(), Upto(37));
     EXPECT_TRUE(pipeline.Intact());
+}
+
+// Job 0's coder stands for a preempted thread: it holds on until the other
+// threads have coded about two jobs each beyond it, or 10 s have gone.
+TEST_P(OrderedJobsTest, ALateJobLeavesTheOtherThreadsCoding)
+{
+    const unsigned threads = GetParam();
+    if (threads < 2)
+        GTEST_SKIP() << "one thread runs the jobs one after the other";
+    const std::int64_t others = threads + std::min<std::int64_t>(threads, 16);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::int64_t coded = 0;
+    std::int64_t beside = -1;  // coded while job 0 held on
+    std::vector<std::int64_t> written;
+    std::vector<Stage<TestJob>> stages {
+        {true, [](TestJob& job) { return job.last = job.index == 100, true; }},
+        {false,
+         [&](TestJob& job) {
+             std::unique_lock lock(mutex);
+             if (job.index == 0) {
+                 changed.wait_for(lock, std::chrono::seconds(10), [&] { return coded >= others; });
+                 beside = coded;
+             } else
+                 ++coded;
+             changed.notify_all();
+             return true;
+         }},
+        {true, [&](TestJob& job) { return written.push_back(job.index), true; }},
+    };
+    OrderedJobs<TestJob> run(std::move(stages));
+    EXPECT_EQ(run.Run(threads, [] {}), OrderedJobs<TestJob>::None);
+    EXPECT_GE(beside, others);
+    EXPECT_EQ(written, Upto(101));
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, OrderedJobsTest, ::testing::Values(1u, 2u, 3u, 8u, 32u),
