@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 RUN_PACKAGES = cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev zlib1g-dev libsodium-dev libisal-dev gettext
 TEST_PACKAGES = libgtest-dev libgmock-dev sharutils gzip fonts-dejavu-core lintian dpkg-dev bash-completion \
                 desktop-file-utils appstream shared-mime-info libxml2-utils
-BENCH_PACKAGES = libbenchmark-dev libdeflate-dev liblz4-dev hyperfine gnupg lz4 zstd gzip sharutils time python3
+BENCH_PACKAGES = libbenchmark-dev libdeflate-dev liblz4-dev gnupg lz4 zstd gzip sharutils time python3
 FUZZ_PACKAGES = clang libclang-rt-14-dev
 SUDO = $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
