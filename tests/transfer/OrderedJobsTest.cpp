@@ -217,8 +217,10 @@ TEST(ThreadCount, DefaultsToTheCoresThisProcessMayRunOn)
 {
     cpu_set_t saved;
     ASSERT_EQ(::sched_getaffinity(0, sizeof saved, &saved), 0);
-    const int allowed = CPU_COUNT(&saved);
-    EXPECT_EQ(ThreadCount(0), std::min<unsigned>(static_cast<unsigned>(allowed), MaxThreads));
+    const auto allowed = static_cast<unsigned>(CPU_COUNT(&saved));
+    // As many as the load leaves free, at least half.
+    EXPECT_LE(ThreadCount(0), std::min(allowed, MaxThreads));
+    EXPECT_GE(ThreadCount(0), std::min((allowed + 1) / 2, MaxThreads));
     // Down to the first allowed core alone.
     cpu_set_t one;
     CPU_ZERO(&one);
@@ -232,6 +234,22 @@ TEST(ThreadCount, DefaultsToTheCoresThisProcessMayRunOn)
     EXPECT_EQ(ThreadCount(5), 5u);
     EXPECT_EQ(ThreadCount(1000), MaxThreads);
     ASSERT_EQ(::sched_setaffinity(0, sizeof saved, &saved), 0);
+}
+
+TEST(DefaultThreads, TheCoresTheLoadLeavesFreeAndAtLeastHalf)
+{
+    struct Case {
+        unsigned allowed;
+        double load;
+        unsigned threads;
+    } cases[] = {
+        {15, 0.0, 15}, {15, -1.0, 15}, {15, 0.4, 15}, {15, 3.6, 11}, {15, 7.0, 8},
+        {15, 14.0, 8}, {15, 40.0, 8}, {16, 40.0, 8}, {2, 1.6, 1}, {1, 5.0, 1}, {0, 0.0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.allowed << " cores, load " << c.load);
+        EXPECT_EQ(DefaultThreads(c.allowed, c.load), c.threads);
+    }
 }
 
 } // namespace
