@@ -1,6 +1,6 @@
 #include "platform/SystemLoad.h"
 
-#ifndef _WIN32
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
 #include <cstdlib>
 #endif
 
@@ -8,7 +8,7 @@ namespace zarn::platform {
 
 double LoadAverage()
 {
-#ifdef _WIN32
+#if defined(_WIN32) || defined(__EMSCRIPTEN__)
     return -1;
 #else
     double load = 0;
