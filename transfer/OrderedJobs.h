@@ -54,12 +54,23 @@ class OrderedJobs {
 public:
     static constexpr std::int64_t None = std::numeric_limits<std::int64_t>::max();
 
-    // The jobs in flight on `threads` threads: one a thread, one for the
-    // reader, one waiting for its turn to be written, and up to 16 more that
-    // the threads code ahead while an earlier job is late.
-    static constexpr std::size_t InFlight(unsigned threads) { return threads + 2 + std::min(threads, 16u); }
+    // The default jobs in flight beyond the threads plus 2.
+    static constexpr unsigned MostAhead = 16;
 
-    explicit OrderedJobs(std::vector<Stage<Job>> stages) : stages_(std::move(stages)), turns_(stages_.size(), 0) {}
+    // The jobs in flight on `threads` threads: one a thread, one for the
+    // reader, one waiting for its turn to be written, and up to `ahead` more
+    // (at most one a thread) that the threads code while an earlier job is
+    // late.
+    static constexpr std::size_t InFlight(unsigned threads, unsigned ahead = MostAhead)
+    {
+        return threads + 2 + std::min(threads, ahead);
+    }
+
+    // `ahead`: as for InFlight; 0 for jobs too big to hold more of.
+    explicit OrderedJobs(std::vector<Stage<Job>> stages, unsigned ahead = MostAhead)
+        : stages_(std::move(stages)), turns_(stages_.size(), 0), ahead_(ahead)
+    {
+    }
 
     // Runs every job on `threads` threads (1: on the calling thread alone),
     // calling `progress` on the calling thread now and then. Returns the
@@ -68,7 +79,7 @@ public:
     {
         if (threads <= 1)
             return RunHere(progress);
-        slots_ = std::vector<Slot>(InFlight(threads));
+        slots_ = std::vector<Slot>(InFlight(threads, ahead_));
         std::vector<std::thread> pool;
         for (unsigned t = 0; t < threads; ++t)
             pool.emplace_back([this] { Work(); });
@@ -263,6 +274,7 @@ private:
 
     std::vector<Stage<Job>> stages_;
     std::vector<std::int64_t> turns_;  // for each stage in order, the job whose turn it is
+    unsigned ahead_;
     std::vector<Slot> slots_;
     std::mutex mutex_;
     std::condition_variable workChanged_;

@@ -123,16 +123,18 @@ protected:
 TEST_P(OrderedJobsTest, WritesEveryJobInOrderWithBoundedJobsInFlight)
 {
     const unsigned threads = GetParam();
-    for (std::int64_t jobs : {1, 2, 150}) {
-        SCOPED_TRACE(jobs);
-        Pipeline pipeline(jobs);
-        OrderedJobs<TestJob> run(pipeline.Stages());
-        int progress = 0;
-        EXPECT_EQ(run.Run(threads, [&] { ++progress; }), OrderedJobs<TestJob>::None);
-        EXPECT_EQ(pipeline.Written(), Upto(jobs));
-        EXPECT_TRUE(pipeline.Intact());
-        EXPECT_LE(pipeline.MostInFlight(), static_cast<std::int64_t>(OrderedJobs<TestJob>::InFlight(threads)));
-    }
+    for (unsigned ahead : {OrderedJobs<TestJob>::MostAhead, 0u})
+        for (std::int64_t jobs : {1, 2, 150}) {
+            SCOPED_TRACE(testing::Message() << jobs << " jobs, " << ahead << " ahead");
+            Pipeline pipeline(jobs);
+            OrderedJobs<TestJob> run(pipeline.Stages(), ahead);
+            int progress = 0;
+            EXPECT_EQ(run.Run(threads, [&] { ++progress; }), OrderedJobs<TestJob>::None);
+            EXPECT_EQ(pipeline.Written(), Upto(jobs));
+            EXPECT_TRUE(pipeline.Intact());
+            const std::size_t bound = threads == 1 ? 1 : threads + 2 + std::min(threads, ahead);
+            EXPECT_LE(pipeline.MostInFlight(), static_cast<std::int64_t>(bound));
+        }
 }
 
 TEST_P(OrderedJobsTest, AFailedJobEndsTheRunAfterTheJobsBeforeIt)
