@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "codec/UuText.h"
 #include "transfer/Clock.h"
 #include "platform/Process.h"
+#include "platform/SystemLoad.h"
 
 namespace zarn::stream {
 namespace {
@@ -278,12 +280,19 @@ private:
 
 } // namespace
 
+unsigned DefaultThreads(unsigned allowed, double load)
+{
+    const unsigned busy = load > 0 ? static_cast<unsigned>(std::lround(load)) : 0;
+    const unsigned free = allowed > busy ? allowed - busy : 0;
+    return std::clamp(free, std::max((allowed + 1) / 2, 1u), std::max(allowed, 1u));
+}
+
 unsigned ThreadCount(unsigned requested)
 {
     if (requested == 0) {
         // The cores this process may run on, fewer than those online under
         // taskset or a container's CPU set.
-        requested = platform::ProcessorsAllowed();
+        requested = DefaultThreads(platform::ProcessorsAllowed(), platform::LoadAverage());
     }
     return std::clamp(requested, 1u, MaxThreads);
 }
