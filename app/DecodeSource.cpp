@@ -41,12 +41,12 @@ bool ZarnOperations::MatchesStoredCheck(const std::string& data, const ZarnHeade
 bool ZarnOperations::OpenIdentity(const std::string& passphrase, std::vector<KeyPair>& identity)
 {
     KeyPair pair;
-    const stream::Fault fault = IdentityFile.empty() ? stream::Fault::Read : ReadIdentity(IdentityFile, passphrase, pair);
-    if (fault == stream::Fault::Read) {
+    const Failure fault = IdentityFile.empty() ? Failure::Read : ReadIdentity(IdentityFile, passphrase, pair);
+    if (fault == Failure::Read) {
         ShowFailure(*this, NoIdentityText);
         return false;
     }
-    if (fault != stream::Fault::None) {
+    if (fault != Failure::None) {
         (void)EndWith(*this, fault, IdentityFile, IdentityFile);
         return false;
     }

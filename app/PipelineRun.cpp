@@ -28,7 +28,7 @@ bool ZarnOperations::UuDecodeFirst(const std::string& source, const std::string&
     case -2:
         ShowFailure(*this, Failure::DamagedUuencode, source, temp);
         return false;
-    case -3:  // the failure is shown already
+    case -3:  // the failure is already shown
         return false;
     default:
         return true;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "codec/BlockCodec.h"
-#include "transfer/CompressedStream.h"
+#include "transfer/CompressSteps.h"
 #include "codec/Constants.h"
 #include "fuzz/QuietHost.h"
 #include "support/Corpus.h"

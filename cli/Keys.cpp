@@ -39,11 +39,11 @@ std::optional<std::string> IdentityPassphrase(const Options& o, Console& console
 // Reads one identity; false after a message.
 bool ReadOne(const std::string& path, const std::string& passphrase, ConsoleHost& host, KeyPair& pair)
 {
-    const stream::Fault fault = ReadIdentity(path, passphrase, pair);
+    const Failure fault = ReadIdentity(path, passphrase, pair);
     switch (fault) {
-    case stream::Fault::None: return true;
-    case stream::Fault::Read: host.Say(path + ": the identity cannot be read"); return false;
-    case stream::Fault::Damaged: host.Say(path + ": not a ZARN identity"); return false;
+    case Failure::None: return true;
+    case Failure::Read: host.Say(path + ": the identity cannot be read"); return false;
+    case Failure::Damaged: host.Say(path + ": not a ZARN identity"); return false;
     default: {
         host.ShowAbout(path, fault);
         return false;

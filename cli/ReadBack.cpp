@@ -63,9 +63,9 @@ std::optional<DataDigest> DigestOf(const std::string& path, DataOf what, const s
     if (decode)
         request.passphrase = passphrase;
     // Without a header the data is the file's, uudecoded when it is uuencoded.
-    TransferOutcome outcome =
-        decode ? stream::DecodeStream(host, request, source.Kind(), source.Input(), output, threads)
-               : stream::EncodeStream(host, request, source.Kind(), source.Input(), output, threads);
+    const Failure failure = decode ? stream::DecodeStream(host, request, source.Kind(), source.Input(), output, threads)
+                                   : stream::EncodeStream(host, request, source.Kind(), source.Input(), output, threads);
+    const TransferOutcome outcome = EndWith(host, failure, source.Input().Name(), output.Name());
     sodium_memzero(request.passphrase.data(), request.passphrase.size());
     if (outcome != TransferOutcome::Successful)
         return std::nullopt;

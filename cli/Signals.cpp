@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include "platform/Interrupt.h"
-#include "platform/TempNames.h"
 
 namespace zarn::cli {
 namespace {
@@ -50,6 +49,13 @@ void NoteCompleted() { completed = true; }
 
 void NoteBrokenPipe() { pipeBroken = true; }
 bool PipeBroken() { return pipeBroken; }
+
+void ResetSignals()
+{
+    platform::ClearStop();
+    pipeBroken = false;
+    completed = false;
+}
 
 int FinishInterrupts(int status)
 {

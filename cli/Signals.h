@@ -22,6 +22,10 @@ bool PipeBroken();
 // ends a command that succeeded with status 0, not by the signal.
 void NoteCompleted();
 
+// Forgets what was noted (a stop, a broken pipe, a completed result), so a
+// command run again in the same process starts as a new one would.
+void ResetSignals();
+
 // Ends the process by the noted signal (SIGPIPE after a broken pipe), if any,
 // unless the command completed with status 0; otherwise returns `status`.
 int FinishInterrupts(int status);

@@ -69,9 +69,9 @@ TransferOutcome Run(ConsoleHost& host, StreamSource& source, const TransferReque
                     stream::Output& output, unsigned threads, std::int64_t* written)
 {
     CountedOutput counted(output);
-    TransferOutcome outcome =
-        decode ? stream::DecodeStream(host, request, source.Kind(), source.Input(), counted, threads)
-               : stream::EncodeStream(host, request, source.Kind(), source.Input(), counted, threads);
+    const Failure failure = decode ? stream::DecodeStream(host, request, source.Kind(), source.Input(), counted, threads)
+                                   : stream::EncodeStream(host, request, source.Kind(), source.Input(), counted, threads);
+    const TransferOutcome outcome = EndWith(host, failure, source.Input().Name(), counted.Name());
     if (written)
         *written = counted.count;
     return outcome;

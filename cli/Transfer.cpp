@@ -284,8 +284,10 @@ private:
         TransferOutcome outcome;
         if (testing_) {
             NullOutput output;
-            outcome = decode ? stream::DecodeStream(host_, request, source_.Kind(), source_.Input(), output, o_.threads)
-                             : stream::EncodeStream(host_, request, source_.Kind(), source_.Input(), output, o_.threads);
+            const Failure failure =
+                decode ? stream::DecodeStream(host_, request, source_.Kind(), source_.Input(), output, o_.threads)
+                       : stream::EncodeStream(host_, request, source_.Kind(), source_.Input(), output, o_.threads);
+            outcome = EndWith(host_, failure, source_.Input().Name(), output.Name());
             written_ = output.count;
         } else {
             outcome = StreamTransfer(host_, console_, source_, request, decode, toStdout_, o_.threads, &written_,

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "codec/BlockCodec.h"
-#include "transfer/CompressedStream.h"
+#include "transfer/CompressSteps.h"
 #include "transfer/CopyErase.h"
 #include "codec/Crc32.h"
 #include "codec/Records.h"
@@ -48,16 +48,16 @@ struct DecodeJob : JobBase {
 
 class Decoder {
 public:
-    Decoder(StepHost& host, const TransferRequest& request, const SourceKind& kind, Input& input, Output& output)
+    Decoder(StepHost& host, const TransferRequest& request, const SourceAnalysis& kind, Input& input, Output& output)
         : host_(host), request_(request), kind_(kind), input_(input), out_(output), source_(input, kind.uuencoded)
     {
     }
 
-    TransferOutcome Run(unsigned threads)
+    Failure Run(unsigned threads)
     {
         const ZarnHeader& header = kind_.header;
-        if (!CheckDecodable(host_, header))
-            return TransferOutcome::Failed;
+        if (const Failure undecodable = FirstUndecodable(header); undecodable != Failure::None)
+            return undecodable;
         // The stream names no temporary, but draws what the steps' names draw.
         DrawTemporaryNames(Temporaries::Decode);
         const Plan plan = DecodePlan(kind_);
@@ -69,35 +69,35 @@ public:
         host_.OpenProgress(plan.progressText);
         // Unknown (-1) for a pipe.
         host_.SetTotal(input_.Size());
-        Fault fault = Begin(scrambled, encrypted);
-        if (fault == Fault::None) {
+        Failure fault = Begin(scrambled, encrypted);
+        if (fault == Failure::None) {
             OrderedJobs<DecodeJob> jobs(Stages());
             if (jobs.Run(threads, [&] { host_.SetPosition(consumed_.load()); }) != OrderedJobs<DecodeJob>::None)
-                fault = faults_.First() == Fault::None ? Fault::Interrupted : faults_.First();
+                fault = faults_.First() == Failure::None ? Failure::Interrupted : faults_.First();
         }
         // The last position, whatever the pace of the updates.
-        if (fault == Fault::None)
+        if (fault == Failure::None)
             host_.SetPosition(consumed_.load());
         // The restored data must match the check the header stores.
-        if (fault == Fault::None && header.StoredCheck() && *header.StoredCheck() != crc_)
-            fault = Fault::Damaged;
+        if (fault == Failure::None && header.StoredCheck() && *header.StoredCheck() != crc_)
+            fault = Failure::Damaged;
         fault = source_.TextFirst(fault);
         host_.CloseProgress();
         if (descrambled_ && scrambled)
             descrambled_->End();
-        return EndWith(host_, fault, input_.Name(), out_.Name(), faults_.Reason());
+        return RunEnded(fault, faults_.Reason());
     }
 
 private:
     // Reads up to the data: the begin line, the header, the check bytes or
     // the prefix of encrypted data (deriving its key).
-    Fault Begin(bool scrambled, bool encrypted)
+    Failure Begin(bool scrambled, bool encrypted)
     {
-        if (Fault fault = source_.Start(); fault != Fault::None)
+        if (Failure fault = source_.Start(); fault != Failure::None)
             return fault;
         unsigned char header[HeaderSize];
         std::size_t got = 0;
-        if (Fault fault = source_.Fill(header, HeaderSize, got); fault != Fault::None)
+        if (Failure fault = source_.Fill(header, HeaderSize, got); fault != Failure::None)
             return fault;
         Scrambler scrambler;
         if (scrambled) {
@@ -105,23 +105,23 @@ private:
             request_.PassphraseTaken();
             scrambler.End();
             unsigned char check[ScrambleCheckSize];
-            if (Fault fault = source_.Fill(check, ScrambleCheckSize, got); fault != Fault::None)
+            if (Failure fault = source_.Fill(check, ScrambleCheckSize, got); fault != Failure::None)
                 return fault;
             if (got < ScrambleCheckSize)
-                return Fault::Read;
+                return Failure::Read;
             const bool matches = scrambler.CheckMatches(check);
             scrambler.End();
             if (!matches)
-                return Fault::WrongPassphrase;
+                return Failure::WrongPassphrase;
         }
         if (encrypted) {
             data_ = &decrypted_.emplace(source_);
-            const Fault started = decrypted_->Start(KeysOf(request_), kind_.header);
+            const Failure started = decrypted_->Start(KeysOf(request_), kind_.header);
             request_.PassphraseTaken();
             return started;
         }
         data_ = &descrambled_.emplace(source_, scrambled, scrambler);
-        return Fault::None;
+        return Failure::None;
     }
 
     std::vector<Stage<DecodeJob>> Stages()
@@ -144,13 +144,13 @@ private:
                               bool ok = out_.Append(bytes);
                               ok = ok && (!job.last || out_.Flush());
                               if (!ok)
-                                  faults_.Note(job.index, Fault::Write);
+                                  faults_.Note(job.index, Failure::Write);
                               return ok;
                           }});
         return stages;
     }
 
-    bool Fail(DecodeJob& job, Fault fault)
+    bool Fail(DecodeJob& job, Failure fault)
     {
         faults_.Note(job.index, fault);
         return false;
@@ -158,15 +158,15 @@ private:
 
     bool Read(DecodeJob& job)
     {
-        Fault fault = compressed_ ? ReadRecords(job) : ReadPlain(job);
+        Failure fault = compressed_ ? ReadRecords(job) : ReadPlain(job);
         consumed_.store(source_.Consumed());
-        return fault == Fault::None || Fail(job, fault);
+        return fault == Failure::None || Fail(job, fault);
     }
 
-    Fault ReadPlain(DecodeJob& job)
+    Failure ReadPlain(DecodeJob& job)
     {
         job.input.resize(JobBytes);
-        Fault fault = data_->Fill(job.input.data(), JobBytes, job.got);
+        Failure fault = data_->Fill(job.input.data(), JobBytes, job.got);
         job.last = job.got < JobBytes;
         return fault;
     }
@@ -174,23 +174,23 @@ private:
     // Whole records: the bytes after the last whole one (or after
     // JobRecords) open the next job's input. A record cut by the end is a
     // read error, one longer than any written is damage.
-    Fault ReadRecords(DecodeJob& job)
+    Failure ReadRecords(DecodeJob& job)
     {
         job.input.resize(JobBytes);
         const std::size_t kept = records_.TakeCarried(job.input);
         std::size_t got = 0;
         if (kept < JobBytes && !dataEnded_) {
-            if (Fault fault = data_->Fill(job.input.data() + kept, JobBytes - kept, got); fault != Fault::None)
+            if (Failure fault = data_->Fill(job.input.data() + kept, JobBytes - kept, got); fault != Failure::None)
                 return fault;
             dataEnded_ = got < JobBytes - kept;
         }
         if (records_.Update({job.input.data(), kept + got}, JobRecords, job.records, job.got) ==
             RecordSplitter::Result::TooLong)
-            return Fault::Damaged;
+            return Failure::Damaged;
         job.last = dataEnded_ && records_.End();
         if (dataEnded_ && !records_.End() && job.records.size() < JobRecords)
-            return Fault::Read;
-        return Fault::None;
+            return Failure::Read;
+        return Failure::None;
     }
 
     bool Restore(DecodeJob& job)
@@ -202,7 +202,7 @@ private:
             auto n = DecompressBlock({record + RecordHeadSize, RecordLength(record)},
                                      {job.output.data() + used, BufferSize});
             if (!n)
-                return Fail(job, Fault::Damaged);
+                return Fail(job, Failure::Damaged);
             used += *n;
         }
         job.output.resize(used);
@@ -212,7 +212,7 @@ private:
 
     StepHost& host_;
     const TransferRequest& request_;
-    const SourceKind& kind_;
+    const SourceAnalysis& kind_;
     Input& input_;
     OutputGather out_;
     SourceBytes source_;
@@ -230,8 +230,8 @@ private:
 
 } // namespace
 
-TransferOutcome DecodeStream(StepHost& host, const TransferRequest& request, const SourceKind& kind, Input& input,
-                             Output& output, unsigned threads)
+Failure DecodeStream(StepHost& host, const TransferRequest& request, const SourceAnalysis& kind, Input& input,
+                     Output& output, unsigned threads)
 {
     return Decoder(host, request, kind, input, output).Run(ThreadCount(threads));
 }

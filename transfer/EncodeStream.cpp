@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "codec/BlockCodec.h"
-#include "transfer/CompressedStream.h"
+#include "transfer/CompressSteps.h"
 #include "transfer/CopyErase.h"
 #include "codec/Crc32.h"
 #include "codec/EncryptionFramer.h"
@@ -51,13 +51,13 @@ struct EncodeJob : JobBase {
 
 class Encoder {
 public:
-    Encoder(StepHost& host, const TransferRequest& request, const SourceKind& kind, Input& input, Output& output)
+    Encoder(StepHost& host, const TransferRequest& request, const SourceAnalysis& kind, Input& input, Output& output)
         : host_(host), request_(request), plan_(EncodePlan(request, kind)), input_(input), out_(output),
           source_(input, kind.uuencoded), uuencodedSource_(kind.uuencoded)
     {
     }
 
-    TransferOutcome Run(unsigned threads, Output& output)
+    Failure Run(unsigned threads, Output& output)
     {
         // The stream names no temporary, but draws what the steps' names draw.
         DrawTemporaryNames(Temporaries::Encode);
@@ -87,7 +87,7 @@ public:
         // Unknown (-1) for a pipe.
         host_.SetTotal(input_.Size());
         // The key is derived once, while the progress box shows.
-        Fault fault = encrypt_ ? StartSealing() : Fault::None;
+        Failure fault = encrypt_ ? StartSealing() : Failure::None;
         if (withHeader) {
             const auto* bytes = reinterpret_cast<const unsigned char*>(&header_);
             preamble_.assign(bytes, bytes + HeaderSize);
@@ -97,22 +97,22 @@ public:
         if (encrypt_)
             preamble_.insert(preamble_.end(), sealedStart_.begin(), sealedStart_.end());
         lines_ = UuLineCarry(uuencode_ ? std::span<const unsigned char>(preamble_) : std::span<const unsigned char>());
-        if (fault == Fault::None)
+        if (fault == Failure::None)
             fault = source_.Start();
-        if (fault == Fault::None) {
+        if (fault == Failure::None) {
             OrderedJobs<EncodeJob> jobs(Stages());
             if (jobs.Run(threads, [&] { host_.SetPosition(consumed_.load()); }) != OrderedJobs<EncodeJob>::None)
-                fault = faults_.First() == Fault::None ? Fault::Interrupted : faults_.First();
+                fault = faults_.First() == Failure::None ? Failure::Interrupted : faults_.First();
         }
         // The last position, whatever the pace of the updates.
-        if (fault == Fault::None)
+        if (fault == Failure::None)
             host_.SetPosition(consumed_.load());
-        if (fault == Fault::None && withHeader && !encrypt_)
+        if (fault == Failure::None && withHeader && !encrypt_)
             StoreCheck(output);
         host_.CloseProgress();
         if (scramble_)
             RandomSeed = scrambler_.StateAt(static_cast<std::uint64_t>(dataOffset_));
-        return EndWith(host_, fault, input_.Name(), out_.Name(), faults_.Reason());
+        return RunEnded(fault, faults_.Reason());
     }
 
 private:
@@ -151,9 +151,9 @@ private:
     bool Read(EncodeJob& job)
     {
         job.input.resize(JobBytes);
-        Fault fault = source_.Fill(job.input.data(), JobBytes, job.got);
+        Failure fault = source_.Fill(job.input.data(), JobBytes, job.got);
         consumed_.store(source_.Consumed());
-        if (fault != Fault::None) {
+        if (fault != Failure::None) {
             faults_.Note(job.index, fault);
             return false;
         }
@@ -197,20 +197,20 @@ private:
     }
 
     // The file key, the prefix and the metadata chunk.
-    Fault StartSealing()
+    Failure StartSealing()
     {
         SecretBytes key;
         std::vector<std::uint8_t> keyPart;
-        const Fault made = MakeFileKey(KeysOf(request_), key, keyPart);
+        const Failure made = MakeFileKey(KeysOf(request_), key, keyPart);
         request_.PassphraseTaken();
-        if (made != Fault::None)
+        if (made != Failure::None)
             return made;
         const std::span<const std::uint8_t, HeaderSize> header(reinterpret_cast<const std::uint8_t*>(&header_),
                                                                HeaderSize);
         const SealedMetadata metadata =
             MetadataFor(request_.storesNoName ? std::string() : SealedName(request_.source), request_.message,
                         uuencodedSource_ ? -1 : input_.Size());
-        return framer_.Begin(key, keyPart, header, metadata, sealedStart_) ? Fault::None : Fault::NoMemory;
+        return framer_.Begin(key, keyPart, header, metadata, sealedStart_) ? Failure::None : Failure::NoMemory;
     }
 
     // Seals the job's data into chunks, in order; the framer keeps an
@@ -247,7 +247,7 @@ private:
             ok = ok && out_.Flush();
         }
         if (!ok)
-            faults_.Note(job.index, Fault::Write);
+            faults_.Note(job.index, Failure::Write);
         return ok;
     }
 
@@ -295,13 +295,11 @@ unsigned ThreadCount(unsigned requested)
     return std::clamp(requested, 1u, MaxThreads);
 }
 
-TransferOutcome EncodeStream(StepHost& host, const TransferRequest& request, const SourceKind& kind, Input& input,
-                             Output& output, unsigned threads)
+Failure EncodeStream(StepHost& host, const TransferRequest& request, const SourceAnalysis& kind, Input& input,
+                     Output& output, unsigned threads)
 {
-    if (kind.damaged) {
-        ShowFailure(host, Fault::DamagedUuencode, input.Name(), output.Name());
-        return TransferOutcome::Failed;
-    }
+    if (kind.damaged)
+        return Failure::DamagedUuencode;
     return Encoder(host, request, kind, input, output).Run(ThreadCount(threads), output);
 }
 

@@ -12,17 +12,12 @@
 namespace zarn {
 namespace {
 
-using Fault = Failure;
-
-// A failure the frame has shown already.
-constexpr Fault Reported = Fault::Interrupted;
-
 std::span<const std::uint8_t, HeaderSize> HeaderBytes(const ZarnHeader& header)
 {
     return std::span<const std::uint8_t, HeaderSize>(reinterpret_cast<const std::uint8_t*>(&header), HeaderSize);
 }
 
-bool Shown(StepFrame& frame, Fault fault)
+bool Shown(StepFrame& frame, Failure fault)
 {
     (void)EndWith(frame.Host(), fault, frame.SourceName(), frame.DestinationName());
     return false;
@@ -48,13 +43,13 @@ bool EncryptFile(StepHost& host, const std::string& source, const std::string& d
 
     SecretBytes key;
     std::vector<std::uint8_t> keyPart;
-    if (Fault fault = MakeFileKey(keys, key, keyPart); fault != Fault::None)
+    if (Failure fault = MakeFileKey(keys, key, keyPart); fault != Failure::None)
         return Shown(frame, fault);
     SecretBytes piece(PieceSize);
     EncryptFramer framer;
     std::vector<std::uint8_t> out;
     if (!piece.Valid() || !framer.Begin(key, keyPart, HeaderBytes(header), metadata, out))
-        return Shown(frame, Fault::NoMemory);
+        return Shown(frame, Failure::NoMemory);
     key = SecretBytes();
     if (!WriteAll(frame, out))
         return false;
@@ -87,19 +82,19 @@ bool DecryptFile(StepHost& host, const std::string& source, const std::string& d
     std::int64_t done = 0;
     const ReadExactly read = [&](std::uint8_t* into, std::size_t count) {
         if (total - done < static_cast<std::int64_t>(count))
-            return Fault::Damaged;
+            return Failure::Damaged;
         if (!frame.ReadExactly(into, count))
-            return Reported;
+            return Failure::Shown;
         done += static_cast<std::int64_t>(count);
-        return Fault::None;
+        return Failure::None;
     };
     OpenedKey opened;
-    if (Fault fault = OpenFileKey(header.ScramblingMethod, keys, read, opened); fault != Fault::None)
-        return fault == Reported ? false : Shown(frame, fault);
+    if (Failure fault = OpenFileKey(header.ScramblingMethod, keys, read, opened); fault != Failure::None)
+        return Shown(frame, fault);
     DecryptFramer framer;
-    if (Fault fault = FaultOf(framer.Begin(opened.key, opened.prefix, HeaderBytes(header), opened.layout,
+    if (Failure fault = FaultOf(framer.Begin(opened.key, opened.prefix, HeaderBytes(header), opened.layout,
                                            opened.wrongKeyFirst));
-        fault != Fault::None)
+        fault != Failure::None)
         return Shown(frame, fault);
     opened.key = SecretBytes();
     host.SetPosition(done);
@@ -113,7 +108,7 @@ bool DecryptFile(StepHost& host, const std::string& source, const std::string& d
         std::span<const std::uint8_t> rest(chunk.data(), n);
         while (!rest.empty()) {
             std::size_t used = 0;
-            if (Fault fault = FaultOf(framer.Update(rest, used, piece)); fault != Fault::None)
+            if (Failure fault = FaultOf(framer.Update(rest, used, piece)); fault != Failure::None)
                 return Shown(frame, fault);
             if (!piece.empty() && !frame.Write(piece.data(), piece.size()))
                 return false;
@@ -121,7 +116,7 @@ bool DecryptFile(StepHost& host, const std::string& source, const std::string& d
         }
         host.SetPosition(done);
     }
-    if (Fault fault = FaultOf(framer.End(piece)); fault != Fault::None)
+    if (Failure fault = FaultOf(framer.End(piece)); fault != Failure::None)
         return Shown(frame, fault);
     if (!piece.empty() && !frame.Write(piece.data(), piece.size()))
         return false;

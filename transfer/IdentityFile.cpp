@@ -17,30 +17,28 @@
 namespace zarn {
 namespace {
 
-using stream::Fault;
-
 // An identity is a few hundred bytes; anything far larger is not one.
 constexpr std::int64_t IdentityLimit = 64 * 1024;
 
-Fault ReadAll(const std::string& path, SecretVector& bytes)
+Failure ReadAll(const std::string& path, SecretVector& bytes)
 {
     platform::FileHandle file = platform::FileHandle::OpenRead(path);
     if (!file.IsOpen())
-        return Fault::Read;
+        return Failure::Read;
     bytes.assign(IdentityLimit + 1, 0);
     std::size_t got = 0;
     for (;;) {
         const std::int64_t n = file.Read(bytes.data() + got, bytes.size() - got);
         if (n < 0)
-            return Fault::Read;
+            return Failure::Read;
         if (n == 0)
             break;
         got += static_cast<std::size_t>(n);
         if (got == bytes.size())
-            return Fault::Damaged;
+            return Failure::Damaged;
     }
     bytes.resize(got);
-    return Fault::None;
+    return Failure::None;
 }
 
 bool HeaderOf(const SecretVector& bytes, ZarnHeader& header)
@@ -137,60 +135,60 @@ bool IdentityNeedsPassphrase(const std::string& path)
 {
     SecretVector bytes;
     ZarnHeader header;
-    return ReadAll(path, bytes) == Fault::None && HeaderOf(bytes, header) && header.ScramblingMethod == Encrypted;
+    return ReadAll(path, bytes) == Failure::None && HeaderOf(bytes, header) && header.ScramblingMethod == Encrypted;
 }
 
-Fault ReadIdentity(const std::string& path, std::string_view passphrase, KeyPair& pair)
+Failure ReadIdentity(const std::string& path, std::string_view passphrase, KeyPair& pair)
 {
     SecretVector bytes;
-    if (Fault fault = ReadAll(path, bytes); fault != Fault::None)
+    if (Failure fault = ReadAll(path, bytes); fault != Failure::None)
         return fault;
     ZarnHeader header;
     if (!HeaderOf(bytes, header))
-        return Fault::Damaged;
+        return Failure::Damaged;
     const std::span<const std::uint8_t> data(bytes.data() + HeaderSize, bytes.size() - HeaderSize);
     if (header.ScramblingMethod == NotScrambled) {
         const std::optional<std::uint32_t> check = header.StoredCheck();
         if (check && *check != UpdateCrc32(0, data))
-            return Fault::Damaged;
+            return Failure::Damaged;
         const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
-        return ParseIdentity(text, pair) ? Fault::None : Fault::Damaged;
+        return ParseIdentity(text, pair) ? Failure::None : Failure::Damaged;
     }
     if (header.ScramblingMethod != Encrypted)
-        return Fault::Damaged;
+        return Failure::Damaged;
     std::size_t at = 0;
     const ReadExactly read = [&](std::uint8_t* into, std::size_t count) {
         if (data.size() - at < count)
-            return Fault::Damaged;
+            return Failure::Damaged;
         std::memcpy(into, data.data() + at, count);
         at += count;
-        return Fault::None;
+        return Failure::None;
     };
     FileKeys keys;
     keys.passphrase = passphrase;
     OpenedKey opened;
-    if (Fault fault = OpenFileKey(Encrypted, keys, read, opened); fault != Fault::None)
+    if (Failure fault = OpenFileKey(Encrypted, keys, read, opened); fault != Failure::None)
         return fault;
     DecryptFramer framer;
-    if (Fault fault = FaultOf(framer.Begin(opened.key, opened.prefix,
+    if (Failure fault = FaultOf(framer.Begin(opened.key, opened.prefix,
                                            std::span<const std::uint8_t, HeaderSize>(bytes.data(), HeaderSize),
                                            opened.layout, opened.wrongKeyFirst));
-        fault != Fault::None)
+        fault != Failure::None)
         return fault;
     SecretString text;
     std::span<const std::uint8_t> rest = data.subspan(at);
     std::span<const std::uint8_t> piece;
     while (!rest.empty()) {
         std::size_t used = 0;
-        if (Fault fault = FaultOf(framer.Update(rest, used, piece)); fault != Fault::None)
+        if (Failure fault = FaultOf(framer.Update(rest, used, piece)); fault != Failure::None)
             return fault;
         text.append(reinterpret_cast<const char*>(piece.data()), piece.size());
         rest = rest.subspan(used);
     }
-    if (Fault fault = FaultOf(framer.End(piece)); fault != Fault::None)
+    if (Failure fault = FaultOf(framer.End(piece)); fault != Failure::None)
         return fault;
     text.append(reinterpret_cast<const char*>(piece.data()), piece.size());
-    return ParseIdentity(text, pair) ? Fault::None : Fault::Damaged;
+    return ParseIdentity(text, pair) ? Failure::None : Failure::Damaged;
 }
 
 IdentityWrite WriteIdentity(const std::string& path, const KeyPair& pair, std::string_view passphrase,
@@ -215,7 +213,7 @@ IdentityWrite WriteIdentity(const std::string& path, const KeyPair& pair, std::s
         std::vector<std::uint8_t> out;
         const auto* h = reinterpret_cast<const std::uint8_t*>(&header);
         EncryptFramer framer;
-        if (MakeFileKey(keys, key, keyPart) != Fault::None ||
+        if (MakeFileKey(keys, key, keyPart) != Failure::None ||
             !framer.Begin(key, keyPart, std::span<const std::uint8_t, HeaderSize>(h, HeaderSize), SealedMetadata {},
                           out)) {
             error = "the identity cannot be encrypted";

@@ -39,7 +39,7 @@ bool IdentityNeedsPassphrase(const std::string& path);
 
 // Read when the file cannot be read, Damaged when it is no identity,
 // WrongPassphrase, NoMemory.
-[[nodiscard]] stream::Fault ReadIdentity(const std::string& path, std::string_view passphrase, KeyPair& pair);
+[[nodiscard]] Failure ReadIdentity(const std::string& path, std::string_view passphrase, KeyPair& pair);
 
 enum class IdentityWrite { Written, Exists, Failed };
 

@@ -105,11 +105,11 @@ public:
     int Run(const std::string& source, const std::string& destination, std::string& nameOut)
     {
         if (!frame_.Open(source, destination))
-            return Reported;
+            return Shown;
         // Only the progress needs the length; a probe reads just the start.
         std::int64_t size = fullMode_ ? frame_.SourceSize() : 0;
         if (size < 0)
-            return Reported;
+            return Shown;
         TextLineReader reader(frame_.Source());
         TextLine line;
         const UuBeginSearch search;
@@ -141,7 +141,7 @@ public:
             }
             unsigned char* bytes = out_.Reserve(UuDecodeReach);
             if (!bytes)
-                return Reported;
+                return Shown;
             body.Decode(line, bytes);
             out_.Commit(body.Count());
             written += static_cast<std::int64_t>(body.Count());
@@ -153,16 +153,16 @@ public:
     }
 
 private:
-    static constexpr int Reported = -3;
+    static constexpr int Shown = -3;
 
     // What was decoded before the failed read still reaches the destination.
     int ReadFailed()
     {
         if (out_.Flush())
             host_.ReportReadError(frame_.SourceName());
-        return Reported;
+        return Shown;
     }
-    int Finish(int result) { return out_.Flush() && frame_.Finish() ? result : Reported; }
+    int Finish(int result) { return out_.Flush() && frame_.Finish() ? result : Shown; }
 
     StepHost& host_;
     bool fullMode_;

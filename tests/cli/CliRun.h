@@ -12,6 +12,7 @@
 
 #include "cli/Cli.h"
 #include "cli/Console.h"
+#include "cli/Signals.h"
 #include "support/TestFiles.h"
 
 namespace zarn::test {
@@ -55,6 +56,8 @@ public:
         r.status = cli::RunCli(args, *this);
         r.out = outStream.str();
         r.err = errStream.str();
+        // The next run in this process starts with nothing noted.
+        cli::ResetSignals();
         return r;
     }
 };

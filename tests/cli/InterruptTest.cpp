@@ -39,9 +39,10 @@ TEST_P(CliInterrupt, StopsCleanlyWithTheSignalsStatus)
         ::dup2(input[0], 0);
         ::close(input[1]);
         int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
         ::dup2(null, 2);
         ::setenv("TMPDIR", temporaries.Root().c_str(), 1);
-        ::execl(cli.c_str(), "zarn-cli", c.command, "-f", "-q", "-", old.c_str(), static_cast<char*>(nullptr));
+        ::execl(cli.c_str(), "zarn-cli", c.command, "-f", "-q", "-o", old.c_str(), "-", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(input[0]);

@@ -1,4 +1,4 @@
-#include "transfer/StreamProbe.h"
+#include "transfer/SourceAnalysis.h"
 
 #include <cstring>
 
@@ -37,7 +37,7 @@ bool TakeHeader(const unsigned char* bytes, std::int64_t count, ZarnHeader& head
 
 } // namespace
 
-bool ProbeStream(ReplayInput& input, SourceKind& kind)
+bool ProbeStream(ReplayInput& input, SourceAnalysis& kind)
 {
     kind = {};
     unsigned char first[HeaderSize];
