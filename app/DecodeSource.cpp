@@ -82,33 +82,44 @@ TransferOutcome ZarnOperations::Decode(const TransferRequest& request, const Sou
                 EraseRead(current);
             current = next;
         };
+        // The steps look at the source again: a text the analysis missed is uudecoded too.
         if (!UuDecodeFirst(source, temps[Uud], current))
             return false;
-        if (!StripHeader(current, temps[Hea]))
-            return false;
-        moveTo(temps[Hea]);
-        if (plan.scramble) {
-            if (!DescrambleFile(current, temps[Enc], passphrase, header.GetSalt()))
-                return false;
-            moveTo(temps[Enc]);
-        }
-        if (plan.encrypt) {
-            std::vector<KeyPair> identity;
-            if (header.ScramblingMethod == ToRecipients && !request.identities && !OpenIdentity(passphrase, identity))
-                return false;
-            runKeys_ = KeysOf(request);
-            if (!identity.empty())
-                runKeys_.identities = identity;
-            const bool opened = DecryptFile(current, temps[Enc], passphrase, StoredForm(header));
-            runKeys_ = {};
-            if (!opened)
-                return false;
-            moveTo(temps[Enc]);
-        }
-        if (plan.compress) {
-            if (!DecompressFile(current, temps[Cmp]))
-                return false;
-            moveTo(temps[Cmp]);
+        for (const Stage stage : plan.stages) {
+            switch (stage) {
+            case Stage::StripHeader:
+                if (!StripHeader(current, temps[Hea]))
+                    return false;
+                moveTo(temps[Hea]);
+                break;
+            case Stage::Descramble:
+                if (!DescrambleFile(current, temps[Enc], passphrase, header.GetSalt()))
+                    return false;
+                moveTo(temps[Enc]);
+                break;
+            case Stage::Decrypt: {
+                std::vector<KeyPair> identity;
+                if (header.ScramblingMethod == ToRecipients && !request.identities &&
+                    !OpenIdentity(passphrase, identity))
+                    return false;
+                runKeys_ = KeysOf(request);
+                if (!identity.empty())
+                    runKeys_.identities = identity;
+                const bool opened = DecryptFile(current, temps[Enc], passphrase, StoredForm(header));
+                runKeys_ = {};
+                if (!opened)
+                    return false;
+                moveTo(temps[Enc]);
+                break;
+            }
+            case Stage::Decompress:
+                if (!DecompressFile(current, temps[Cmp]))
+                    return false;
+                moveTo(temps[Cmp]);
+                break;
+            default:  // UuDecode: done first
+                break;
+            }
         }
         if (!MatchesStoredCheck(current, header))
             return false;
