@@ -1,0 +1,128 @@
+#include "transfer/EncodeCoders.h"
+
+#include <algorithm>
+
+#include "codec/BlockCodec.h"
+#include "codec/Crc32.h"
+#include "codec/Records.h"
+#include "transfer/FileKeys.h"
+
+namespace zarn::stream {
+
+std::vector<CoderStage> CheckCoder::Stages()
+{
+    return {{false,
+             [](Piece& piece) {
+                 piece.crc = UpdateCrc32(0, piece.Data());
+                 return Failure::None;
+             }},
+            {true, [this](Piece& piece) {
+                 crc_ = CombineCrc32(crc_, piece.crc, static_cast<std::int64_t>(piece.Data().size()));
+                 return Failure::None;
+             }}};
+}
+
+std::vector<CoderStage> CompressCoder::Stages()
+{
+    return {{false, [](Piece& piece) {
+                 const std::span<const unsigned char> data = piece.Data();
+                 const std::size_t chunks = (data.size() + ChunkSize - 1) / ChunkSize;
+                 piece.spare.resize(chunks * (RecordHeadSize + ChunkSize + CompressSlack));
+                 std::size_t used = 0;
+                 for (std::size_t at = 0; at < data.size(); at += ChunkSize) {
+                     const std::size_t n = std::min(ChunkSize, data.size() - at);
+                     used += WriteRecord(data.subspan(at, n),
+                                         {piece.spare.data() + used, RecordHeadSize + n + CompressSlack});
+                 }
+                 piece.spare.resize(used);
+                 piece.bytes.swap(piece.spare);
+                 piece.inText = false;
+                 return Failure::None;
+             }}};
+}
+
+Failure ScrambleCoder::Begin(std::vector<unsigned char>& front)
+{
+    front.insert(front.end(), scrambler_.Check().begin(), scrambler_.Check().end());
+    return Failure::None;
+}
+
+std::vector<CoderStage> ScrambleCoder::Stages()
+{
+    return {{true,
+             [this](Piece& piece) {
+                 piece.offset = done_;
+                 done_ += static_cast<std::int64_t>(piece.bytes.size());
+                 return Failure::None;
+             }},
+            {false, [this](Piece& piece) {
+                 scrambler_.UpdateAt(static_cast<std::uint64_t>(piece.offset), piece.bytes);
+                 return Failure::None;
+             }}};
+}
+
+Failure EncryptCoder::Begin(std::vector<unsigned char>& front)
+{
+    SecretBytes key;
+    std::vector<std::uint8_t> keyPart;
+    const Failure made = MakeFileKey(KeysOf(request_), key, keyPart);
+    request_.PassphraseTaken();
+    if (made != Failure::None)
+        return made;
+    std::vector<std::uint8_t> start;
+    if (!framer_.Begin(key, keyPart, header_, metadata_, start))
+        return Failure::NoMemory;
+    front.insert(front.end(), start.begin(), start.end());
+    return Failure::None;
+}
+
+// The framer keeps an unfinished piece for the next piece of data.
+std::vector<CoderStage> EncryptCoder::Stages()
+{
+    return {{true, [this](Piece& piece) {
+                 piece.spareText.clear();
+                 framer_.Update(piece.Data(), piece.spareText);
+                 if (piece.last)
+                     framer_.End(piece.spareText);
+                 piece.text.swap(piece.spareText);
+                 piece.inText = true;
+                 return Failure::None;
+             }}};
+}
+
+Failure HeaderCoder::Begin(std::vector<unsigned char>& front)
+{
+    front.insert(front.begin(), header_.begin(), header_.end());
+    return Failure::None;
+}
+
+Failure UuEncodeCoder::Begin(std::vector<unsigned char>& front)
+{
+    lines_ = UuLineCarry(front);
+    front.assign(beginLine_.begin(), beginLine_.end());
+    return Failure::None;
+}
+
+// The bytes of an unfinished line pass from piece to piece, in order; the
+// lines of each piece are then made alongside the others'.
+std::vector<CoderStage> UuEncodeCoder::Stages()
+{
+    return {{true,
+             [this](Piece& piece) {
+                 lines_.HandOn(piece.Data(), piece.last, piece.head);
+                 return Failure::None;
+             }},
+            {false, [this](Piece& piece) {
+                 const std::span<const unsigned char> data = piece.Data();
+                 piece.spareText.clear();
+                 const std::size_t count = UuLineCarry::LineBytes(piece.head.size() + data.size(), piece.last);
+                 AppendUuLines(piece.head, data, count, piece.spareText);
+                 if (piece.last)
+                     piece.spareText.insert(piece.spareText.end(), endLines_.begin(), endLines_.end());
+                 piece.text.swap(piece.spareText);
+                 piece.inText = true;
+                 return Failure::None;
+             }}};
+}
+
+} // namespace zarn::stream

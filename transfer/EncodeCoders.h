@@ -1,0 +1,101 @@
+#pragma once
+// The coders of the encoding stages (transfer/Engine.h), each over its codec
+// framer: the check of the data, records, the scrambler, sealed chunks, the
+// header, uuencoded lines.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "codec/EncryptionFramer.h"
+#include "codec/Scrambling.h"
+#include "codec/SealedMetadata.h"
+#include "codec/UuText.h"
+#include "codec/ZarnHeader.h"
+#include "transfer/Engine.h"
+#include "transfer/TransferRequest.h"
+
+namespace zarn::stream {
+
+// The CRC-32 of the data as it reaches the coder; the data passes unchanged.
+class CheckCoder final : public Coder {
+public:
+    std::vector<CoderStage> Stages() override;
+    std::uint32_t Crc() const { return crc_; }
+
+private:
+    std::uint32_t crc_ = 0;
+};
+
+// The records of codec/Records.h, one for each ChunkSize bytes; a piece holds whole chunks but the last.
+class CompressCoder final : public Coder {
+public:
+    std::vector<CoderStage> Stages() override;
+};
+
+// Check bytes in front, then the data XORed with the keystream of `scrambler`.
+class ScrambleCoder final : public Coder {
+public:
+    explicit ScrambleCoder(const Scrambler& scrambler) : scrambler_(scrambler) {}
+    Failure Begin(std::vector<unsigned char>& front) override;
+    std::vector<CoderStage> Stages() override;
+    // The data bytes XORed so far.
+    std::uint64_t Done() const { return static_cast<std::uint64_t>(done_); }
+
+private:
+    const Scrambler& scrambler_;
+    std::int64_t done_ = 0;
+};
+
+// The prefix of the file key and the sealed metadata in front, then the
+// chunks of the data (methods 3 and 4). Begin derives the key from the
+// request's passphrase (or seals it to its recipients) and tells the request
+// its passphrase is taken.
+class EncryptCoder final : public Coder {
+public:
+    // `header` is the header as stored in front of the result.
+    EncryptCoder(const TransferRequest& request, std::span<const std::uint8_t, HeaderSize> header,
+                 const SealedMetadata& metadata)
+        : request_(request), header_(header), metadata_(metadata)
+    {
+    }
+    Failure Begin(std::vector<unsigned char>& front) override;
+    std::vector<CoderStage> Stages() override;
+
+private:
+    const TransferRequest& request_;
+    std::span<const std::uint8_t, HeaderSize> header_;
+    SealedMetadata metadata_;
+    EncryptFramer framer_;
+};
+
+// The header in front of everything; the data passes unchanged.
+class HeaderCoder final : public Coder {
+public:
+    explicit HeaderCoder(std::span<const std::uint8_t, HeaderSize> header) : header_(header) {}
+    Failure Begin(std::vector<unsigned char>& front) override;
+    std::vector<CoderStage> Stages() override { return {}; }
+
+private:
+    std::span<const std::uint8_t, HeaderSize> header_;
+};
+
+// The begin line in front; the bytes in front of it and the data become
+// data lines; the end lines follow the last.
+class UuEncodeCoder final : public Coder {
+public:
+    UuEncodeCoder(std::string beginLine, std::string endLines)
+        : beginLine_(std::move(beginLine)), endLines_(std::move(endLines))
+    {
+    }
+    Failure Begin(std::vector<unsigned char>& front) override;
+    std::vector<CoderStage> Stages() override;
+
+private:
+    std::string beginLine_;
+    std::string endLines_;
+    UuLineCarry lines_;
+};
+
+} // namespace zarn::stream
