@@ -12,7 +12,7 @@
 #include "codec/UuLineCodec.h"
 #include "codec/UuText.h"
 #include "codec/ZarnHeader.h"
-#include "transfer/EncodeCoders.h"
+#include "transfer/Coders.h"
 #include "transfer/EncryptionSteps.h"
 #include "transfer/Engine.h"
 #include "transfer/FileKeys.h"
@@ -47,19 +47,6 @@ public:
 private:
     SourceBytes& source_;
     std::atomic<std::int64_t> consumed_ {0};
-};
-
-// The output, gathered into large writes.
-class GatheredSink final : public PieceSink {
-public:
-    explicit GatheredSink(Output& output) : out_(output) {}
-    bool Write(std::span<const unsigned char> bytes, bool last) override
-    {
-        return out_.Append(bytes) && (!last || out_.Flush());
-    }
-
-private:
-    OutputGather out_;
 };
 
 std::span<const std::uint8_t, HeaderSize> BytesOf(const ZarnHeader& header)
@@ -105,7 +92,7 @@ public:
         // Unknown (-1) for a pipe.
         host_.SetTotal(input_.Size());
         SourcePieces pieces(source_);
-        GatheredSink sink(output);
+        OutputSink sink(output);
         // The key is derived as the coders begin, while the progress box shows.
         const Failure failure =
             RunCoders(pieces, list, sink, threads, [&] { host_.SetPosition(pieces.Consumed()); });

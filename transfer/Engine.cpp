@@ -5,6 +5,11 @@
 
 namespace zarn::stream {
 
+bool OutputSink::Write(std::span<const unsigned char> bytes, bool last)
+{
+    return out_.Append(bytes) && (!last || out_.Flush());
+}
+
 Failure RunCoders(PieceSource& source, std::span<Coder* const> coders, PieceSink& sink, unsigned threads,
                   const std::function<void()>& progress)
 {

@@ -20,6 +20,7 @@
 #include "codec/Encryption.h"
 #include "transfer/Failure.h"
 #include "transfer/OrderedJobs.h"
+#include "transfer/StreamIo.h"
 
 namespace zarn::stream {
 
@@ -36,6 +37,7 @@ struct Piece : JobBase {
     std::vector<unsigned char> head;       // bytes carried in front of the data
     std::int64_t offset = 0;               // where the data starts in the coder's whole input
     std::uint32_t crc = 0;
+    std::vector<std::size_t> records;      // where each record starts in `bytes`, when the source splits them
 
     std::span<const unsigned char> Data() const
     {
@@ -80,6 +82,16 @@ public:
     // Takes the bytes in front of the data, then the data of each piece in
     // order, `last` with the last; false when a write failed.
     [[nodiscard]] virtual bool Write(std::span<const unsigned char> bytes, bool last) = 0;
+};
+
+// A stream's Output, written in large pieces (OutputGather).
+class OutputSink final : public PieceSink {
+public:
+    explicit OutputSink(Output& output) : out_(output) {}
+    bool Write(std::span<const unsigned char> bytes, bool last) override;
+
+private:
+    OutputGather out_;
 };
 
 // Runs `coders` over the pieces of `source` into `sink` on `threads` threads,

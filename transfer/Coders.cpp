@@ -1,4 +1,4 @@
-#include "transfer/EncodeCoders.h"
+#include "transfer/Coders.h"
 
 #include <algorithm>
 
@@ -33,6 +33,26 @@ std::vector<CoderStage> CompressCoder::Stages()
                      const std::size_t n = std::min(ChunkSize, data.size() - at);
                      used += WriteRecord(data.subspan(at, n),
                                          {piece.spare.data() + used, RecordHeadSize + n + CompressSlack});
+                 }
+                 piece.spare.resize(used);
+                 piece.bytes.swap(piece.spare);
+                 piece.inText = false;
+                 return Failure::None;
+             }}};
+}
+
+std::vector<CoderStage> RestoreCoder::Stages()
+{
+    return {{false, [](Piece& piece) {
+                 piece.spare.resize(piece.records.size() * BufferSize);
+                 std::size_t used = 0;
+                 for (std::size_t at : piece.records) {
+                     const unsigned char* record = piece.bytes.data() + at;
+                     const auto n = DecompressBlock({record + RecordHeadSize, RecordLength(record)},
+                                                    {piece.spare.data() + used, BufferSize});
+                     if (!n)
+                         return Failure::Damaged;
+                     used += *n;
                  }
                  piece.spare.resize(used);
                  piece.bytes.swap(piece.spare);

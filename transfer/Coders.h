@@ -1,7 +1,7 @@
 #pragma once
-// The coders of the encoding stages (transfer/Engine.h), each over its codec
-// framer: the check of the data, records, the scrambler, sealed chunks, the
-// header, uuencoded lines.
+// The coders of the stages (transfer/Engine.h), each over its codec framer:
+// the check of the data, records made and restored, the scrambler, sealed
+// chunks, the header, uuencoded lines.
 
 #include <cstdint>
 #include <span>
@@ -30,6 +30,12 @@ private:
 
 // The records of codec/Records.h, one for each ChunkSize bytes; a piece holds whole chunks but the last.
 class CompressCoder final : public Coder {
+public:
+    std::vector<CoderStage> Stages() override;
+};
+
+// Restores the records whose starts in `bytes` the source gave in `records`.
+class RestoreCoder final : public Coder {
 public:
     std::vector<CoderStage> Stages() override;
 };
