@@ -29,10 +29,15 @@ std::vector<CoderStage> CompressCoder::Stages()
                  const std::size_t chunks = (data.size() + ChunkSize - 1) / ChunkSize;
                  piece.spare.resize(chunks * (RecordHeadSize + ChunkSize + CompressSlack));
                  std::size_t used = 0;
+                 piece.parts.clear();
                  for (std::size_t at = 0; at < data.size(); at += ChunkSize) {
                      const std::size_t n = std::min(ChunkSize, data.size() - at);
-                     used += WriteRecord(data.subspan(at, n),
-                                         {piece.spare.data() + used, RecordHeadSize + n + CompressSlack});
+                     const std::size_t record = WriteRecord(
+                         data.subspan(at, n), {piece.spare.data() + used, RecordHeadSize + n + CompressSlack});
+                     // A file step writes the length and the block apart.
+                     piece.parts.push_back({RecordHeadSize, 0});
+                     piece.parts.push_back({record - RecordHeadSize, static_cast<std::int64_t>(n)});
+                     used += record;
                  }
                  piece.spare.resize(used);
                  piece.bytes.swap(piece.spare);
@@ -43,15 +48,22 @@ std::vector<CoderStage> CompressCoder::Stages()
 
 std::vector<CoderStage> RestoreCoder::Stages()
 {
-    return {{false, [](Piece& piece) {
+    return {{false, [this](Piece& piece) {
                  piece.spare.resize(piece.records.size() * BufferSize);
+                 piece.parts.clear();
                  std::size_t used = 0;
                  for (std::size_t at : piece.records) {
                      const unsigned char* record = piece.bytes.data() + at;
-                     const auto n = DecompressBlock({record + RecordHeadSize, RecordLength(record)},
-                                                    {piece.spare.data() + used, BufferSize});
-                     if (!n)
+                     const std::size_t length = RecordLength(record);
+                     const auto n =
+                         DecompressBlock({record + RecordHeadSize, length}, {piece.spare.data() + used, BufferSize});
+                     if (!n && !keepBefore_)
                          return Failure::Damaged;
+                     if (!n) {
+                         piece.ending = Failure::Damaged;
+                         break;
+                     }
+                     piece.parts.push_back({*n, static_cast<std::int64_t>(RecordHeadSize + length)});
                      used += *n;
                  }
                  piece.spare.resize(used);

@@ -35,9 +35,16 @@ public:
 };
 
 // Restores the records whose starts in `bytes` the source gave in `records`.
+// A record that cannot be restored is damage: it fails its piece, or, with
+// KeepBeforeDamage (a file step), ends the data after the records before it.
 class RestoreCoder final : public Coder {
 public:
+    enum OnDamage { FailThePiece, KeepBeforeDamage };
+    explicit RestoreCoder(OnDamage onDamage = FailThePiece) : keepBefore_(onDamage == KeepBeforeDamage) {}
     std::vector<CoderStage> Stages() override;
+
+private:
+    bool keepBefore_;
 };
 
 // Check bytes in front, then the data XORed with the keystream of `scrambler`.

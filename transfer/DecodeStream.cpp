@@ -176,7 +176,7 @@ Failure DecodeStream(StepHost& host, const TransferRequest& request, const Sourc
     SourceBytes source(input, analysis.uuencoded);
     DataPieces pieces(request, analysis, plan, source);
     OutputSink sink(output);
-    Failure failure = RunCoders(pieces, coders, sink, ThreadCount(threads),
+    Failure failure = RunCoders(pieces, coders, {}, sink, ThreadCount(threads),
                                 [&] { host.SetPosition(pieces.Consumed()); });
     // The last position, whatever the pace of the updates.
     if (failure == Failure::None)

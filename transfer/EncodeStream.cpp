@@ -94,8 +94,10 @@ public:
         SourcePieces pieces(source_);
         OutputSink sink(output);
         // The key is derived as the coders begin, while the progress box shows.
-        const Failure failure =
-            RunCoders(pieces, list, sink, threads, [&] { host_.SetPosition(pieces.Consumed()); });
+        std::vector<unsigned char> front;
+        Failure failure = BeginCoders(list, front);
+        if (failure == Failure::None)
+            failure = RunCoders(pieces, list, front, sink, threads, [&] { host_.SetPosition(pieces.Consumed()); });
         if (failure == Failure::None) {
             // The last position, whatever the pace of the updates.
             host_.SetPosition(pieces.Consumed());

@@ -5,18 +5,27 @@
 
 namespace zarn::stream {
 
-bool OutputSink::Write(std::span<const unsigned char> bytes, bool last)
+Failure OutputSink::WriteFront(std::span<const unsigned char> bytes)
 {
-    return out_.Append(bytes) && (!last || out_.Flush());
+    return out_.Append(bytes) ? Failure::None : Failure::Write;
 }
 
-Failure RunCoders(PieceSource& source, std::span<Coder* const> coders, PieceSink& sink, unsigned threads,
-                  const std::function<void()>& progress)
+Failure OutputSink::Write(Piece& piece)
 {
-    std::vector<unsigned char> front;
+    return out_.Append(piece.Data()) && (!piece.last || out_.Flush()) ? Failure::None : Failure::Write;
+}
+
+Failure BeginCoders(std::span<Coder* const> coders, std::vector<unsigned char>& front)
+{
     for (Coder* coder : coders)
         if (Failure failure = coder->Begin(front); failure != Failure::None)
             return failure;
+    return Failure::None;
+}
+
+Failure RunCoders(PieceSource& source, std::span<Coder* const> coders, std::span<const unsigned char> front,
+                  PieceSink& sink, unsigned threads, const std::function<void()>& progress)
+{
     if (Failure failure = source.Start(); failure != Failure::None)
         return failure;
 
@@ -34,15 +43,18 @@ Failure RunCoders(PieceSource& source, std::span<Coder* const> coders, PieceSink
     stages.push_back({true, noted([&source](Piece& piece) {
                           piece.inText = false;
                           piece.head.clear();
+                          piece.parts.clear();
+                          piece.ending = Failure::None;
                           return source.Fill(piece);
                       })});
     for (Coder* coder : coders)
         for (CoderStage& stage : coder->Stages())
             stages.push_back({stage.inOrder, noted(std::move(stage.run))});
-    stages.push_back({true, noted([&sink, &front](Piece& piece) {
-                          bool ok = piece.index != 0 || sink.Write(front, false);
-                          ok = ok && sink.Write(piece.Data(), piece.last);
-                          return ok ? Failure::None : Failure::Write;
+    stages.push_back({true, noted([&sink, front](Piece& piece) {
+                          if (piece.index == 0 && !front.empty())
+                              if (Failure failure = sink.WriteFront(front); failure != Failure::None)
+                                  return failure;
+                          return sink.Write(piece);
                       })});
     OrderedJobs<Piece> jobs(std::move(stages));
     if (jobs.Run(threads, progress) == OrderedJobs<Piece>::None)

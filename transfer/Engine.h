@@ -10,7 +10,10 @@
 //     CompressCoder compress;
 //     UuEncodeCoder uuencode(beginLine, endLines);
 //     Coder* coders[] = {&compress, &uuencode};
-//     const Failure failure = RunCoders(source, coders, sink, threads, [] { ... progress ... });
+//     std::vector<unsigned char> front;
+//     Failure failure = BeginCoders(coders, front);
+//     if (failure == Failure::None)
+//         failure = RunCoders(source, coders, front, sink, threads, [] { ... progress ... });
 
 #include <cstdint>
 #include <functional>
@@ -38,6 +41,16 @@ struct Piece : JobBase {
     std::int64_t offset = 0;               // where the data starts in the coder's whole input
     std::uint32_t crc = 0;
     std::vector<std::size_t> records;      // where each record starts in `bytes`, when the source splits them
+    // How a file step writes the data: one write for each part, in order.
+    // Set by the source and by the coders that change the data's size.
+    struct Part {
+        std::size_t size = 0;
+        std::int64_t advance = 0;  // the source bytes the part stands for; 0 moves no position
+    };
+    std::vector<Part> parts;
+    // How reading ended after the piece's data (a file step): the sink
+    // reports it once the data is written.
+    Failure ending = Failure::None;
 
     std::span<const unsigned char> Data() const
     {
@@ -79,26 +92,34 @@ public:
 class PieceSink {
 public:
     virtual ~PieceSink() = default;
-    // Takes the bytes in front of the data, then the data of each piece in
-    // order, `last` with the last; false when a write failed.
-    [[nodiscard]] virtual bool Write(std::span<const unsigned char> bytes, bool last) = 0;
+    // Takes the bytes in front of the data, before the first piece.
+    [[nodiscard]] virtual Failure WriteFront(std::span<const unsigned char> bytes) = 0;
+    // Takes the data of each piece, in order.
+    [[nodiscard]] virtual Failure Write(Piece& piece) = 0;
 };
 
 // A stream's Output, written in large pieces (OutputGather).
 class OutputSink final : public PieceSink {
 public:
     explicit OutputSink(Output& output) : out_(output) {}
-    bool Write(std::span<const unsigned char> bytes, bool last) override;
+    Failure WriteFront(std::span<const unsigned char> bytes) override;
+    Failure Write(Piece& piece) override;
 
 private:
     OutputGather out_;
 };
 
-// Runs `coders` over the pieces of `source` into `sink` on `threads` threads,
-// calling `progress` on the calling thread now and then. Returns the first
-// failure by piece order (Interrupted for a stop); the system's reason for a
-// failed read or write becomes the calling thread's failure reason.
-[[nodiscard]] Failure RunCoders(PieceSource& source, std::span<Coder* const> coders, PieceSink& sink,
-                                unsigned threads, const std::function<void()>& progress);
+// Begins `coders` in order, gathering in `front` the bytes in front of the
+// data; the first failure.
+[[nodiscard]] Failure BeginCoders(std::span<Coder* const> coders, std::vector<unsigned char>& front);
+
+// Starts `source`, then runs `coders` over its pieces into `sink` on
+// `threads` threads, `front` written before the first piece, calling
+// `progress` on the calling thread now and then. Returns the first failure by
+// piece order (Interrupted for a stop); the system's reason for a failed read
+// or write becomes the calling thread's failure reason.
+[[nodiscard]] Failure RunCoders(PieceSource& source, std::span<Coder* const> coders,
+                                std::span<const unsigned char> front, PieceSink& sink, unsigned threads,
+                                const std::function<void()>& progress);
 
 } // namespace zarn::stream
