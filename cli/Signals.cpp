@@ -13,6 +13,7 @@ namespace {
 bool pipeBroken = false;
 bool errIsTerminal = false;
 bool completed = false;
+bool stoppedWithOutputInPlace = false;
 
 extern "C" void Note(int signal)
 {
@@ -46,6 +47,7 @@ void DeferInterrupts()
 
 bool Interrupted() { return platform::StopRequested(); }
 void NoteCompleted() { completed = true; }
+void NoteStoppedWithOutputInPlace() { stoppedWithOutputInPlace = true; }
 
 void NoteBrokenPipe() { pipeBroken = true; }
 bool PipeBroken() { return pipeBroken; }
@@ -55,12 +57,14 @@ void ResetSignals()
     platform::ClearStop();
     pipeBroken = false;
     completed = false;
+    stoppedWithOutputInPlace = false;
 }
 
 int FinishInterrupts(int status)
 {
     // A command that did all its work succeeded, whatever signal came after its last result.
-    const bool stopped = platform::StopRequested() && !(completed && status == 0);
+    const bool stopped =
+        platform::StopRequested() && !stoppedWithOutputInPlace && !(completed && status == 0);
     const int signal = stopped ? platform::StopSignal() : pipeBroken ? SIGPIPE : 0;
     if (signal != 0)
         platform::EndBySignal(signal);

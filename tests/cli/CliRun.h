@@ -17,6 +17,16 @@
 
 namespace zarn::test {
 
+// Each test of the binary starts with no signal, broken pipe or completed
+// result noted by the runs of an earlier one.
+class SignalsReset final : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { cli::ResetSignals(); }
+};
+inline const bool signalsResetBeforeEachTest = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new SignalsReset);
+    return true;
+}();
+
 struct CliResult {
     int status = -1;
     std::string out;
@@ -56,8 +66,6 @@ public:
         r.status = cli::RunCli(args, *this);
         r.out = outStream.str();
         r.err = errStream.str();
-        // The next run in this process starts with nothing noted.
-        cli::ResetSignals();
         return r;
     }
 };
