@@ -97,8 +97,9 @@ Failure EncryptCoder::Begin(std::vector<unsigned char>& front)
 {
     SecretBytes key;
     std::vector<std::uint8_t> keyPart;
-    const Failure made = MakeFileKey(KeysOf(request_), key, keyPart);
-    request_.PassphraseTaken();
+    const Failure made = MakeFileKey(keys_, key, keyPart);
+    if (keyMade_)
+        keyMade_();
     if (made != Failure::None)
         return made;
     std::vector<std::uint8_t> start;
@@ -112,10 +113,24 @@ Failure EncryptCoder::Begin(std::vector<unsigned char>& front)
 std::vector<CoderStage> EncryptCoder::Stages()
 {
     return {{true, [this](Piece& piece) {
+                 const std::span<const unsigned char> data = piece.Data();
                  piece.spareText.clear();
-                 framer_.Update(piece.Data(), piece.spareText);
-                 if (piece.last)
+                 std::vector<Piece::Part> parts;
+                 std::size_t at = 0;
+                 for (const Piece::Part& part : piece.parts) {
+                     const std::size_t before = piece.spareText.size();
+                     framer_.Update(data.subspan(at, part.size), piece.spareText);
+                     parts.push_back({piece.spareText.size() - before, part.advance});
+                     at += part.size;
+                 }
+                 framer_.Update(data.subspan(at), piece.spareText);
+                 // Data that a failed read ended gets no last chunk.
+                 if (piece.last && piece.ending == Failure::None) {
+                     const std::size_t before = piece.spareText.size();
                      framer_.End(piece.spareText);
+                     parts.push_back({piece.spareText.size() - before, 0});
+                 }
+                 piece.parts = std::move(parts);
                  piece.text.swap(piece.spareText);
                  piece.inText = true;
                  return Failure::None;

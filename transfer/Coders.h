@@ -4,6 +4,7 @@
 // chunks, the header, uuencoded lines.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -14,7 +15,7 @@
 #include "codec/UuText.h"
 #include "codec/ZarnHeader.h"
 #include "transfer/Engine.h"
-#include "transfer/TransferRequest.h"
+#include "transfer/FileKeys.h"
 
 namespace zarn::stream {
 
@@ -62,24 +63,26 @@ private:
 };
 
 // The prefix of the file key and the sealed metadata in front, then the
-// chunks of the data (methods 3 and 4). Begin derives the key from the
-// request's passphrase (or seals it to its recipients) and tells the request
-// its passphrase is taken.
+// chunks of the data (methods 3 and 4). Begin makes the file key from `keys`
+// (deriving it from the passphrase, or sealing it to the recipients) and then
+// calls `keyMade`. Each part of a piece is sealed on its own, so a file step
+// writes what each read gave, and the last chunk apart.
 class EncryptCoder final : public Coder {
 public:
     // `header` is the header as stored in front of the result.
-    EncryptCoder(const TransferRequest& request, std::span<const std::uint8_t, HeaderSize> header,
-                 const SealedMetadata& metadata)
-        : request_(request), header_(header), metadata_(metadata)
+    EncryptCoder(const FileKeys& keys, std::span<const std::uint8_t, HeaderSize> header,
+                 const SealedMetadata& metadata, std::function<void()> keyMade = {})
+        : keys_(keys), header_(header), metadata_(metadata), keyMade_(std::move(keyMade))
     {
     }
     Failure Begin(std::vector<unsigned char>& front) override;
     std::vector<CoderStage> Stages() override;
 
 private:
-    const TransferRequest& request_;
+    FileKeys keys_;
     std::span<const std::uint8_t, HeaderSize> header_;
     SealedMetadata metadata_;
+    std::function<void()> keyMade_;
     EncryptFramer framer_;
 };
 

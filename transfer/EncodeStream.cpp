@@ -124,7 +124,8 @@ private:
             const SealedMetadata metadata =
                 MetadataFor(request_.storesNoName ? std::string() : SealedName(request_.source), request_.message,
                             uuencodedSource_ ? -1 : input_.Size());
-            return std::make_unique<EncryptCoder>(request_, BytesOf(header_), metadata);
+            return std::make_unique<EncryptCoder>(KeysOf(request_), BytesOf(header_), metadata,
+                                                  [this] { request_.PassphraseTaken(); });
         }
         case zarn::Stage::AddHeader:
             // The stream asks no question: its header is the request's answer.

@@ -7,7 +7,8 @@
 #include "transfer/Failure.h"
 #include "codec/EncryptionFramer.h"
 #include "transfer/Reports.h"
-#include "transfer/StepFrame.h"
+#include "transfer/Coders.h"
+#include "transfer/StepRunner.h"
 
 namespace zarn {
 namespace {
@@ -23,51 +24,29 @@ bool Shown(StepFrame& frame, Failure fault)
     return false;
 }
 
-bool WriteAll(StepFrame& frame, std::vector<std::uint8_t>& out)
-{
-    const bool ok = out.empty() || frame.Write(out.data(), out.size());
-    out.clear();
-    return ok;
-}
-
 } // namespace
 
 bool EncryptFile(StepHost& host, const std::string& source, const std::string& destination, const FileKeys& keys,
                  const ZarnHeader& header, const SealedMetadata& metadata)
 {
-    StepFrame frame(host, EncryptText);
+    StepRunner runner(host, EncryptText);
+    StepFrame& frame = runner.Frame();
     if (!frame.Open(source, destination))
         return false;
     const std::int64_t total = frame.SourceSize();
     host.SetTotal(total);
 
-    SecretBytes key;
-    std::vector<std::uint8_t> keyPart;
-    if (Failure fault = MakeFileKey(keys, key, keyPart); fault != Failure::None)
-        return Shown(frame, fault);
-    SecretBytes piece(PieceSize);
-    EncryptFramer framer;
-    std::vector<std::uint8_t> out;
-    if (!piece.Valid() || !framer.Begin(key, keyPart, HeaderBytes(header), metadata, out))
-        return Shown(frame, Failure::NoMemory);
-    key = SecretBytes();
-    if (!WriteAll(frame, out))
+    stream::EncryptCoder encrypt(keys, HeaderBytes(header), metadata);
+    stream::Coder* coders[] = {&encrypt};
+    std::vector<unsigned char> front;
+    if (Failure failure = stream::BeginCoders(coders, front); failure != Failure::None)
+        return Shown(frame, failure);
+    if (!front.empty() && !frame.Write(front.data(), front.size()))
         return false;
-    std::int64_t done = 0;
-    while (done < total) {
-        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(PieceSize, total - done));
-        if (!frame.ReadExactly(piece.Data(), n))
-            return false;
-        done += static_cast<std::int64_t>(n);
-        framer.Update({piece.Data(), n}, out);
-        if (!WriteAll(frame, out))
-            return false;
-        host.SetPosition(done);
-    }
-    framer.End(out);
-    if (!WriteAll(frame, out))
-        return false;
-    return frame.Finish();
+    // A piece for each read: the chunks are sealed one after the other.
+    FilePieces pieces(runner, total, PieceSize, 1, FilePieces::Exact);
+    FileSink sink(runner);
+    return runner.RunCoders(pieces, coders, sink) == Failure::None && frame.Finish();
 }
 
 bool DecryptFile(StepHost& host, const std::string& source, const std::string& destination, const FileKeys& keys,
