@@ -27,7 +27,6 @@
 #include <vector>
 
 #include "transfer/Engine.h"
-#include "transfer/OrderedJobs.h"
 #include "transfer/StepFrame.h"
 #include "transfer/StepHost.h"
 
@@ -108,25 +107,6 @@ public:
     [[nodiscard]] Read ReadChunk(void* buffer, std::size_t count, std::size_t& got);
     // Reports a read that ended so, through Host(); false for every end but Done.
     bool Ended(Read end);
-
-    // Runs the jobs: `read` in order (it marks the last job), `code` on many
-    // jobs at once, `write` in order. True when no stage failed its job.
-    template <class Job>
-    [[nodiscard]] bool Run(std::function<bool(Job&)> read, std::function<bool(Job&)> code,
-                           std::function<bool(Job&)> write)
-    {
-        using Jobs = stream::OrderedJobs<Job>;
-        auto written = [this, write = std::move(write)](Job& job) {
-            const bool ok = write(job);
-            held_.Publish();
-            return ok;
-        };
-        Jobs jobs({{true, std::move(read)}, {false, std::move(code)}, {true, std::move(written)}});
-        held_.Hold();
-        const bool ok = jobs.Run(StepThreads(), [this] { held_.Release(); }) == Jobs::None;
-        held_.Stop();
-        return ok;
-    }
 
     // Runs `coders` over `source` into `sink` on the step's threads, `front`
     // written first; the failure, shown already (Failure::Shown) unless the
