@@ -137,6 +137,49 @@ std::vector<CoderStage> EncryptCoder::Stages()
              }}};
 }
 
+std::vector<CoderStage> DecryptCoder::Stages()
+{
+    return {{true, [this](Piece& piece) {
+                 const std::span<const unsigned char> data = piece.Data();
+                 std::vector<Piece::Part> parts;
+                 piece.spare.clear();
+                 // Keeps a piece opened; false once the framer failed.
+                 auto opened = [&](OpenResult result, std::span<const std::uint8_t> plain) {
+                     if (const Failure failure = FaultOf(result); failure != Failure::None) {
+                         piece.ending = failure;
+                         return false;
+                     }
+                     piece.spare.insert(piece.spare.end(), plain.begin(), plain.end());
+                     if (!plain.empty())
+                         parts.push_back({plain.size(), 0});
+                     return true;
+                 };
+                 bool open = true;
+                 std::size_t at = 0;
+                 for (const Piece::Part& part : piece.parts) {
+                     std::span<const unsigned char> rest = data.subspan(at, part.size);
+                     at += part.size;
+                     while (open && !rest.empty()) {
+                         std::size_t used = 0;
+                         std::span<const std::uint8_t> plain;
+                         open = opened(framer_.Update(rest, used, plain), plain);
+                         rest = rest.subspan(used);
+                     }
+                     if (!open)
+                         break;
+                     parts.push_back({0, part.advance});
+                 }
+                 if (open && piece.last && piece.ending == Failure::None) {
+                     std::span<const std::uint8_t> plain;
+                     (void)opened(framer_.End(plain), plain);
+                 }
+                 piece.parts = std::move(parts);
+                 piece.bytes.swap(piece.spare);
+                 piece.inText = false;
+                 return Failure::None;
+             }}};
+}
+
 Failure HeaderCoder::Begin(std::vector<unsigned char>& front)
 {
     front.insert(front.begin(), header_.begin(), header_.end());

@@ -86,6 +86,19 @@ private:
     EncryptFramer framer_;
 };
 
+// Opens the chunks of encrypted data with `framer`, begun on the prefix:
+// for each part a piece holds, a part for each plaintext piece opened, then
+// one that moves the position by the part read. A chunk that fails ends the
+// data after the plaintext opened before it.
+class DecryptCoder final : public Coder {
+public:
+    explicit DecryptCoder(DecryptFramer& framer) : framer_(framer) {}
+    std::vector<CoderStage> Stages() override;
+
+private:
+    DecryptFramer& framer_;
+};
+
 // The header in front of everything; the data passes unchanged.
 class HeaderCoder final : public Coder {
 public:

@@ -52,7 +52,8 @@ bool EncryptFile(StepHost& host, const std::string& source, const std::string& d
 bool DecryptFile(StepHost& host, const std::string& source, const std::string& destination, const FileKeys& keys,
                  const ZarnHeader& header, SealedMetadata* metadata)
 {
-    StepFrame frame(host, DecryptText);
+    StepRunner runner(host, DecryptText);
+    StepFrame& frame = runner.Frame();
     if (!frame.Open(source, destination))
         return false;
     const std::int64_t total = frame.SourceSize();
@@ -72,32 +73,17 @@ bool DecryptFile(StepHost& host, const std::string& source, const std::string& d
         return Shown(frame, fault);
     DecryptFramer framer;
     if (Failure fault = FaultOf(framer.Begin(opened.key, opened.prefix, HeaderBytes(header), opened.layout,
-                                           opened.wrongKeyFirst));
+                                             opened.wrongKeyFirst));
         fault != Failure::None)
         return Shown(frame, fault);
     opened.key = SecretBytes();
     host.SetPosition(done);
-    std::vector<std::uint8_t> chunk(SealedChunkSize);
-    std::span<const std::uint8_t> piece;
-    while (done < total) {
-        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(SealedChunkSize, total - done));
-        if (!frame.ReadExactly(chunk.data(), n))
-            return false;
-        done += static_cast<std::int64_t>(n);
-        std::span<const std::uint8_t> rest(chunk.data(), n);
-        while (!rest.empty()) {
-            std::size_t used = 0;
-            if (Failure fault = FaultOf(framer.Update(rest, used, piece)); fault != Failure::None)
-                return Shown(frame, fault);
-            if (!piece.empty() && !frame.Write(piece.data(), piece.size()))
-                return false;
-            rest = rest.subspan(used);
-        }
-        host.SetPosition(done);
-    }
-    if (Failure fault = FaultOf(framer.End(piece)); fault != Failure::None)
-        return Shown(frame, fault);
-    if (!piece.empty() && !frame.Write(piece.data(), piece.size()))
+    // A piece for each chunk read, its plaintext written piece by piece.
+    FilePieces pieces(runner, std::max<std::int64_t>(total - done, 0), SealedChunkSize, 1, FilePieces::Exact);
+    FileSink sink(runner, {}, done);
+    stream::DecryptCoder decrypt(framer);
+    stream::Coder* coders[] = {&decrypt};
+    if (runner.RunCoders(pieces, coders, sink) != Failure::None)
         return false;
     if (metadata != nullptr && framer.HasMetadata())
         *metadata = framer.Metadata();

@@ -230,7 +230,8 @@ Failure RecordFilePieces::Fill(stream::Piece& piece)
     return Failure::None;
 }
 
-FileSink::FileSink(StepRunner& runner, WriteBytes write) : runner_(runner), write_(std::move(write))
+FileSink::FileSink(StepRunner& runner, WriteBytes write, std::int64_t done)
+    : runner_(runner), write_(std::move(write)), done_(done)
 {
     if (!write_) {
         StepFrame& frame = runner_.Frame();

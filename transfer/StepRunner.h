@@ -169,7 +169,8 @@ private:
 class FileSink final : public stream::PieceSink {
 public:
     using WriteBytes = std::function<bool(const void*, std::size_t)>;
-    explicit FileSink(StepRunner& runner, WriteBytes write = {});
+    // `done`: the source bytes already shown as done.
+    explicit FileSink(StepRunner& runner, WriteBytes write = {}, std::int64_t done = 0);
     Failure WriteFront(std::span<const unsigned char> bytes) override;
     Failure Write(stream::Piece& piece) override;
     // The source bytes of the parts whose write was tried.
