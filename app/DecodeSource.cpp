@@ -3,18 +3,14 @@
 #include <optional>
 #include <vector>
 
-#include "codec/Crc32.h"
 #include "transfer/Failure.h"
 #include "transfer/FileCrc32.h"
 #include "codec/Encryption.h"
-#include "transfer/MessageBox.h"
 #include "transfer/Reports.h"
 #include "transfer/Plan.h"
 #include "transfer/TempName.h"
-#include "app/DialogItems.h"
 #include "transfer/HeaderCheck.h"
 #include "transfer/IdentityFile.h"
-#include "transfer/PipelineTexts.h"
 
 namespace zarn {
 namespace {

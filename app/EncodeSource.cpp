@@ -3,7 +3,6 @@
 #include <vector>
 #include <sys/stat.h>
 
-#include "codec/Crc32.h"
 #include "transfer/FileCrc32.h"
 #include "transfer/FileKeys.h"
 #include "codec/Encryption.h"
@@ -11,7 +10,6 @@
 #include "transfer/Plan.h"
 #include "transfer/TempName.h"
 #include "app/DialogItems.h"
-#include "transfer/Names.h"
 #include "transfer/PipelineTexts.h"
 
 namespace zarn {

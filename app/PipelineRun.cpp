@@ -2,7 +2,6 @@
 
 #include "transfer/CopyErase.h"
 #include "transfer/Failure.h"
-#include "transfer/MessageBox.h"
 #include "transfer/SilentHost.h"
 #include "app/DialogItems.h"
 #include "transfer/PipelineTexts.h"

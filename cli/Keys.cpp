@@ -14,7 +14,7 @@
 #include "codec/KeyText.h"
 #include "platform/Files.h"
 #include "transfer/IdentityFile.h"
-#include "transfer/StreamFaults.h"
+#include "transfer/Failure.h"
 
 namespace zarn::cli {
 namespace {

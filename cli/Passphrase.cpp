@@ -8,7 +8,6 @@
 
 #include "cli/Signals.h"
 #include "codec/Encryption.h"
-#include "transfer/Reports.h"
 #include "platform/Files.h"
 
 namespace zarn::cli {

@@ -13,7 +13,6 @@
 #include "codec/Scrambling.h"
 #include "codec/SealedMetadata.h"
 #include "codec/UuText.h"
-#include "codec/ZarnHeader.h"
 #include "transfer/Engine.h"
 #include "transfer/FileKeys.h"
 

@@ -8,7 +8,7 @@
 
 #include "codec/Scrambling.h"
 #include "transfer/SourceBytes.h"
-#include "transfer/StreamFaults.h"
+#include "transfer/Failure.h"
 
 namespace zarn::stream {
 

@@ -13,7 +13,6 @@
 #include "codec/UuText.h"
 #include "codec/ZarnHeader.h"
 #include "transfer/Coders.h"
-#include "transfer/EncryptionSteps.h"
 #include "transfer/Engine.h"
 #include "transfer/FileKeys.h"
 #include "transfer/Plan.h"

@@ -6,7 +6,6 @@
 #include "codec/Encryption.h"
 #include "transfer/Failure.h"
 #include "codec/EncryptionFramer.h"
-#include "transfer/Reports.h"
 #include "transfer/Coders.h"
 #include "transfer/StepRunner.h"
 

@@ -1,7 +1,7 @@
 #include "transfer/Engine.h"
 
 #include "platform/Files.h"
-#include "transfer/StreamFaults.h"
+#include "transfer/FirstFailure.h"
 
 namespace zarn::stream {
 
@@ -29,7 +29,7 @@ Failure RunCoders(PieceSource& source, std::span<Coder* const> coders, std::span
     if (Failure failure = source.Start(); failure != Failure::None)
         return failure;
 
-    Faults faults;
+    FirstFailure faults;
     auto noted = [&faults](PieceWork work) {
         return [&faults, work = std::move(work)](Piece& piece) {
             const Failure failure = work(piece);

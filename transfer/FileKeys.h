@@ -13,7 +13,7 @@
 #include "codec/Recipients.h"
 #include "codec/SealedMetadata.h"
 #include "codec/ZarnHeader.h"
-#include "transfer/StreamFaults.h"
+#include "transfer/Failure.h"
 #include "transfer/TransferRequest.h"
 
 namespace zarn {

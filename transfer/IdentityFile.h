@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "codec/Recipients.h"
-#include "transfer/StreamFaults.h"
+#include "transfer/Failure.h"
 
 namespace zarn {
 

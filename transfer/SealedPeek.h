@@ -6,7 +6,7 @@
 
 #include "codec/SealedMetadata.h"
 #include "transfer/FileKeys.h"
-#include "transfer/StreamFaults.h"
+#include "transfer/Failure.h"
 #include "transfer/StreamIo.h"
 
 namespace zarn::stream {

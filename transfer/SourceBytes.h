@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "transfer/StreamFaults.h"
+#include "transfer/Failure.h"
 #include "transfer/StreamIo.h"
 #include "transfer/UuTextReader.h"
 

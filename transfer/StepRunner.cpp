@@ -149,13 +149,6 @@ StepRunner::Read StepRunner::ReadChunk(void* buffer, std::size_t count, std::siz
     return Read::Done;
 }
 
-bool StepRunner::Ended(Read end)
-{
-    if (end == Read::Failed)
-        held_.ReportReadError(frame_.SourceName());
-    return end == Read::Done;
-}
-
 Failure StepRunner::RunCoders(stream::PieceSource& source, std::span<stream::Coder* const> coders,
                               stream::PieceSink& sink, std::span<const unsigned char> front)
 {

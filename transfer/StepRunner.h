@@ -105,8 +105,6 @@ public:
     [[nodiscard]] Read ReadExactly(void* buffer, std::size_t count);
     // One read of 1 to `count` bytes, as StepFrame::ReadChunk.
     [[nodiscard]] Read ReadChunk(void* buffer, std::size_t count, std::size_t& got);
-    // Reports a read that ended so, through Host(); false for every end but Done.
-    bool Ended(Read end);
 
     // Runs `coders` over `source` into `sink` on the step's threads, `front`
     // written first; the failure, shown already (Failure::Shown) unless the

@@ -1,5 +1,5 @@
 #pragma once
-// The first failure of a run, by job order, and its report.
+// The first failure of a run, by piece order, and the system's reason for it.
 
 #include <cstdint>
 #include <limits>
@@ -11,7 +11,7 @@
 
 namespace zarn::stream {
 
-class Faults {
+class FirstFailure {
 public:
     // Keeps `fault` when no earlier job failed. A read or write fault keeps the
     // system's reason of the call that just failed on this thread.
