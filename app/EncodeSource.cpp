@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "transfer/FileCrc32.h"
+#include "transfer/Failure.h"
 #include "transfer/FileKeys.h"
 #include "codec/Encryption.h"
 #include "transfer/MessageBox.h"
@@ -45,6 +46,12 @@ TransferOutcome ZarnOperations::Encode(const TransferRequest& request, const Sou
     const std::vector<std::string> temps = NameTemporaries(Temporaries::Encode);
 
     auto run = [&]() -> bool {
+        // The analysis found the text damaged, or a header behind leading
+        // bytes that no step would notice: nothing of it is encoded.
+        if (analysis.damaged) {
+            ShowFailure(*this, Failure::DamagedUuencode, source, temps[Uuf]);
+            return false;
+        }
         std::string current = source;
         // The steps look at the source again: a text the analysis missed is uudecoded too.
         if (!UuDecodeFirst(source, temps[Uuf], current))

@@ -34,8 +34,10 @@ struct Batch {
     Console& console;
     CommandPassphrase passphrase;
     WrittenFiles written;
-    // Whether a source used the passphrase, and those it was given for in vain.
+    // Whether a source used the passphrase or the identities (-i), and the
+    // unprotected sources they were given for in vain.
     bool passphraseUsed = false;
+    bool identitiesUsed = false;
     // The identities that open files encrypted to recipients, loaded once.
     std::shared_ptr<const std::vector<KeyPair>> identities;
     std::vector<std::string> unprotected;

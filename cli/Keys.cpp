@@ -190,7 +190,8 @@ std::shared_ptr<const std::vector<KeyPair>> LoadIdentities(const Options& o, Con
     auto pairs = std::make_shared<std::vector<KeyPair>>();
     std::optional<std::string> passphrase;
     for (const std::string& path : paths) {
-        if (IdentityNeedsPassphrase(path) && !passphrase) {
+        const bool protectedIdentity = IdentityNeedsPassphrase(path);
+        if (protectedIdentity && !passphrase) {
             passphrase = IdentityPassphrase(o, console, host, path);
             if (!passphrase) {
                 exit = o.passphraseFrom == PassphraseFrom::None ? ExitUsage : ExitFailed;
@@ -204,6 +205,9 @@ std::shared_ptr<const std::vector<KeyPair>> LoadIdentities(const Options& o, Con
                 WipeSecret(*passphrase);
             return nullptr;
         }
+        // Its secret key lies in the clear, as a passphrase in a file does.
+        if (!protectedIdentity && path != "-")
+            WarnWhenOthersMayRead(path, "identity", host);
         pairs->push_back(std::move(pair));
     }
     if (passphrase)

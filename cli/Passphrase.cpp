@@ -25,17 +25,6 @@ void CutLineEnd(std::string& line)
         line.pop_back();
 }
 
-void WarnWhenOthersMayRead(const std::string& name, ConsoleHost& host)
-{
-    struct stat st {};
-    if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & (S_IRGRP | S_IROTH)) == 0)
-        return;
-    char mode[8];
-    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-    host.Warn("warning: the passphrase file " + name + " can be read by others (mode " + mode +
-             "); 'chmod 600' keeps it private");
-}
-
 std::optional<std::string> FromFile(const std::string& name, ConsoleHost& host)
 {
     platform::FileHandle file = platform::FileHandle::OpenRead(name);
@@ -43,7 +32,7 @@ std::optional<std::string> FromFile(const std::string& name, ConsoleHost& host)
         host.ReportOpenReadError(name);
         return std::nullopt;
     }
-    WarnWhenOthersMayRead(name, host);
+    WarnWhenOthersMayRead(name, "passphrase file", host);
     std::string text(LineLimit, '\0');
     std::size_t have = 0;
     while (have < text.size() && text.find('\n') >= have) {
@@ -109,6 +98,17 @@ std::optional<std::string> FromTerminal(Console& console, ConsoleHost& host, boo
 }
 
 } // namespace
+
+void WarnWhenOthersMayRead(const std::string& name, const std::string& what, ConsoleHost& host)
+{
+    struct stat st {};
+    if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & (S_IRGRP | S_IROTH)) == 0)
+        return;
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    host.Warn("warning: the " + what + " " + name + " can be read by others (mode " + mode +
+              "); 'chmod 600' keeps it private");
+}
 
 void WipeSecret(std::string& text)
 {

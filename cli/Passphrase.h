@@ -23,6 +23,10 @@ inline constexpr std::size_t PassphraseLimit = 30;
 std::optional<std::string> ObtainPassphrase(const Options& options, Console& console, ConsoleHost& host,
                                             bool confirm);
 
+// Warns that the secret `what` ("passphrase file", "identity") in the regular
+// file `name` can be read by its group or by others.
+void WarnWhenOthersMayRead(const std::string& name, const std::string& what, ConsoleHost& host);
+
 // The passphrase of one command: read at the first source that needs it and
 // used for every source after it, so a descriptor or a prompt is read once.
 class CommandPassphrase {

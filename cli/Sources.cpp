@@ -88,10 +88,13 @@ int RunSources(const Options& o, Console& console)
         status = std::max(status, RunTransfer(batch, operand));
         ++done;
     }
-    // A passphrase that served no source is said to be unused.
-    if (!batch.passphraseUsed)
-        for (const std::string& shown : batch.unprotected)
+    // A passphrase or an identity that served no source is said to be unused.
+    for (const std::string& shown : batch.unprotected) {
+        if (!batch.passphraseUsed && o.passphraseFrom != PassphraseFrom::None)
             host.Warn(shown + " is neither scrambled nor encrypted: the passphrase is not used");
+        if (!batch.identitiesUsed && !o.identities.empty())
+            host.Warn(shown + " is neither scrambled nor encrypted: the identity is not used");
+    }
     if (o.command == Command::Test && status != ExitDone)
         return ExitFailed;
     // Sources an interrupt kept from their turn fail the command.

@@ -213,13 +213,13 @@ private:
             if (!batch_.identities)
                 batch_.identities = LoadIdentities(o_, console_, host_, exit);
             identities_ = batch_.identities;
-            batch_.passphraseUsed = true;
+            batch_.passphraseUsed = batch_.identitiesUsed = true;
             return identities_ ? GoOn : exit;
         }
         if (!decoding_ && !o_.recipientKeys.empty())
             return GoOn;
         if (decoding_ && !scrambled_) {
-            if (o_.passphraseFrom != PassphraseFrom::None)
+            if (o_.passphraseFrom != PassphraseFrom::None || !o_.identities.empty())
                 batch_.unprotected.push_back(source_.Shown());
             return GoOn;
         }
@@ -268,6 +268,7 @@ private:
         request.fileKey = fileKey_;
         // Standard input has no name worth storing: decoding falls back to the file's own.
         request.storesNoName = !decoding_ && source_.FromStandardInput();
+        request.nameCut = NameCut::KeepExtension;
         if (uuPlain_) {
             // As the dialog does for a uuencoded plain file: only uudecoded.
             request.compress = request.uuencode = request.headerAnswer = false;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "codec/Recipients.h"
+#include "transfer/Names.h"
 
 namespace zarn {
 
@@ -27,6 +28,7 @@ struct TransferRequest {
     bool headerAnswer = true;      // otherwise the answer to it
     bool overwrite = false;        // consent to replace an existing destination
     bool storesNoName = false;     // the header stores an empty name (a source without one)
+    NameCut nameCut = NameCut::FirstBytes;  // of the stored name and the begin line's
     // Called once the passphrase is turned into a key or a generator seed and
     // read no more, so the caller can wipe it (and every copy) at once.
     std::function<void()> passphraseTaken;

@@ -160,6 +160,71 @@ TEST_F(CliKeys, FileToThreeRecipientsOpensForEachAndNoFourth)
     }
 }
 
+// An identity given for a file that needs none is named as unused, as a
+// passphrase is: a file marked unprotected decodes to what it holds.
+TEST_F(CliKeys, AnIdentityForAnUnprotectedFileIsSaidToBeUnused)
+{
+    const std::string key = Keygen("me.zrn");
+    const std::string source = dir.Write("in.dat", TextBytes(3000));
+    ASSERT_EQ(RunCli({"encode", "--no-compress", "-r", key, "-o", dir.Path("marked.zrn"), source}).status, 0);
+    std::string marked = ReadBytes(dir.Path("marked.zrn"));
+    marked[7] = 1;  // says: not scrambled
+    WriteBytes(dir.Path("marked.zrn"), marked);
+    ASSERT_EQ(RunCli({"encode", "-o", dir.Path("plain.zrn"), source}).status, 0);
+    for (const char* name : {"marked.zrn", "plain.zrn"}) {
+        SCOPED_TRACE(name);
+        CliResult r = RunCli({"decode", "-f", "-i", dir.Path("me.zrn"), "-o", dir.Path("out.dat"), dir.Path(name)});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "zarn-cli: " + dir.Path(name) +
+                             " is neither scrambled nor encrypted: the identity is not used\n");
+    }
+    // Used by one source, it is no longer said to be unused.
+    const std::string other = dir.Write("other.dat", TextBytes(100));
+    ASSERT_EQ(RunCli({"encode", "-r", key, "-o", dir.Path("sealed.zrn"), other}).status, 0);
+    ASSERT_EQ(::mkdir(dir.Path("out").c_str(), 0700), 0);
+    CliResult both = RunCli({"decode", "-f", "-i", dir.Path("me.zrn"), "-t", dir.Path("out"), dir.Path("plain.zrn"),
+                             dir.Path("sealed.zrn")});
+    EXPECT_EQ(both.status, 0);
+    EXPECT_EQ(both.err, "");
+}
+
+// An unprotected identity holds its secret key in the clear: one its group or
+// others can read gets the warning a passphrase file gets; a protected one not.
+TEST_F(CliKeys, AnUnprotectedIdentityOthersCanReadIsWarnedOf)
+{
+    const std::string open = Keygen("open.zrn");
+    const std::string pass = WritePrivate(dir, "pass", "pw\n");
+    CliResult made = RunCli({"keygen", "--passphrase-file", pass, "-o", dir.Path("locked.zrn")});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::string locked = made.out.substr(0, made.out.size() - 1);
+    const std::string source = dir.Write("in.dat", TextBytes(3000));
+    ASSERT_EQ(RunCli({"encode", "-r", open, "-r", locked, "-o", dir.Path("sent.zrn"), source}).status, 0);
+    const struct {
+        const char* identity;
+        mode_t mode;
+        bool warned;
+    } cases[] = {
+        {"open.zrn", 0600, false},
+        {"open.zrn", 0640, true},
+        {"open.zrn", 0604, true},
+        {"locked.zrn", 0644, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.identity) + " " + std::to_string(c.mode));
+        const std::string identity = dir.Path(c.identity);
+        ASSERT_EQ(::chmod(identity.c_str(), c.mode), 0);
+        CliResult r = RunCli({"decode", "-f", "-i", identity, "--passphrase-file", pass, "-o", dir.Path("out.dat"),
+                              dir.Path("sent.zrn")});
+        EXPECT_EQ(r.status, 0) << r.err;
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(c.mode));
+        EXPECT_EQ(r.err, c.warned ? "zarn-cli: warning: the identity " + identity + " can be read by others (mode " +
+                                        mode + "); 'chmod 600' keeps it private\n"
+                                  : "");
+        EXPECT_EQ(ReadBytes(dir.Path("out.dat")), ReadBytes(source));
+    }
+}
+
 TEST_F(CliKeys, DefaultIdentityDecodesAndTheSealedNameIsTheDefaultOutput)
 {
     const std::string pass = WritePrivate(dir, "pass", "mine\n");
