@@ -69,7 +69,7 @@ TEST(StreamProbe, AHeaderBehindLeadingBytesIsADamagedText)
         SCOPED_TRACE(c.name);
         MemoryInput source(UuText(c.decoded), 65536, false);
         stream::ReplayInput input(source);
-        stream::SourceKind kind;
+        SourceAnalysis kind;
         ASSERT_TRUE(stream::ProbeStream(input, kind));
         EXPECT_EQ(kind.damaged, c.damaged);
         EXPECT_EQ(kind.uuencoded, !c.damaged);
