@@ -17,6 +17,7 @@ FileKeys KeysOf(const TransferRequest& request)
     if (request.identities)
         keys.identities = *request.identities;
     keys.opened = request.fileKey.get();
+    keys.made = request.madeKey.get();
     return keys;
 }
 
@@ -103,6 +104,14 @@ Failure MakeFileKey(const FileKeys& keys, SecretBytes& key, std::vector<std::uin
         return Failure::NoMemory;
     if (!keys.recipients.empty())
         return SealFileKey(keys.recipients, key, keyPart) ? Failure::None : Failure::NoMemory;
+    if (keys.made) {
+        key = SecretBytes(keys.made->key.Size());
+        if (!key.Valid())
+            return Failure::NoMemory;
+        std::memcpy(key.Data(), keys.made->key.Data(), key.Size());
+        keyPart = keys.made->keyPart;
+        return Failure::None;
+    }
     EncryptionPrefix prefix;
     prefix.cost = WriteKdfCost();
     randombytes_buf(prefix.salt.data(), prefix.salt.size());

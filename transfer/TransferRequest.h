@@ -16,6 +16,13 @@ namespace zarn {
 // How the data is protected: not at all, by the scrambler, or encrypted.
 enum class Protection { None, Scramble, Encrypt };
 
+// A file key derived ahead for encoding, and the prefix bytes that go before
+// the stream header (the salt and the cost it was derived with).
+struct MadeKey {
+    SecretBytes key;
+    std::vector<std::uint8_t> keyPart;
+};
+
 struct TransferRequest {
     std::string source;
     std::string destination;
@@ -43,7 +50,11 @@ struct TransferRequest {
     std::vector<PublicKey> recipients;
     std::shared_ptr<const std::vector<KeyPair>> identities;
     std::shared_ptr<const SecretBytes> fileKey;
+    // Encoding with a passphrase: a file key and its prefix derived ahead (a
+    // batch derives side by side); none: derived when the run needs it.
+    std::shared_ptr<const MadeKey> madeKey;
 };
+
 
 enum class TransferOutcome { Successful, Failed, Interrupted };
 

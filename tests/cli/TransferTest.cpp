@@ -128,7 +128,7 @@ TEST(CliTransfer, NamesFromInsideTheFileAreShownSafely)
     dir.Write("_]0;x_name", "old");
     CliResult r = RunCli({"decode", source + ".zrn"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "zarn-cli: " + dir.Path("_]0;x_name") + ": Destination file exists. Use -f to overwrite it.\n");
+    EXPECT_EQ(r.err, "zarn-cli: _]0;x_name: Destination file exists. Use -f to overwrite it.\n");
     // A stored name that names nothing gives the source's name without its extension.
     ASSERT_EQ(RunCli({"encode", "-o", dir.Path("dots.zrn"), "--no-compress", "-f", named}).status, 0);
     std::string bytes = ReadBytes(dir.Path("dots.zrn"));
@@ -137,6 +137,30 @@ TEST(CliTransfer, NamesFromInsideTheFileAreShownSafely)
     CliResult dots = RunCli({"decode", dir.Path("dots.zrn")});
     EXPECT_EQ(dots.status, 0) << dots.err;
     EXPECT_EQ(ReadBytes(dir.Path("dots")), "data");
+}
+
+// Messages name files as they were typed, relative names staying relative.
+TEST(CliTransfer, MessagesNamePathsAsTyped)
+{
+    TestDir dir;
+    dir.Write("in.txt", "data");
+    dir.Write("file", "not a folder");
+    dir.Write("in.zrn", "old");
+    InDirectory cwd(dir.Root());
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {"Exists", {"encode", "in.txt"}, "zarn-cli: in.zrn: Destination file exists. Use -f to overwrite it.\n"},
+        {"Missing", {"encode", "gone.txt"}, "zarn-cli: gone.txt: Source file does not exist.\n"},
+        {"CannotCreate", {"encode", "-o", "file/out.zrn", "in.txt"},
+         "zarn-cli: in.txt: Operation failed. Error creating file file/out.zrn. Not a directory.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RunCli(c.args).err, c.err);
+    }
 }
 
 TEST(CliTransfer, NeverOverwritesWithoutForce)
