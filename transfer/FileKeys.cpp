@@ -135,7 +135,8 @@ Failure OpenFileKey(std::uint8_t method, const FileKeys& keys, const ReadExactly
             r != OpenResult::Ok)
             return FaultOf(r);
         opened.prefix.resize(RecipientsPrefixSize(count));
-        if (Failure fault = read(opened.prefix.data() + RecipientsCountSize, opened.prefix.size() - RecipientsCountSize);
+        if (Failure fault =
+                read(opened.prefix.data() + RecipientsCountSize, opened.prefix.size() - RecipientsCountSize);
             fault != Failure::None)
             return fault;
         opened.layout = ChunkLayout::SealedMetadata;

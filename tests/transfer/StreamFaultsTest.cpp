@@ -69,7 +69,8 @@ TEST_F(StreamFaults, InterruptEndsAnEndlessSourceAsInterrupted)
         ASSERT_TRUE(stream::ProbeStream(input, kind));
         MemoryOutput out;
         RecordingHost host;
-        EXPECT_EQ(Shown(host, stream::EncodeStream(host, Request(true), kind, input, out, threads), input, out), TransferOutcome::Interrupted);
+        const Failure failure = stream::EncodeStream(host, Request(true), kind, input, out, threads);
+        EXPECT_EQ(Shown(host, failure, input, out), TransferOutcome::Interrupted);
         EXPECT_TRUE(host.CallsStartingWith("Report").empty());
         EXPECT_TRUE(host.CallsStartingWith("MessageBox").empty());
         EXPECT_EQ(host.openProgress, 0);
@@ -224,7 +225,8 @@ TEST_F(StreamFaults, FailedWriteIsReportedOnce)
         MemoryOutput out;
         out.failAt = 300000;
         RecordingHost host;
-        EXPECT_EQ(Shown(host, stream::EncodeStream(host, Request(false), kind, input, out, threads), input, out), TransferOutcome::Failed);
+        const Failure failure = stream::EncodeStream(host, Request(false), kind, input, out, threads);
+        EXPECT_EQ(Shown(host, failure, input, out), TransferOutcome::Failed);
         EXPECT_EQ(host.CallsStartingWith("Report"), std::vector<std::string> {"ReportWriteError out.zrn"});
     }
 }
@@ -238,7 +240,8 @@ TEST_F(StreamFaults, OutputThatCannotGoBackIsLeftUnchecked)
     ASSERT_TRUE(stream::ProbeStream(input, kind));
     MemoryOutput out;
     out.seekable = false;
-    ASSERT_EQ(Shown(host, stream::EncodeStream(host, Request(true), kind, input, out, 2), input, out), TransferOutcome::Successful);
+    const Failure failure = stream::EncodeStream(host, Request(true), kind, input, out, 2);
+    ASSERT_EQ(Shown(host, failure, input, out), TransferOutcome::Successful);
     EXPECT_EQ(out.bytes.substr(8, 8), std::string(8, '\0'));
     RecordingHost decoder;
     StreamRun back = RunStream(decoder, Request(true), out.bytes, true, 2);
