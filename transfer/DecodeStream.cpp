@@ -21,7 +21,8 @@ namespace {
 // Data bytes read per piece; whole records of them are restored by the
 // piece, at most PieceRecords, and the rest passes on to the next piece. A
 // piece holds about PieceBytes + PieceRecords * BufferSize (0.8 MiB);
-// OrderedJobs keeps the thread count plus 2 of them, 27 MiB at 32 threads.
+// OrderedJobs keeps the thread count plus 2 (plus up to 16) of them, 40 MiB
+// at 32 threads.
 constexpr std::size_t PieceBytes = IoSize;
 constexpr std::size_t PieceRecords = 18;
 

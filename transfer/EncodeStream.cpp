@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <sched.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include "transfer/Plan.h"
 #include "transfer/SourceBytes.h"
 #include "transfer/Uuencode.h"
+#include "platform/SystemLoad.h"
 
 namespace zarn::stream {
 namespace {
@@ -168,6 +170,13 @@ private:
 
 } // namespace
 
+unsigned DefaultThreads(unsigned allowed, double load)
+{
+    const unsigned busy = load > 0 ? static_cast<unsigned>(std::lround(load)) : 0;
+    const unsigned free = allowed > busy ? allowed - busy : 0;
+    return std::clamp(free, std::max((allowed + 1) / 2, 1u), std::max(allowed, 1u));
+}
+
 unsigned ThreadCount(unsigned requested)
 {
     if (requested == 0) {
@@ -181,6 +190,7 @@ unsigned ThreadCount(unsigned requested)
             long online = ::sysconf(_SC_NPROCESSORS_ONLN);
             requested = online > 0 ? static_cast<unsigned>(online) : 1;
         }
+        requested = DefaultThreads(requested, platform::LoadAverage());
     }
     return std::clamp(requested, 1u, MaxThreads);
 }

@@ -24,7 +24,7 @@ Failure BeginCoders(std::span<Coder* const> coders, std::vector<unsigned char>& 
 }
 
 Failure RunCoders(PieceSource& source, std::span<Coder* const> coders, std::span<const unsigned char> front,
-                  PieceSink& sink, unsigned threads, const std::function<void()>& progress)
+                  PieceSink& sink, unsigned threads, const std::function<void()>& progress, unsigned ahead)
 {
     if (Failure failure = source.Start(); failure != Failure::None)
         return failure;
@@ -56,7 +56,7 @@ Failure RunCoders(PieceSource& source, std::span<Coder* const> coders, std::span
                                   return failure;
                           return sink.Write(piece);
                       })});
-    OrderedJobs<Piece> jobs(std::move(stages));
+    OrderedJobs<Piece> jobs(std::move(stages), ahead);
     if (jobs.Run(threads, progress) == OrderedJobs<Piece>::None)
         return Failure::None;
     if (faults.Reason() != 0)

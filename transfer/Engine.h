@@ -115,11 +115,13 @@ private:
 
 // Starts `source`, then runs `coders` over its pieces into `sink` on
 // `threads` threads, `front` written before the first piece, calling
-// `progress` on the calling thread now and then. Returns the first failure by
-// piece order (Interrupted for a stop); the system's reason for a failed read
-// or write becomes the calling thread's failure reason.
+// `progress` on the calling thread now and then; `ahead` pieces may be coded
+// ahead of a late one, as for OrderedJobs (0 for big pieces). Returns the
+// first failure by piece order (Interrupted for a stop); the system's reason
+// for a failed read or write becomes the calling thread's failure reason.
 [[nodiscard]] Failure RunCoders(PieceSource& source, std::span<Coder* const> coders,
                                 std::span<const unsigned char> front, PieceSink& sink, unsigned threads,
-                                const std::function<void()>& progress);
+                                const std::function<void()>& progress,
+                                unsigned ahead = OrderedJobs<Piece>::MostAhead);
 
 } // namespace zarn::stream

@@ -153,7 +153,9 @@ Failure StepRunner::RunCoders(stream::PieceSource& source, std::span<stream::Cod
                               stream::PieceSink& sink, std::span<const unsigned char> front)
 {
     held_.Hold();
-    const Failure failure = stream::RunCoders(source, coders, front, sink, StepThreads(), [this] { held_.Release(); });
+    // A step's pieces are big: no more than the threads plus 2 of them.
+    const Failure failure =
+        stream::RunCoders(source, coders, front, sink, StepThreads(), [this] { held_.Release(); }, 0);
     held_.Stop();
     return failure;
 }
