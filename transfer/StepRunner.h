@@ -32,9 +32,10 @@
 
 namespace zarn {
 
-// The threads a step's jobs run on; 0 (the default) is every core, at most
-// DefaultStepThreads. A job holds up to about 4 MB, and no more jobs are in
-// flight than threads, so a step holds at most about 64 MB by default.
+// The threads a step's pieces run on; 0 (the default) is every core, at most
+// DefaultStepThreads. A piece holds up to about 4 MB, and no more pieces are
+// in flight than the threads plus 2, so a step holds at most about 72 MB by
+// default.
 inline constexpr unsigned DefaultStepThreads = 16;
 void SetStepThreads(unsigned threads);
 unsigned StepThreads();
