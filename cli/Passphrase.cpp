@@ -8,7 +8,6 @@
 #include "cli/Texts.h"
 #include "platform/Translation.h"
 #include "codec/Encryption.h"
-#include "transfer/Reports.h"
 #include "platform/Descriptor.h"
 #include "platform/FileStatus.h"
 #include "platform/Files.h"

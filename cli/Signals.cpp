@@ -7,7 +7,6 @@
 #include "cli/Texts.h"
 #include "platform/Descriptor.h"
 #include "platform/Interrupt.h"
-#include "platform/TempNames.h"
 #include "platform/Translation.h"
 
 namespace zarn::cli {
@@ -51,6 +50,14 @@ void NoteStoppedWithOutputInPlace() { stoppedWithOutputInPlace = true; }
 
 void NoteBrokenPipe() { pipeBroken = true; }
 bool PipeBroken() { return pipeBroken; }
+
+void ResetSignals()
+{
+    platform::ClearStop();
+    pipeBroken = false;
+    completed = false;
+    stoppedWithOutputInPlace = false;
+}
 
 int FinishInterrupts(int status)
 {

@@ -1,7 +1,6 @@
 #include "transfer/Leftovers.h"
 
 #include "transfer/CopyErase.h"
-#include "transfer/MessageBox.h"
 #include "transfer/SilentHost.h"
 #include "platform/FileStatus.h"
 #include "platform/PrivateFolders.h"
