@@ -110,7 +110,7 @@ void WarnWhenOthersMayRead(const std::string& name, const char* warning, Console
     const platform::FileStatus status = platform::StatusOf(name);
     if (!status.IsRegular() || (status.mode & platform::OthersMayRead) == 0)
         return;
-    char mode[8];
+    char mode[16];  // room for any value
     std::snprintf(mode, sizeof mode, "%04o", status.mode);
     host.Warn(Tr(warning, {name, mode}));
 }

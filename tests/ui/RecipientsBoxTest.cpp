@@ -420,9 +420,11 @@ TEST_F(RecipientsBox, LabelMnemonicsFocusTheirFields)
         }
         EXPECT_EQ(key->text(), "");
         EXPECT_EQ(In<QLineEdit>(box, "Name of the recipient")->text(), "");
-        for (QLabel* label : box.findChildren<QLabel*>())
-            if (label->text().contains(QLatin1Char('&')))
+        for (QLabel* label : box.findChildren<QLabel*>()) {
+            if (label->text().contains(QLatin1Char('&'))) {
                 EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+            }
+        }
     });
 }
 
