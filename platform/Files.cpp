@@ -132,10 +132,23 @@ private:
 
 FileApi* current = nullptr;
 
+// strerror_r comes in two forms: GNU's returns the text, POSIX's fills the buffer.
+[[maybe_unused]] const char* ReasonIn(const char* text, const char*) { return text; }
+[[maybe_unused]] const char* ReasonIn(int, const char* buffer) { return buffer; }
+
 } // namespace
 
 bool MoveWithoutReplacing(const std::string& from, const std::string& to)
 {
+#ifdef __EMSCRIPTEN__
+    // The page's in-memory files: one thread, no hard links.
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
+#else
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS)
@@ -145,6 +158,7 @@ bool MoveWithoutReplacing(const std::string& from, const std::string& to)
         return false;
     ::unlink(from.c_str());
     return true;
+#endif
 }
 
 int FailureReason() { return failureReason; }
@@ -155,7 +169,8 @@ std::string ReasonText(int reason)
     if (reason == 0)
         return {};
     char buffer[256];
-    return ::strerror_r(reason, buffer, sizeof buffer);
+    buffer[0] = '\0';
+    return ReasonIn(::strerror_r(reason, buffer, sizeof buffer), buffer);
 }
 
 FileApi& PosixFiles()
