@@ -18,6 +18,7 @@ const workerUrl = URL.createObjectURL(new Blob([engineText], {type: 'text/javasc
 let source = null;     // the chosen File
 let worker = null;     // the run going on
 let saveUrl = null;
+let kind = '';         // the chosen file's type, as info words it
 
 document.documentElement.lang = language;
 for (const node of document.querySelectorAll('[data-text]'))
@@ -99,6 +100,7 @@ async function Describe()
 {
     const about = $('about');
     about.replaceChildren();
+    kind = '';
     const reply = await Run(['info', '/in/' + source.name], {}, false, T('Reading'));
     if (reply.status !== 0) {
         SetStatus(Message(reply.errors) || T('Operation failed.'), false);
@@ -109,6 +111,8 @@ async function Describe()
         const field = /^  ([a-z ]+):\s+(.*)$/.exec(line);
         if (!field || !shown.includes(field[1]))
             continue;
+        if (field[1] === 'file type')
+            kind = field[2];
         const term = document.createElement('dt');
         term.textContent = field[1];
         const value = document.createElement('dd');
@@ -131,17 +135,19 @@ function Choose(file)
         SetStatus('', false);
 }
 
-async function Secrets(withIdentity)
+// The keys for opening: the passphrase as typed (for a file that needs one,
+// none is an empty one, which opens nothing) and the identity chosen.
+async function Keys()
 {
     const secrets = {};
     const args = [];
     const passphrase = $('passphrase').value;
-    if (passphrase !== '') {
+    if (passphrase !== '' || /scrambled|encrypted/.test(kind.replace('unscrambled', ''))) {
         secrets.passphrase = passphrase + '\n';
         args.push('--passphrase-file', '/keys/passphrase');
     }
     const identity = $('identity').files[0];
-    if (withIdentity && identity) {
+    if (identity) {
         secrets.identity = new Uint8Array(await identity.arrayBuffer());
         args.push('-i', '/keys/identity');
     }
@@ -161,15 +167,20 @@ function Finish(reply)
 async function Open()
 {
     ClearResult();
-    const {secrets, args} = await Secrets(true);
-    Finish(await Run(['decode', '-T', '1', '-q', ...args, '-t', '/out', '/in/' + source.name], secrets, true,
+    if (kind.includes('encrypted to recipients') && !$('identity').files[0]) {
+        SetStatus(T('Operation failed.') + ' ' + T('There is no identity of yours to open this file with.'), false);
+        return;
+    }
+    SetStatus(T('Decoding') + '...', true);
+    const {secrets, args} = await Keys();
+    Finish(await Run(['decode', '-T', '1', ...args, '-t', '/out', '/in/' + source.name], secrets, true,
                      T('Decoding')));
 }
 
 async function Make()
 {
     ClearResult();
-    const args = ['encode', '-T', '1', '-q'];
+    const args = ['encode', '-T', '1'];
     const secrets = {};
     const recipients = $('recipients').value.split('\n').map(line => line.trim()).filter(line => line !== '');
     const passphrase = $('passphrase').value;
