@@ -5,7 +5,9 @@
 #include "cli/Commands.h"
 #include "cli/Options.h"
 #include "cli/ConsoleHost.h"
+#include "cli/DisplayText.h"
 #include "cli/Keys.h"
+#include "cli/OptionFiles.h"
 #include "codec/Generator.h"
 #include "platform/Translation.h"
 #include "transfer/Leftovers.h"
@@ -21,6 +23,13 @@ int RunCli(const std::vector<std::string>& args, Console& console)
         return ExitUsage;
     }
     const Options& o = parsed.options;
+    if (o.command != Command::Help && o.command != Command::Version) {
+        if (const std::string error = UnreadableOptionFile(o); !error.empty()) {
+            console.err << "zarn-cli: " << DisplayText(platform::Translate(error)) << '\n'
+                        << platform::Translate("Try 'zarn-cli --help'.") << '\n' << std::flush;
+            return ExitUsage;
+        }
+    }
     SeedFromClock();
     if (o.command != Command::Help && o.command != Command::Version)
         EraseLeftovers();

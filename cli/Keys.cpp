@@ -2,21 +2,25 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <ostream>
 #include <sstream>
 #include <sys/stat.h>
 
 #include "cli/Commands.h"
+#include "cli/OptionFiles.h"
 #include "cli/Passphrase.h"
 #include "transfer/Failure.h"
 #include "codec/KeyText.h"
+#include "platform/Files.h"
 #include "transfer/IdentityFile.h"
 #include "transfer/StreamFaults.h"
 
 namespace zarn::cli {
 namespace {
+
+// Far more than the most recipients a file may name, one key and label a line.
+constexpr std::size_t RecipientsFileLimit = 1 << 20;
 
 std::string IdentityOperand(const Options& o)
 {
@@ -51,6 +55,14 @@ bool ReadOne(const std::string& path, const std::string& passphrase, ConsoleHost
     }
 }
 
+// keygen's refusal, with the way out.
+int IdentityExists(ConsoleHost& host, const std::string& path)
+{
+    host.Say("identity " + path + " exists; move it away first (mv " + path + " " + path +
+             ".old) to make a new one");
+    return ExitFailed;
+}
+
 } // namespace
 
 int RunKeygen(const Options& o, Console& console)
@@ -62,6 +74,9 @@ int RunKeygen(const Options& o, Console& console)
         return ExitFailed;
     }
     host.subject = path;
+    // An identity is never replaced, -f or not: the files encrypted to it need its key.
+    if (platform::EntryExists(path))
+        return IdentityExists(host, path);
     std::string passphrase;
     if (!o.noPassphrase) {
         Options asked = o;
@@ -90,12 +105,10 @@ int RunKeygen(const Options& o, Console& console)
         return ExitFailed;
     }
     std::string error;
-    const IdentityWrite written = WriteIdentity(path, pair, passphrase, o.force, error);
+    const IdentityWrite written = WriteIdentity(path, pair, passphrase, false, error);
     WipeSecret(passphrase);
     switch (written) {
-    case IdentityWrite::Exists:
-        host.Say(path + ": an identity exists there already. Use -f to overwrite it.");
-        return ExitFailed;
+    case IdentityWrite::Exists: return IdentityExists(host, path);
     case IdentityWrite::Failed:
         host.Say(path + ": the identity cannot be written: " + error);
         return ExitFailed;
@@ -141,10 +154,8 @@ std::string ResolveRecipients(Options& o, Console& console)
         if (file == "-") {
             text.assign(std::istreambuf_iterator<char>(console.in), {});
         } else {
-            std::ifstream in(file, std::ios::binary);
-            if (!in)
-                return "recipients file '" + file + "' cannot be read";
-            text.assign(std::istreambuf_iterator<char>(in), {});
+            if (std::string reason; !ReadWholeFile(file, text, reason, RecipientsFileLimit))
+                return "recipients file '" + file + "' cannot be read: " + reason;
         }
         std::vector<Recipient> recipients;
         std::string error;

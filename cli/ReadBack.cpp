@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/StreamSource.h"
+#include "cli/StreamTransfer.h"
 #include "transfer/StreamRun.h"
 
 namespace zarn::cli {
@@ -54,6 +55,8 @@ std::optional<DataDigest> DigestOf(const std::string& path, DataOf what, const s
                 break;
             (void)output.Write({buffer.data(), static_cast<std::size_t>(n)});
         }
+        if (!source.ReadAsOpened(host))
+            return std::nullopt;
         return output.Final();
     }
     TransferRequest request;
@@ -63,9 +66,7 @@ std::optional<DataDigest> DigestOf(const std::string& path, DataOf what, const s
     if (decode)
         request.passphrase = passphrase;
     // Without a header the data is the file's, uudecoded when it is uuencoded.
-    TransferOutcome outcome =
-        decode ? stream::DecodeStream(host, request, source.Kind(), source.Input(), output, threads)
-               : stream::EncodeStream(host, request, source.Kind(), source.Input(), output, threads);
+    TransferOutcome outcome = RunStream(host, source, request, decode, output, threads);
     sodium_memzero(request.passphrase.data(), request.passphrase.size());
     if (outcome != TransferOutcome::Successful)
         return std::nullopt;

@@ -14,6 +14,7 @@ namespace {
 bool pipeBroken = false;
 bool errIsTerminal = false;
 bool completed = false;
+bool stoppedWithOutputInPlace = false;
 
 extern "C" void Note(int signal)
 {
@@ -47,6 +48,7 @@ void DeferInterrupts()
 
 bool Interrupted() { return platform::StopRequested(); }
 void NoteCompleted() { completed = true; }
+void NoteStoppedWithOutputInPlace() { stoppedWithOutputInPlace = true; }
 
 void NoteBrokenPipe() { pipeBroken = true; }
 bool PipeBroken() { return pipeBroken; }
@@ -54,7 +56,8 @@ bool PipeBroken() { return pipeBroken; }
 int FinishInterrupts(int status)
 {
     // A command that did all its work succeeded, whatever signal came after its last result.
-    const bool stopped = platform::StopRequested() && !(completed && status == 0);
+    const bool stopped =
+        platform::StopRequested() && !stoppedWithOutputInPlace && !(completed && status == 0);
     const int signal = stopped ? platform::StopSignal() : pipeBroken ? SIGPIPE : 0;
     if (signal != 0)
         platform::EndBySignal(signal);

@@ -22,8 +22,15 @@ bool PipeBroken();
 // ends a command that succeeded with status 0, not by the signal.
 void NoteCompleted();
 
+// Notes that the stop came once a source's new output was in place and
+// before its erase began: the source is kept, and the command ends with its
+// status rather than by the signal, since an end by a signal means that no
+// new output is in place.
+void NoteStoppedWithOutputInPlace();
+
 // Ends the process by the noted signal (SIGPIPE after a broken pipe), if any,
-// unless the command completed with status 0; otherwise returns `status`.
+// unless the command completed with status 0 or its stop came with an output
+// in place; otherwise returns `status`.
 int FinishInterrupts(int status);
 
 } // namespace zarn::cli

@@ -87,9 +87,22 @@ bool StreamSource::Open(const std::string& operand, Console& console, ConsoleHos
     file_ = platform::FileHandle::OpenRead(path_);
     if (!file_.IsOpen())
         return cannotOpen();
+    if (regular)
+        opened_ = platform::StampOf(file_.Get());
     fileInput_.emplace(file_.Get(), shown_, regular ? static_cast<std::int64_t>(st.st_size) : -1);
     input_.emplace(*fileInput_);
     return true;
+}
+
+bool StreamSource::ReadAsOpened(ConsoleHost& host) const
+{
+    if (!opened_)
+        return true;
+    const std::optional<platform::FileStamp> now = platform::StampOf(file_.Get());
+    if (now && now->SameData(*opened_))
+        return true;
+    host.Say(FormatText(host.LoadString(ChangedWhileReadText), shown_));
+    return false;
 }
 
 bool StreamSource::Probe(ConsoleHost& host)

@@ -79,6 +79,14 @@ public:
     }
     const stream::SourceKind& Kind() const { return kind_; }
 
+    // The stamp of a regular file as it was opened; none for standard input,
+    // a pipe or a file whose stamp could not be taken.
+    const std::optional<platform::FileStamp>& Opened() const { return opened_; }
+    // False, after saying "... changed while it was read", when a regular
+    // file's size or modification time is no longer what it was at its open:
+    // what was read of it may be no state the file ever had whole.
+    [[nodiscard]] bool ReadAsOpened(ConsoleHost& host) const;
+
 private:
     std::string path_;
     std::string shown_;
@@ -90,6 +98,7 @@ private:
     std::optional<PipeInput> deviceInput_;
     std::optional<stream::ReplayInput> input_;
     stream::SourceKind kind_;
+    std::optional<platform::FileStamp> opened_;
 };
 
 } // namespace zarn::cli

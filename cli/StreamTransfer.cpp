@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "cli/Signals.h"
 #include "transfer/NewDestination.h"
 #include "platform/Files.h"
 #include "transfer/StreamRun.h"
@@ -69,15 +70,25 @@ TransferOutcome Run(ConsoleHost& host, StreamSource& source, const TransferReque
                     stream::Output& output, unsigned threads, std::int64_t* written)
 {
     CountedOutput counted(output);
-    TransferOutcome outcome =
-        decode ? stream::DecodeStream(host, request, source.Kind(), source.Input(), counted, threads)
-               : stream::EncodeStream(host, request, source.Kind(), source.Input(), counted, threads);
+    TransferOutcome outcome = RunStream(host, source, request, decode, counted, threads);
     if (written)
         *written = counted.count;
     return outcome;
 }
 
 } // namespace
+
+TransferOutcome RunStream(ConsoleHost& host, StreamSource& source, const TransferRequest& request, bool decode,
+                          stream::Output& output, unsigned threads)
+{
+    TransferOutcome outcome =
+        decode ? stream::DecodeStream(host, request, source.Kind(), source.Input(), output, threads)
+               : stream::EncodeStream(host, request, source.Kind(), source.Input(), output, threads);
+    // A stop is said once, by the signal's own line.
+    if (!Interrupted() && !source.ReadAsOpened(host))
+        return TransferOutcome::Failed;
+    return outcome;
+}
 
 TransferOutcome StreamTransfer(ConsoleHost& host, Console& console, StreamSource& source,
                                const TransferRequest& request, bool decode, bool toStdout, unsigned threads,

@@ -8,9 +8,15 @@
 #include "cli/Console.h"
 #include "cli/ConsoleHost.h"
 #include "cli/StreamSource.h"
+#include "transfer/StreamIo.h"
 #include "transfer/TransferRequest.h"
 
 namespace zarn::cli {
+
+// One pass of `source` into `output`; a named source that changed while it
+// was read fails the pass, whatever the coders made of it.
+[[nodiscard]] TransferOutcome RunStream(ConsoleHost& host, StreamSource& source, const TransferRequest& request,
+                                        bool decode, stream::Output& output, unsigned threads);
 
 // Encodes (or decodes) `source` as `request` says into request.destination,
 // or onto `console.out` when `toStdout`. A file destination is written as a

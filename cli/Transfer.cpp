@@ -72,8 +72,12 @@ public:
                                                      &Transfer::ChooseDestination, &Transfer::Perform,
                                                      &Transfer::RemoveSource, &Transfer::Report};
         for (Stage stage : decoding_ && encrypted_ ? sealed : plain)
-            if (int status = (this->*stage)(); status != GoOn)
+            if (int status = (this->*stage)(); status != GoOn) {
+                // A stop that kept the source from its erase left the output in place.
+                if (inPlace_ && Interrupted())
+                    NoteStoppedWithOutputInPlace();
                 return status;
+            }
         return ExitDone;
     }
 
@@ -147,7 +151,6 @@ private:
                       " other hard link(s); --rm would erase their data too, so it is left alone");
             return false;
         }
-        sourceId_ = {st.st_dev, st.st_ino};
         return true;
     }
 
@@ -284,8 +287,7 @@ private:
         TransferOutcome outcome;
         if (testing_) {
             NullOutput output;
-            outcome = decode ? stream::DecodeStream(host_, request, source_.Kind(), source_.Input(), output, o_.threads)
-                             : stream::EncodeStream(host_, request, source_.Kind(), source_.Input(), output, o_.threads);
+            outcome = RunStream(host_, source_, request, decode, output, o_.threads);
             written_ = output.count;
         } else {
             outcome = StreamTransfer(host_, console_, source_, request, decode, toStdout_, o_.threads, &written_,
@@ -298,6 +300,7 @@ private:
             batch_.written.Add(destination_);
         // A stop that comes once the destination is in place changes nothing: the run succeeded.
         NoteCompleted();
+        inPlace_ = true;
         return GoOn;
     }
 
@@ -329,16 +332,30 @@ private:
                                    checker, o_.threads)
                         : std::nullopt;
         WipeText(passphrase);
+        // Once the output is in place a stop keeps the source and leaves the output.
+        auto stopped = [&] {
+            return keep("interrupted before its erase; its output " + destination_ + " is in place");
+        };
         if (Interrupted())
-            return ExitFailed;
+            return stopped();
         if (!made || !had || *made != *had)
             return keep(destination_ + " does not read back as its data");
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || st.st_dev != sourceId_.first || st.st_ino != sourceId_.second ||
-            st.st_nlink != 1)
-            return keep("it changed while it was read");
         // The new file is on storage before its source goes.
-        if (!PersistFile(host_, destination_) || !EraseFile(host_, path))
+        if (!PersistFile(host_, destination_))
+            return ExitFailed;
+        platform::FileHandle file = platform::FileHandle::OpenReadWrite(path);
+        if (!file.IsOpen()) {
+            host_.ReportOpenEraseError(path);
+            return ExitFailed;
+        }
+        // The file erased is the one read, as it was read: not grown, rewritten or renamed since.
+        const std::optional<platform::FileStamp> now = platform::StampOf(file.Get());
+        if (!now || !source_.Opened() || *now != *source_.Opened())
+            return keep("it changed after it was read");
+        // The last chance to stop: once begun, the erase runs to its end.
+        if (Interrupted())
+            return stopped();
+        if (!EraseOpenFile(host_, path, std::move(file)))
             return ExitFailed;
         if (platform::EntryExists(path)) {
             host_.Say(path + " is overwritten but could not be deleted");
@@ -384,6 +401,7 @@ private:
     bool scrambled_ = false;
     bool toStdout_ = false;
     bool direct_ = false;
+    bool inPlace_ = false;  // the output of this source is in place
     std::string destination_;
     const std::string* passphrase_ = nullptr;
     bool encrypted_ = false;     // method 3 or 4
@@ -391,7 +409,6 @@ private:
     std::optional<std::string> sealedName_;
     std::shared_ptr<const std::vector<KeyPair>> identities_;
     std::shared_ptr<const SecretBytes> fileKey_;
-    std::pair<dev_t, ino_t> sourceId_ {};
     std::chrono::steady_clock::time_point start_ {};
     std::int64_t written_ = 0;
 };

@@ -1,10 +1,13 @@
 // zarn-cli: encode, decode, inspect and erase files from a terminal or a script.
 
+#include <exception>
 #include <iostream>
+#include <new>
 #include <sys/prctl.h>
 #include <unistd.h>
 
 #include "cli/Cli.h"
+#include "cli/Commands.h"
 #include "cli/DescriptorInput.h"
 #include "cli/DescriptorStream.h"
 #include "cli/Signals.h"
@@ -25,7 +28,17 @@ int main(int argc, char** argv)
     zarn::cli::Console console(input, out, std::cerr, ::isatty(STDERR_FILENO) == 1);
     console.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;
     console.outFd = STDOUT_FILENO;
-    int status = zarn::cli::RunCli(std::vector<std::string>(argv + 1, argv + argc), console);
+    int status = zarn::cli::ExitFailed;
+    // The last resort: an exception unwinds (the new files go with their owners) and fails the command.
+    try {
+        status = zarn::cli::RunCli(std::vector<std::string>(argv + 1, argv + argc), console);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "zarn-cli: out of memory" << std::endl;
+    } catch (const std::exception& e) {
+        std::cerr << "zarn-cli: the operation failed: " << e.what() << std::endl;
+    } catch (...) {
+        std::cerr << "zarn-cli: the operation failed" << std::endl;
+    }
     out.flush();
     return zarn::cli::FinishInterrupts(status);
 }

@@ -262,6 +262,17 @@ bool WrittenByRename(const std::string& path)
     return ::lstat(path.c_str(), &st) != 0 ? errno == ENOENT : S_ISREG(st.st_mode) || S_ISLNK(st.st_mode);
 }
 
+std::optional<FileStamp> StampOf(Handle handle)
+{
+    struct stat st {};
+    if (handle <= 0 || ::fstat(Fd(handle), &st) != 0)
+        return std::nullopt;
+    auto nanoseconds = [](const timespec& t) { return std::int64_t {t.tv_sec} * 1000000000 + t.tv_nsec; };
+    return FileStamp {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                      static_cast<std::uint64_t>(st.st_nlink), static_cast<std::int64_t>(st.st_size),
+                      nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+}
+
 std::int64_t LinkCount(Handle handle)
 {
     struct stat st {};

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace zarn::platform {
@@ -60,6 +61,23 @@ bool FileExists(const std::string& path);
 bool EntryExists(const std::string& path);
 // The number of directory entries (hard links) of the open file, or -1.
 std::int64_t LinkCount(Handle handle);
+// What tells one state of an open file from another: the file itself (device
+// and inode), its names, its size and its modification and change times.
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t links = 0;
+    std::int64_t size = 0;
+    std::int64_t modified = 0;  // nanoseconds since the epoch
+    std::int64_t changed = 0;
+
+    // Every field the same: nothing touched the file, its data or its names.
+    bool operator==(const FileStamp&) const = default;
+    // The same size and modification time: the data reads as it did.
+    bool SameData(const FileStamp& other) const { return size == other.size && modified == other.modified; }
+};
+// The stamp of the open file; none when it cannot be taken.
+std::optional<FileStamp> StampOf(Handle handle);
 // True when the open file has a length to take: a regular file or a block
 // device (a pipe has none, and a character device seeks to 0 whatever it holds).
 bool HasLength(Handle handle);

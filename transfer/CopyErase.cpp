@@ -75,6 +75,11 @@ bool EraseFile(StepHost& host, const std::string& name, const EraseProgress& pro
         host.ReportOpenEraseError(name);
         return false;
     }
+    return EraseOpenFile(host, name, std::move(file), progress);
+}
+
+bool EraseOpenFile(StepHost& host, const std::string& name, platform::FileHandle file, const EraseProgress& progress)
+{
     if (std::int64_t links = platform::LinkCount(file.Get()); links > 1) {
         ReportOtherLinks(host, name, links - 1);
         return false;

@@ -35,5 +35,9 @@ bool EraseFile(StepHost& host, const std::string& name);
 // and forced to storage as it goes.
 using EraseProgress = std::function<void(std::int64_t done, std::int64_t total)>;
 bool EraseFile(StepHost& host, const std::string& name, const EraseProgress& progress);
+// The same for `file`, open for reading and writing under `name`, so that a
+// caller that looked at the open file knows the file it erases.
+bool EraseOpenFile(StepHost& host, const std::string& name, platform::FileHandle file,
+                   const EraseProgress& progress = nullptr);
 
 } // namespace zarn

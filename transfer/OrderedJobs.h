@@ -15,12 +15,15 @@
 //
 // A stage returns false to fail its job; the jobs after it stop before their
 // next stage, the jobs before it finish. The first stage ends the run by
-// marking its job the last one.
+// marking its job the last one. A stage that throws fails its job the same
+// way, and Run throws its exception again on the calling thread once every
+// thread has ended, so that nothing thrown ends the process from a pool thread.
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -77,6 +80,8 @@ public:
         }
         for (auto& thread : pool)
             thread.join();
+        if (thrown_)
+            std::rethrow_exception(thrown_);
         return failed_.load();
     }
 
@@ -135,8 +140,16 @@ private:
             if (Find().slot != nullptr)
                 workChanged_.notify_one();
             lock.unlock();
-            const bool ok = stages_[work.stage].run(slot.job);
+            bool ok = false;
+            std::exception_ptr thrown;
+            try {
+                ok = stages_[work.stage].run(slot.job);
+            } catch (...) {
+                thrown = std::current_exception();
+            }
             lock.lock();
+            if (thrown && !thrown_)
+                thrown_ = thrown;
             slot.busy = false;
             End(slot, work.stage, ok);
         }
@@ -222,6 +235,7 @@ private:
     std::int64_t next_ = 0;  // the index of the next new job
     bool ended_ = false;
     unsigned finished_ = 0;
+    std::exception_ptr thrown_;  // the first exception a stage threw
 };
 
 } // namespace zarn::stream

@@ -20,6 +20,7 @@ inline constexpr std::uint16_t DamagedFileText = 1013;
 inline constexpr std::uint16_t NoMemoryText = 8602;
 inline constexpr std::uint16_t NotForUsText = 1014;
 inline constexpr std::uint16_t NoIdentityText = 1015;
+inline constexpr std::uint16_t ChangedWhileReadText = 1021;  // "%s changed while it was read."
 
 // `format` with its first "%s" replaced by `argument`, whole, however long.
 std::string FormatText(const std::string& format, const std::string& argument);

@@ -2,6 +2,8 @@
 
 
 #include "codec/Constants.h"
+#include "transfer/MessageBox.h"
+#include "transfer/Reports.h"
 #include "platform/Interrupt.h"
 
 namespace zarn {
@@ -35,6 +37,8 @@ bool StepFrame::OpenSource(const std::string& source)
         host_.ReportOpenReadError(source);
         return false;
     }
+    if (platform::HasLength(source_.Get()))
+        sourceStamp_ = platform::StampOf(source_.Get());
     return true;
 }
 
@@ -101,6 +105,14 @@ bool StepFrame::Write(const void* buffer, std::size_t count)
 
 bool StepFrame::Finish()
 {
+    if (sourceStamp_ && !platform::StopRequested()) {
+        const std::optional<platform::FileStamp> now = platform::StampOf(source_.Get());
+        if (!now || !now->SameData(*sourceStamp_)) {
+            host_.MessageBox(FormatText(host_.LoadString(ChangedWhileReadText), sourceName_),
+                             host_.LoadString(OperationFailedText), MB_OK | MB_ICONHAND);
+            return false;
+        }
+    }
     source_.Close();
     if (!destination_.Close()) {
         host_.ReportWriteError(destinationName_);

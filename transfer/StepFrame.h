@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "transfer/StepHost.h"
@@ -50,7 +51,10 @@ public:
     // Writes all `count` bytes, or reports a write error.
     [[nodiscard]] bool Write(const void* buffer, std::size_t count);
 
-    // Closes both files; true unless closing the destination failed (reported).
+    // Closes both files; true unless closing the destination failed (reported)
+    // or a source with a length changed its size or modification time since
+    // it was opened (shown as "... changed while it was read."): what was read
+    // of it may be no state the file ever had whole.
     [[nodiscard]] bool Finish();
 
     StepHost& Host() { return host_; }
@@ -66,6 +70,7 @@ private:
     std::string destinationName_;
     platform::FileHandle source_;
     platform::FileHandle destination_;
+    std::optional<platform::FileStamp> sourceStamp_;
 };
 
 } // namespace zarn

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "CliRun.h"
+#include "ProcessRun.h"
 #include "cli/DescriptorStream.h"
 #include "support/OwnNamespaces.h"
 #include "support/TestFiles.h"
@@ -71,6 +72,58 @@ TEST(CliFailureReasons, AFullStandardOutputSaysWhy)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(err.str(), "zarn-cli: " + source +
                              ": Operation failed. Error while writing to standard output. No space left on device.\n");
+}
+
+TEST(CliFailureReasons, FilesTheOptionsNameThatCannotBeReadAreUsageErrors)
+{
+    TestDir dir;
+    const std::string folder = dir.Path("folder");
+    std::filesystem::create_directory(folder);
+    const std::string missing = dir.Path("missing");
+    const std::string source = dir.Write("in.bin", "data");
+    const std::string encoded = dir.Path("enc.zrn");
+    ASSERT_EQ(RunCli({"encode", "-o", encoded, source}).status, 0);
+    const struct {
+        std::vector<std::string> args;
+        std::string line;
+    } cases[] = {
+        {{"encode", "-R", folder, source}, "recipients file '" + folder + "' cannot be read: Is a directory"},
+        {{"encode", "-R", "/proc/self/mem", source},
+         "recipients file '/proc/self/mem' cannot be read: Input/output error"},
+        {{"encode", "-R", missing, source},
+         "recipients file '" + missing + "' cannot be read: No such file or directory"},
+        {{"encode", "-R", "/dev/zero", source},
+         "recipients file '/dev/zero' cannot be read: larger than 1048576 bytes"},
+        {{"decode", "-i", folder, encoded}, "identity file '" + folder + "' cannot be read: Is a directory"},
+        {{"test", "-i", "/proc/self/mem", encoded},
+         "identity file '/proc/self/mem' cannot be read: Input/output error"},
+        {{"info", "-i", missing, encoded}, "identity file '" + missing + "' cannot be read: No such file or directory"},
+        {{"encode", "--passphrase-file", folder, source},
+         "passphrase file '" + folder + "' cannot be read: Is a directory"},
+        {{"decode", "--passphrase-file", "/proc/self/mem", encoded},
+         "passphrase file '/proc/self/mem' cannot be read: Input/output error"},
+        {{"keygen", "--passphrase-file", missing, "-o", dir.Path("id.zrn")},
+         "passphrase file '" + missing + "' cannot be read: No such file or directory"},
+    };
+    InDirectory cwd(dir.Root());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        CliResult r = RunCli(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "zarn-cli: " + c.line + "\nTry 'zarn-cli --help'.\n");
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_FALSE(Exists(dir.Path("in.zrn")));
+    EXPECT_FALSE(Exists(dir.Path("id.zrn")));
+    EXPECT_EQ(ReadBytes(source), "data");
+
+    // The program itself ends with the usage error, never by an uncaught exception.
+    CliProcess process;
+    ProcessResult run = process.Run({"encode", "-R", folder, source}, "", Output::Pipe);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.err, "zarn-cli: recipients file '" + folder + "' cannot be read: Is a directory\n"
+                       "Try 'zarn-cli --help'.\n");
 }
 
 } // namespace

@@ -72,14 +72,28 @@ TEST_F(CliKeys, KeygenWritesAPrivateIdentityAndPubkeyPrintsItsKey)
     EXPECT_EQ(pub.status, 0) << pub.err;
     EXPECT_EQ(pub.out, key + "\n");
 
-    // An identity is never replaced without -f.
-    CliResult again = RunCli({"keygen", "--no-passphrase", "-o", dir.Path("me.zrn")});
-    EXPECT_EQ(again.status, 1);
-    EXPECT_NE(again.err.find("Use -f to overwrite it."), std::string::npos);
-    EXPECT_EQ(RunCli({"pubkey", dir.Path("me.zrn")}).out, key + "\n");
-    CliResult forced = RunCli({"keygen", "--no-passphrase", "-f", "-o", dir.Path("me.zrn")});
-    EXPECT_EQ(forced.status, 0);
-    EXPECT_NE(forced.out, key + "\n");
+    // An identity is never replaced, -f or not, and asks for no passphrase first.
+    const std::string refusal = "zarn-cli: identity " + dir.Path("me.zrn") + " exists; move it away first (mv " +
+                                dir.Path("me.zrn") + " " + dir.Path("me.zrn") + ".old) to make a new one\n";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string> {"keygen", "--no-passphrase", "-o", dir.Path("me.zrn")},
+          std::vector<std::string> {"keygen", "--no-passphrase", "-f", "-o", dir.Path("me.zrn")},
+          std::vector<std::string> {"keygen", "-f", "-p", "-o", dir.Path("me.zrn")}}) {
+        SCOPED_TRACE(args[2]);
+        ScriptedConsole console;
+        console.secrets = {"typed", "typed"};
+        CliResult again = console.Run(args);
+        EXPECT_EQ(again.status, 1);
+        EXPECT_EQ(again.err, refusal);
+        EXPECT_EQ(again.out, "");
+        EXPECT_TRUE(console.prompts.empty());
+        EXPECT_EQ(RunCli({"pubkey", dir.Path("me.zrn")}).out, key + "\n");
+    }
+    // Nor is a link or anything else under that name.
+    ASSERT_EQ(::symlink("nowhere", dir.Path("dangling").c_str()), 0);
+    CliResult dangling = RunCli({"keygen", "--no-passphrase", "-f", "-o", dir.Path("dangling")});
+    EXPECT_EQ(dangling.status, 1);
+    EXPECT_NE(dangling.err.find("identity " + dir.Path("dangling") + " exists"), std::string::npos);
     EXPECT_EQ(TempFilesLeft(), std::vector<std::string> {});
 }
 
@@ -211,7 +225,7 @@ TEST_F(CliKeys, KeyErrorsAreUsageErrorsNamingThem)
         {"FileLine", {"encode", "-R", list, source},
          "recipients file '" + list + "' line 3: the key's check is wrong (mistyped or cut)"},
         {"MissingFile", {"encode", "-R", dir.Path("none"), source},
-         "recipients file '" + dir.Path("none") + "' cannot be read"},
+         "recipients file '" + dir.Path("none") + "' cannot be read: No such file or directory"},
         {"WithPassphrase", {"encode", "-r", good, "--passphrase-file", pass, source},
          "recipients (-r, -R) take the place of a passphrase: give one or the other"},
         {"StandardInputTwice", {"encode", "-R", "-", "-"}, "standard input can be read only once"},

@@ -236,9 +236,9 @@ TEST(CliPassphrase, UnusablePassphrasesStopBeforeAnythingIsWritten)
         {{"encode", "--passphrase-file", empty, source}, {}, true, 1, "zarn-cli: the passphrase is empty\n"},
         {{"encode", "--passphrase-file", longer, source}, {}, true, 1,
          "zarn-cli: the passphrase is longer than 30 bytes\n"},
-        {{"encode", "--passphrase-file", dir.Path("none"), source}, {}, true, 1,
-         "zarn-cli: " + source + ": Operation failed. Error opening file " + dir.Path("none") +
-             " for reading. No such file or directory.\n"},
+        {{"encode", "--passphrase-file", dir.Path("none"), source}, {}, true, 2,
+         "zarn-cli: passphrase file '" + dir.Path("none") +
+             "' cannot be read: No such file or directory\nTry 'zarn-cli --help'.\n"},
         {{"decode", "--passphrase-file", wrong, dir.Path("e.zrn")}, {}, true, 1, wrongText},
         {{"decode", dir.Path("e.zrn")}, {}, true, 2,
          "zarn-cli: " + dir.Path("e.zrn") +

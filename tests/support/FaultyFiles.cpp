@@ -17,6 +17,12 @@ void FaultyFiles::Fail(FileOp op, int nth, const std::string& pathSuffix, std::i
     faults_.push_back({op, nth, pathSuffix, result});
 }
 
+void FaultyFiles::Before(FileOp op, int nth, const std::string& pathSuffix, std::function<void()> action)
+{
+    std::lock_guard lock(mutex_);
+    actions_.push_back({op, nth, pathSuffix, std::move(action)});
+}
+
 int FaultyFiles::Count(FileOp op, const std::string& pathSuffix) const
 {
     std::lock_guard lock(mutex_);
@@ -40,6 +46,9 @@ const FaultyFiles::Fault* FaultyFiles::Hit(FileOp op, const std::string& path, s
 {
     std::lock_guard lock(mutex_);
     calls_.push_back({op, path, size});
+    for (const auto& a : actions_)
+        if (a.op == op && EndsWith(path, a.suffix) && Count(op, a.suffix) == a.nth)
+            a.run();
     for (const auto& f : faults_)
         if (f.op == op && EndsWith(path, f.suffix) && Count(op, f.suffix) == f.nth) {
             platform::SetFailureReason(0);  // a failure made up here has no reason

@@ -6,7 +6,9 @@
 // A failed open yields -1, a failed seek or read -1, a failed write stores nothing (-1);
 // with `result` given, that value is returned instead (e.g. 0 for a read at
 // the end of a file that shrank, or a short count for a write).
+//     faults.Before(FileOp::Read, 3, "in.bin", [] { ... });  // runs, then the read goes on
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -24,6 +26,9 @@ public:
     ~FaultyFiles() override;
 
     void Fail(FileOp op, int nth, const std::string& pathSuffix = "", std::int64_t result = -1);
+    // Runs `action` right before the nth call of `op` (on a file matching
+    // `pathSuffix`), which then goes on as usual.
+    void Before(FileOp op, int nth, const std::string& pathSuffix, std::function<void()> action);
     // How many calls of `op` were made (on files matching `pathSuffix`).
     int Count(FileOp op, const std::string& pathSuffix = "") const;
     // The sizes of the writes made to files matching `pathSuffix`, in order.
@@ -49,6 +54,12 @@ private:
         std::string suffix;
         std::int64_t result;
     };
+    struct Action {
+        FileOp op;
+        int nth;
+        std::string suffix;
+        std::function<void()> run;
+    };
     struct Call {
         FileOp op;
         std::string path;
@@ -62,6 +73,7 @@ private:
     mutable std::recursive_mutex mutex_;
     platform::FileApi* previous_;
     std::vector<Fault> faults_;
+    std::vector<Action> actions_;
     std::vector<Call> calls_;
     std::map<platform::Handle, std::string> paths_;
 };

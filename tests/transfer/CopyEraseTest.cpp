@@ -3,6 +3,8 @@
 #include "platform/Interrupt.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "support/FaultyFiles.h"
@@ -47,6 +49,38 @@ TEST(CopyFile, MissingSourceCreatesNoDestination)
     EXPECT_FALSE(CopyFile(host, dir.Path("none"), dir.Path("out.bin")));
     EXPECT_FALSE(Exists(dir.Path("out.bin")));
     EXPECT_EQ(host.calls, (Calls {"OpenProgress 2001", "ReportOpenReadError " + dir.Path("none"), "CloseProgress"}));
+}
+
+TEST(CopyFile, ASourceThatChangesWhileItIsReadFails)
+{
+    const struct {
+        const char* name;
+        void (*change)(const std::string& path);
+    } changes[] = {
+        {"Grown", [](const std::string& path) { WriteBytes(path, ReadBytes(path) + "more"); }},
+        {"RewrittenInPlace",
+         [](const std::string& path) {
+             std::string bytes = ReadBytes(path);
+             bytes[9] ^= 1;
+             WriteBytes(path, bytes);
+         }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        TestDir dir;
+        std::string in = dir.Write("in.bin", RandomBytes(70000));
+        const timespec old[2] = {{1600000000, 0}, {1600000000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, in.c_str(), old, 0), 0);
+        RecordingHost host;
+        {
+            FaultyFiles files;
+            files.Before(FileOp::Read, 2, "in.bin", [&] { c.change(in); });
+            EXPECT_FALSE(CopyFile(host, in, dir.Path("out.bin")));
+        }
+        EXPECT_EQ(host.Events(), (Calls {"OpenProgress 2001",
+                                         "MessageBox 0x10 Operation failed.|" + in + " changed while it was read.",
+                                         "CloseProgress"}));
+    }
 }
 
 TEST(CopyFile, StopsAtTheNextChunkWithoutAReport)

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <numeric>
 #include <random>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -33,6 +34,7 @@ public:
     std::int64_t failAt = -1;       // the job whose stage `failIn` fails
     std::size_t failIn = 1;
     std::int64_t stopAt = -1;       // the job whose coder requests a stop
+    std::int64_t throwAt = -1;      // the job whose coder throws
 
     std::vector<Stage<TestJob>> Stages()
     {
@@ -51,6 +53,8 @@ public:
              [this](TestJob& job) {
                  if (job.index == stopAt)
                      platform::RequestStop(15);
+                 if (job.index == throwAt)
+                     throw std::runtime_error("coder");
                  std::this_thread::sleep_for(std::chrono::microseconds(Jitter()));
                  job.value *= 3;
                  return job.index != failAt || failIn != 1;
@@ -158,6 +162,17 @@ TEST_P(OrderedJobsTest, AStopEndsTheRunWithinTheJobsInFlight)
     const auto written = pipeline.Written();
     EXPECT_LE(written.size(), 21 + OrderedJobs<TestJob>::InFlight(threads));
     EXPECT_EQ(written, Upto(static_cast<std::int64_t>(written.size())));
+}
+
+TEST_P(OrderedJobsTest, WhatAStageThrowsReachesTheCallerOnceEveryThreadEnded)
+{
+    const unsigned threads = GetParam();
+    Pipeline pipeline(200);
+    pipeline.throwAt = 37;
+    OrderedJobs<TestJob> run(pipeline.Stages());
+    EXPECT_THROW(run.Run(threads, [] {}), std::runtime_error);
+    EXPECT_EQ(pipeline.Written(), Upto(37));
+    EXPECT_TRUE(pipeline.Intact());
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, OrderedJobsTest, ::testing::Values(1u, 2u, 3u, 8u, 32u),

@@ -1,0 +1,82 @@
+#include "cli/OptionFiles.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/Descriptor.h"
+
+namespace zarn::cli {
+
+std::string UnreadableReason(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::strerror(errno);
+    if (S_ISDIR(st.st_mode))
+        return std::strerror(EISDIR);
+    // A pipe gives its bytes once: it is not opened, let alone read, before its turn.
+    if (!S_ISREG(st.st_mode))
+        return {};
+    platform::Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.IsOpen())
+        return std::strerror(errno);
+    // A file that opens may still refuse its bytes (/proc/self/mem).
+    char first = 0;
+    if (::pread(fd.Get(), &first, 1, 0) < 0)
+        return std::strerror(errno);
+    return {};
+}
+
+bool ReadWholeFile(const std::string& path, std::string& text, std::string& reason, std::size_t limit)
+{
+    platform::Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.IsOpen()) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            reason = std::strerror(errno);
+            return false;
+        }
+        if (n == 0)
+            return true;
+        if (text.size() + static_cast<std::size_t>(n) > limit) {
+            reason = "larger than " + std::to_string(limit) + " bytes";
+            return false;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+std::string UnreadableOptionFile(const Options& o)
+{
+    struct Named {
+        const char* kind;
+        std::vector<std::string> paths;
+    };
+    const Named named[] = {
+        {"recipients", o.recipientsFiles},
+        {"identity", o.identities},
+        {"passphrase", o.passphraseFrom == PassphraseFrom::File ? std::vector<std::string> {o.passphraseFile}
+                                                                : std::vector<std::string> {}},
+    };
+    for (const Named& n : named)
+        for (const std::string& path : n.paths) {
+            if (path == "-")
+                continue;
+            if (const std::string reason = UnreadableReason(path); !reason.empty())
+                return std::string(n.kind) + " file '" + path + "' cannot be read: " + reason;
+        }
+    return {};
+}
+
+} // namespace zarn::cli
