@@ -82,7 +82,7 @@ web: deps-web
 	web/fetch-sources $(WEB_BUILD)/deps libsodium zlib
 	JOBS=$(JOBS) NODE_PATH=/usr/share/nodejs web/build-deps $(WEB_BUILD)/deps
 	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD)/engine -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	  -DZARN_BUILD_UI=OFF -DZARN_BUILD_TESTS=OFF -DZARN_BUILD_BENCH=OFF \
+	  -DZARN_BUILD_UI=OFF -DZARN_BUILD_TESTS=OFF -DZARN_BUILD_BENCH=OFF -DCMAKE_INSTALL_PREFIX=/zarn \
 	  -DZARN_WEB_PREFIX=$(abspath $(WEB_BUILD))/deps/prefix > /dev/null
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD)/engine -j $(JOBS) --target zarn_page
 	cp $(WEB_BUILD)/engine/zarn.html $(WEB_BUILD)/zarn.html

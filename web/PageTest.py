@@ -91,22 +91,26 @@ class PageTest(unittest.TestCase):
         os.makedirs(cls.downloads)
         cls.netlog = os.path.join(cls.work, "netlog.json")
         cls.MakeFiles()
+        cls.browser = cls.Browser("profile", "en-US", ["--log-net-log=" + cls.netlog])
+
+    @classmethod
+    def Browser(cls, profile, language, flags=()):
+        """Headless Chromium of a fresh profile in `language`, showing the page."""
         options = webdriver.ChromeOptions()
         for flag in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                      "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                     "--user-data-dir=" + os.path.join(cls.work, "profile"), "--log-net-log=" + cls.netlog,
-                     "--lang=en-US"]:
+                     "--user-data-dir=" + os.path.join(cls.work, profile), "--lang=" + language, *flags]:
             options.add_argument(flag)
         if os.geteuid() == 0:
             options.add_argument("--no-sandbox")
         options.add_experimental_option("prefs", {"download.default_directory": cls.downloads,
                                                   "download.prompt_for_download": False,
-                                                  "intl.accept_languages": "en-US,en"})
+                                                  "intl.accept_languages": language})
         options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
         service = Service("/usr/bin/chromedriver", env=dict(os.environ, TZ="UTC"))
-        cls.browser = webdriver.Chrome(service=service, options=options)
-        cls.browser.get("file://" + os.path.abspath(PAGE))
-        cls.log = []
+        browser = webdriver.Chrome(service=service, options=options)
+        browser.get("file://" + os.path.abspath(PAGE))
+        return browser
 
     @classmethod
     def tearDownClass(cls):
@@ -223,10 +227,10 @@ class PageTest(unittest.TestCase):
                     encoded = self.Encoded(f"{name}-{source}", options, source)
                     self.Choose("file", self.cli.Path(encoded))
                     about = self.About()
-                    self.assertEqual(about.get("file type"), kind)
+                    self.assertEqual(about.get("File type:"), kind)
                     sealed = "encrypted" in kind
-                    self.assertEqual(about.get("stored name"), "sealed" if sealed else source)
-                    self.assertEqual(about.get("message"), "sealed" if sealed else "From zarn-cli")
+                    self.assertEqual(about.get("Stored name:"), "sealed" if sealed else source)
+                    self.assertEqual(about.get("Message:"), "sealed" if sealed else "From zarn-cli")
                     self.Keys(keys.get("passphrase", ""), keys.get("identity"))
                     self.Press("open")
                     self.assertEqual(self.Status(), SUCCESS)
@@ -236,7 +240,7 @@ class PageTest(unittest.TestCase):
         uu = subprocess.run(["uuencode", "plain name.txt"], input=self.cli.Read("text.txt"), capture_output=True,
                             check=True).stdout
         self.Choose("file", self.cli.Write("mailed.uue", uu))
-        self.assertEqual(self.About().get("file type"), "no ZARN header uuencoded")
+        self.assertEqual(self.About().get("File type:"), "no ZARN header uuencoded")
         self.Keys()
         self.Press("open")
         self.assertEqual(self.Status(), SUCCESS)
@@ -350,6 +354,25 @@ class PageTest(unittest.TestCase):
         self.WaitIdle()
         self.assertEqual(self.Status(), "Operation stopped.")
         self.assertIsNone(self.Saved())
+
+    def testSpeaksTheBrowsersLanguage(self):
+        encoded = self.Encoded("auf-deutsch", ["--passphrase-file", "pass"])
+        english = self.browser
+        type(self).browser = self.Browser("profile-de", "de-DE")
+        try:
+            self.assertEqual(self.El("open").text, "Öffnen")
+            self.assertEqual(self.El("passphrase").accessible_name, "Passphrase:")
+            self.Choose("file", self.cli.Path(encoded))
+            self.assertEqual(self.About().get("Dateiart:"), "komprimiert verwürfelt")
+            self.Keys("not the passphrase")
+            self.Press("open")
+            self.assertEqual(self.Status(), encoded + ": Vorgang fehlgeschlagen. Die Passphrase scheint falsch zu sein."
+                             " Bitte beachten Sie, dass die Passphrase Groß- und Kleinschreibung unterscheidet und"
+                             " dass alle Leerzeichen zählen, am Ende wie innerhalb.")
+            self.assertIsNone(self.Saved())
+        finally:
+            self.browser.quit()
+            type(self).browser = english
 
     def testZzNothingLeavesThePage(self):
         """Run last, over everything the other tests made the page do."""

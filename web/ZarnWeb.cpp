@@ -67,11 +67,14 @@ std::string errors;
 
 extern "C" {
 
-// Takes the texts' language ("de", "" for English) before the first run.
+// Takes the texts' language ("de") before the first run; its catalogue lies
+// in the installed place (the page writes it there).
 EMSCRIPTEN_KEEPALIVE void ZarnUseLanguage(const char* language)
 {
-    if (language != nullptr && *language != '\0')
-        ::setenv("LANGUAGE", language, 1);
+    if (language == nullptr || *language == '\0')
+        return;
+    ::setenv("LANGUAGE", language, 1);
+    ::setenv("LC_ALL", language, 1);
     zarn::platform::UseUserLanguage();
 }
 

@@ -7,10 +7,13 @@
 const $ = id => document.getElementById(id);
 const texts = JSON.parse($('texts').textContent);
 const language = (navigator.languages || [navigator.language || 'en'])
-    .map(tag => tag.toLowerCase().split('-')[0]).find(tag => tag === 'en' || texts[tag]) || 'en';
-const catalogue = language === 'en' ? {} : texts[language];
+    .map(tag => tag.toLowerCase().split('-')[0]).find(tag => tag === 'en' || texts.page[tag]) || 'en';
+const catalogue = language === 'en' ? {} : texts.page[language];
 // A text of the programs' catalogue in the page's language.
 const T = english => catalogue[english] || english;
+// The engine's own catalogue for that language (a compiled .mo), or none.
+const engineCatalogue = language === 'en' ? null : Uint8Array.from(atob(texts.catalogues[language] || ''),
+                                                                    c => c.charCodeAt(0));
 
 const engineText = $('engine').textContent;
 const workerUrl = URL.createObjectURL(new Blob([engineText], {type: 'text/javascript'}));
@@ -90,8 +93,8 @@ function Run(args, secrets, withResult, progressText)
             resolve({status: -1, output: '', errors: String(event.message || 'Operation failed.'), result: null});
         };
         SetStatus(progressText + '...', true);
-        worker.postMessage({args, files: {source}, secrets, language: language === 'en' ? '' : language,
-                            result: withResult});
+        worker.postMessage({args, files: {source}, secrets, result: withResult,
+                            language: engineCatalogue ? language : '', catalogue: engineCatalogue});
     });
 }
 
@@ -106,15 +109,20 @@ async function Describe()
         SetStatus(Message(reply.errors) || T('Operation failed.'), false);
         return;
     }
-    const shown = ['file type', 'stored name', 'encoded', 'message', 'protection', 'check', 'begin line', 'size'];
+    // info's fields, in its order, under the page's labels.
+    const shown = {
+        'file type': T('File type:'), 'size': T('Size:'), 'stored name': T('Stored name:'),
+        'encoded': T('Encoded:'), 'message': T('Message:'), 'protection': T('Protection:'), 'check': T('Check:'),
+        'begin line': T('Begin line:'),
+    };
     for (const line of reply.output.split('\n')) {
         const field = /^  ([a-z ]+):\s+(.*)$/.exec(line);
-        if (!field || !shown.includes(field[1]))
+        if (!field || !(field[1] in shown))
             continue;
         if (field[1] === 'file type')
             kind = field[2];
         const term = document.createElement('dt');
-        term.textContent = field[1];
+        term.textContent = shown[field[1]];
         const value = document.createElement('dd');
         value.textContent = field[2];
         about.append(term, value);

@@ -3,8 +3,9 @@
 // nothing of one run (a passphrase, a result) stays for the next; a stop ends
 // the worker.
 //
-// In:  {args: [...], files: {name: File}, secrets: {name: text}, language, result: bool}
-//      args name the files as /in/<name> and the texts as /keys/<name>
+// In:  {args: [...], files: {name: File}, secrets: {name: text or bytes}, result: bool,
+//       language: "de" or "", catalogue: the language's compiled catalogue}
+//      args name the files as /in/<name> and the secrets as /keys/<name>
 // Out: {progress: text} now and then, then
 //      {status, output, errors, result: {name, bytes} | null}
 'use strict';
@@ -30,8 +31,12 @@ self.onmessage = async event => {
             FS.chmod('/keys/' + name, 0o600);
         }
         FS.mkdir('/out');
-        if (request.language)
+        if (request.language) {
+            const folder = '/zarn/share/locale/' + request.language + '/LC_MESSAGES';
+            FS.mkdirTree(folder);
+            FS.writeFile(folder + '/zarn.mo', request.catalogue);
             engine.ccall('ZarnUseLanguage', null, ['string'], [request.language]);
+        }
         const status = engine.ccall('ZarnRun', 'number', ['string'], [request.args.join('\n')]);
         const output = engine.UTF8ToString(engine._ZarnOutput());
         const errors = engine.UTF8ToString(engine._ZarnErrors());

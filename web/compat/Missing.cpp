@@ -3,6 +3,8 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <sched.h>
 #include <sys/types.h>
 
@@ -22,6 +24,28 @@ int sched_getaffinity(pid_t, std::size_t, cpu_set_t*)
 int __sched_cpucount(std::size_t, const cpu_set_t*)
 {
     return 1;
+}
+
+// libc's gettext maps a catalogue into memory, which emscripten cannot do
+// (its stand-in answers -1, which gettext takes for an address): the
+// catalogue is read instead, once, and kept.
+const unsigned char* __map_file(const char* path, std::size_t* size)
+{
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr)
+        return nullptr;
+    unsigned char* bytes = nullptr;
+    long length = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0 && (length = std::ftell(file)) > 0 && std::fseek(file, 0, SEEK_SET) == 0)
+        bytes = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(length)));
+    if (bytes != nullptr && std::fread(bytes, 1, static_cast<std::size_t>(length), file) != static_cast<std::size_t>(length)) {
+        std::free(bytes);
+        bytes = nullptr;
+    }
+    std::fclose(file);
+    if (bytes != nullptr)
+        *size = static_cast<std::size_t>(length);
+    return bytes;
 }
 
 } // extern "C"
