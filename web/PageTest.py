@@ -7,6 +7,7 @@ and nothing it does asks for anything outside the page.
 """
 
 import argparse
+import base64
 import binascii
 import json
 import os
@@ -245,6 +246,22 @@ class PageTest(unittest.TestCase):
         self.Press("open")
         self.assertEqual(self.Status(), SUCCESS)
         self.assertEqual(self.Saved(), ("plain name.txt", self.cli.Read("text.txt")))
+
+    def testOpensADroppedFile(self):
+        encoded = self.Encoded("dropped", ["-u"])
+        self.browser.execute_script("""
+            const bytes = Uint8Array.from(atob(arguments[0]), c => c.charCodeAt(0));
+            const carried = new DataTransfer();
+            carried.items.add(new File([bytes], arguments[1]));
+            document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: carried, bubbles: true}));
+            """, base64.b64encode(self.cli.Read(encoded)).decode(), encoded)
+        self.WaitIdle()
+        self.assertEqual(self.El("chosen").text, encoded)
+        self.assertEqual(self.About().get("File type:"), "compressed unscrambled uuencoded")
+        self.Keys()
+        self.Press("open")
+        self.assertEqual(self.Status(), SUCCESS)
+        self.assertEqual(self.Saved(), ("text.txt", self.cli.Read("text.txt")))
 
     def testRefusesWhatZarnCliRefuses(self):
         compressed = self.cli.Read(self.Encoded("whole", []))
