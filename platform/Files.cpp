@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/SealedTemporaries.h"
+
 namespace zarn::platform {
 namespace {
 
@@ -176,7 +178,8 @@ std::string ReasonText(int reason)
 FileApi& PosixFiles()
 {
     static Posix posix;
-    return posix;
+    static SealedTemporaries sealed(posix);
+    return sealed;
 }
 
 FileApi& Files() { return current ? *current : PosixFiles(); }

@@ -52,6 +52,8 @@ std::string ReasonText(int reason);
 FileApi& Files();
 // Installs `api` (nullptr restores POSIX); returns the previous one.
 FileApi* SetFiles(FileApi* api);
+// The system's file functions, the temporaries on a disk sealed
+// (SealedTemporaries.h); a test's file layer passes its calls on to them.
 FileApi& PosixFiles();
 
 // True when `path` opens for reading as a file.

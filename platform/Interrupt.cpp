@@ -26,6 +26,11 @@ void RequestStop(int signal)
 
 bool StopRequested() { return stopSignal.load(std::memory_order_relaxed) != 0; }
 int StopSignal() { return stopSignal.load(); }
+bool StopBySignal()
+{
+    const int signal = stopSignal.load(std::memory_order_relaxed);
+    return signal > 0 && signal < NSIG;
+}
 void ClearStop() { stopSignal.store(0); }
 
 void EndBySignal(int signal)

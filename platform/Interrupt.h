@@ -11,6 +11,9 @@ void RequestStop(int signal);
 bool StopRequested();
 // The signal recorded, or 0.
 int StopSignal();
+// True once a stop was requested by a signal (not by the user's choice): the
+// run is to end at once, with no time for a secure erase of sealed temporaries.
+bool StopBySignal();
 // Forgets the request (tests).
 void ClearStop();
 // Ends the process by `signal` with its default action, as if it had not been

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -18,6 +19,10 @@ namespace zarn::platform {
 namespace {
 
 constexpr char MarkerText[] = "ZARN private folder\n";
+// A folder is built under a staging name and renamed into shape once its lock
+// and marker are in place, so a shaped folder always proves itself.
+constexpr char StagingPrefix[] = ".zarn-new-";
+constexpr int MakeAttempts = 8;
 constexpr char RecordPrefix[] = "pending-";
 constexpr char PartSuffix[] = ".part";
 constexpr std::size_t RecordLimit = 65536;
@@ -46,6 +51,9 @@ bool EndsWith(const std::string& text, const std::string& tail)
 }
 
 std::string Join(const std::string& folder, const char* name) { return folder + "/" + name; }
+
+// The characters mkdtemp puts in a name.
+bool IsNameCharacter(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 bool WriteAll(int fd, const std::string& bytes)
 {
@@ -124,6 +132,44 @@ bool ReadOwnFile(const std::string& path, std::string& bytes)
     return ok;
 }
 
+bool WriteMarker(const std::string& folder)
+{
+    int marker = ::open(Join(folder, MarkerName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    bool written = marker >= 0 && WriteAll(marker, MarkerText);
+    if (marker >= 0 && ::close(marker) != 0)
+        written = false;
+    return written;
+}
+
+// Renames a folder unless `to` exists.
+bool RenameFolder(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// True when `folder` still holds the lock file `lock` is open on and the
+// marker: a sweep that took the staging folder's lock before this run held
+// it may have removed them.
+bool IsBuiltAsMade(const std::string& folder, int lock)
+{
+    struct stat held {};
+    struct stat named {};
+    std::string marker;
+    return ::fstat(lock, &held) == 0 && ::lstat(Join(folder, LockName).c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino &&
+           ::stat(folder.c_str(), &named) == 0 && (named.st_mode & 07777) == 0700 &&
+           ReadOwnFile(Join(folder, MarkerName), marker) && marker == MarkerText;
+}
+
 // A record's text: "<device> <inode>\n<path>", or "- -\n<path>" before the file is made.
 bool ParseRecord(const std::string& text, LeftFolder::Pending& pending)
 {
@@ -183,6 +229,33 @@ int ClaimFolder(const std::string& folder)
     return lock;
 }
 
+// A folder a run left before its marker and lock were both in place, or
+// after it began to remove them: nothing in it but a marker (`withMarker`) and
+// a lock, each a regular file of this user, the lock taken at once. The lock,
+// or -1 when there is none; nullopt when the folder is not such a husk.
+std::optional<int> ClaimHusk(const std::string& folder, bool withMarker)
+{
+    bool hasLock = false;
+    for (const std::string& name : Entries(folder)) {
+        struct stat st {};
+        const bool own = name == LockName || (withMarker && name == MarkerName);
+        if (!own || ::lstat(Join(folder, name.c_str()).c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid())
+            return std::nullopt;
+        hasLock = hasLock || name == LockName;
+    }
+    if (!hasLock)
+        return -1;
+    int lock = ::open(Join(folder, LockName).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
+    if (lock >= 0 && ::fstat(lock, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        ::flock(lock, LOCK_EX | LOCK_NB) == 0)
+        return lock;
+    if (lock >= 0)
+        ::close(lock);
+    return std::nullopt;
+}
+
 // What a claimed folder holds, and what the folders inside it hold.
 void Collect(const std::string& folder, LeftFolder& left, int depth)
 {
@@ -216,6 +289,13 @@ void Collect(const std::string& folder, LeftFolder& left, int depth)
 
 } // namespace
 
+bool HasStagingFolderShape(const std::string& name)
+{
+    const std::size_t prefix = sizeof StagingPrefix - 1;
+    return name.size() == prefix + 6 && name.compare(0, prefix, StagingPrefix) == 0 &&
+           std::all_of(name.begin() + prefix, name.end(), IsNameCharacter);
+}
+
 bool HasPrivateFolderShape(const std::string& name)
 {
     if (name.rfind("zarn-", 0) != 0)
@@ -228,36 +308,39 @@ bool HasPrivateFolderShape(const std::string& name)
     if (digits == 0 || digits > 10 || name[digitsFrom] == '0' || at >= name.size() || name[at] != '-')
         return false;
     const std::string tail = name.substr(at + 1);
-    return tail.size() == 6 && std::all_of(tail.begin(), tail.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-           });
+    return tail.size() == 6 && std::all_of(tail.begin(), tail.end(), IsNameCharacter);
 }
 
 std::string MakePrivateFolder(const std::string& base)
 {
-    std::string folder = base + "/zarn-" + std::to_string(::getpid()) + "-XXXXXX";
-    if (!::mkdtemp(folder.data()))
-        return {};
-    int lock = ::open(Join(folder, LockName).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    bool made = lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0;
-    if (made) {
-        // The marker comes last: a folder with a marker always has its lock.
-        int marker =
-            ::open(Join(folder, MarkerName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        made = marker >= 0 && WriteAll(marker, MarkerText);
-        if (marker >= 0 && ::close(marker) != 0)
-            made = false;
-    }
-    if (!made) {
-        const int reason = errno;
-        RemoveOwnFiles(folder);
+    for (int attempt = 0; attempt < MakeAttempts; ++attempt) {
+        std::string staging = base + "/" + StagingPrefix + "XXXXXX";
+        if (!::mkdtemp(staging.data()))
+            return {};
+        const std::string folder =
+            base + "/zarn-" + std::to_string(::getpid()) + "-" + staging.substr(staging.size() - 6);
+        int lock = ::open(Join(staging, LockName).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        // The marker comes after the lock: a folder with a marker always has its lock.
+        const bool built = lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0 && WriteMarker(staging);
+        const bool renamed = built && RenameFolder(staging, folder);
+        if (renamed && IsBuiltAsMade(folder, lock)) {
+            HeldLocks()[folder] = {lock, ::getpid()};
+            return folder;
+        }
+        // Until its lock is held a staging folder may be swept by another
+        // start (gone, or its lock taken), and the final name may be taken:
+        // then this run starts afresh.
+        const int reason = renamed ? ENOENT : errno;
+        RemoveOwnFiles(renamed ? folder : staging);
         if (lock >= 0)
             ::close(lock);
-        errno = reason;
-        return {};
+        if (reason != ENOENT && reason != EEXIST && reason != EWOULDBLOCK) {
+            errno = reason;
+            return {};
+        }
     }
-    HeldLocks()[folder] = {lock, ::getpid()};
-    return folder;
+    errno = EAGAIN;
+    return {};
 }
 
 void RemovePrivateFolder(const std::string& folder)
@@ -361,7 +444,11 @@ std::string LeftFolder::Take(const Pending& pending) const
 
 void LeftFolder::RemoveWhenEmpty()
 {
-    if (OnlyOwnFilesLeft(folder_))
+    // Without a lock taken there is nothing to unlink: a run may be making
+    // its lock in a staging folder that was empty a moment ago.
+    if (lock_ < 0)
+        ::rmdir(folder_.c_str());
+    else if (OnlyOwnFilesLeft(folder_))
         RemoveOwnFiles(folder_);
 }
 
@@ -378,7 +465,8 @@ std::vector<LeftFolder> ClaimLeftFolders()
     std::vector<std::pair<dev_t, ino_t>> seen;
     for (const std::string& base : bases) {
         for (const std::string& name : Entries(base)) {
-            if (!HasPrivateFolderShape(name))
+            const bool shaped = HasPrivateFolderShape(name);
+            if (!shaped && !HasStagingFolderShape(name))
                 continue;
             const std::string folder = base + "/" + name;
             struct stat st {};
@@ -388,12 +476,13 @@ std::vector<LeftFolder> ClaimLeftFolders()
             if (std::find(seen.begin(), seen.end(), std::make_pair(st.st_dev, st.st_ino)) != seen.end())
                 continue;
             seen.emplace_back(st.st_dev, st.st_ino);
-            const int lock = ClaimFolder(folder);
-            if (lock < 0)
-                continue;
-            LeftFolder left(folder, lock);
-            Collect(folder, left, 0);
-            claimed.push_back(std::move(left));
+            if (const int lock = shaped ? ClaimFolder(folder) : -1; lock >= 0) {
+                LeftFolder left(folder, lock);
+                Collect(folder, left, 0);
+                claimed.push_back(std::move(left));
+            } else if (const std::optional<int> husk = ClaimHusk(folder, !shaped)) {
+                claimed.emplace_back(folder, *husk);
+            }
         }
     }
     return claimed;

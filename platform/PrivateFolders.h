@@ -1,10 +1,14 @@
 #pragma once
 // A run's private folder, and the proof that a folder is one a run has left.
 // The folder is named zarn-<pid>-XXXXXX (six characters from mkdtemp), mode
-// 0700, and holds a marker written when it is made and a lock file held with
-// flock for the run's whole life. A start takes a folder as left behind only
-// when all of that holds and its lock can be taken without waiting: a process
-// id proves nothing (other PID namespaces share /tmp and /dev/shm).
+// 0700, and holds a marker and a lock file held with flock for the run's whole
+// life. It is built under a staging name (.zarn-new-XXXXXX) and renamed into
+// shape once lock and marker are in place. A start takes a folder as left
+// behind only when all of that holds and its lock can be taken without
+// waiting: a process id proves nothing (other PID namespaces share /tmp and
+// /dev/shm). What a run killed while building or removing its folder leaves
+// (a staging folder, or a shaped one whose marker is gone) is swept when it
+// holds nothing but its own lock and marker and that lock can be taken.
 //
 // A new file a run writes elsewhere (a new destination) is recorded in the
 // folder before it is made, and again with its device and inode once made.
@@ -23,6 +27,8 @@ inline constexpr char LockName[] = ".zarn-lock";
 
 // True when `name` (a last component) has the exact shape zarn-<pid>-XXXXXX.
 bool HasPrivateFolderShape(const std::string& name);
+// True when `name` has the exact shape of a folder being built: .zarn-new-XXXXXX.
+bool HasStagingFolderShape(const std::string& name);
 
 // Makes a private folder under `base` with its marker and its lock, held
 // until the process ends. "" (errno telling why) when it cannot be made.
@@ -73,7 +79,8 @@ public:
     // the file recorded: into this folder, or where the device differs, to a
     // fresh name beside it. Its new path, or "" when it is not provably ours.
     std::string Take(const Pending& pending) const;
-    // Removes the marker, the lock and the folder once nothing else is inside.
+    // Removes the marker, the lock and the folder once nothing else is inside;
+    // a folder claimed without a lock only when it is empty.
     void RemoveWhenEmpty();
 
 private:
@@ -82,7 +89,8 @@ private:
 };
 
 // The folders of this user's runs that have ended, under $TMPDIR,
-// $XDG_RUNTIME_DIR, /dev/shm and /tmp; each claimed, with what it holds.
+// $XDG_RUNTIME_DIR, /dev/shm and /tmp; each claimed, with what it holds
+// (nothing, for what a run left while building or removing its folder).
 std::vector<LeftFolder> ClaimLeftFolders();
 
 } // namespace zarn::platform

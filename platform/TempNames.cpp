@@ -135,6 +135,11 @@ bool IsTemporary(const std::string& path)
     return false;
 }
 
+bool IsTemporaryOnDisk(const std::string& path)
+{
+    return !disk.directory.empty() && path.rfind(disk.directory + "/", 0) == 0;
+}
+
 void RemoveTempDirectories()
 {
     for (Place* place : {&memory, &disk})

@@ -38,6 +38,9 @@ void ForgetTempPlaces();
 
 // True when `path` lies inside one of the private directories.
 bool IsTemporary(const std::string& path);
+// True when `path` lies inside the private directory on a disk (not the one in
+// memory): its temporaries are sealed (SealedTemporaries.h).
+bool IsTemporaryOnDisk(const std::string& path);
 
 // Removes the private directories that are empty (at exit, and before dying by a signal).
 void RemoveTempDirectories();

@@ -10,6 +10,8 @@
 #include "transfer/StepFrame.h"
 #include "transfer/StepRunner.h"
 #include "platform/Files.h"
+#include "platform/Interrupt.h"
+#include "platform/SealedTemporaries.h"
 
 namespace zarn {
 namespace {
@@ -24,6 +26,13 @@ void ReportOtherLinks(StepHost& host, const std::string& name, std::int64_t othe
     if (at != std::string::npos)
         format.replace(at, 2, std::to_string(others));
     host.MessageBox(FormatText(format, name), host.LoadString(OperationFailedText), MB_OK | MB_ICONHAND);
+}
+
+// Without the run's key a sealed temporary holds nothing readable: once a
+// signal ends the run it goes at once, however far its overwrite came.
+bool GoneAtOnce(bool sealed, const std::string& name)
+{
+    return sealed && platform::StopBySignal() && platform::Files().Delete(name);
 }
 
 } // namespace
@@ -63,6 +72,8 @@ bool EraseFile(StepHost& host, const std::string& name) { return EraseFile(host,
 bool EraseFile(StepHost& host, const std::string& name, const EraseProgress& progress)
 {
     using platform::FileHandle;
+    if (GoneAtOnce(platform::IsSealedTemporary(name), name))
+        return true;
     if (!FileHandle::OpenRead(name).IsOpen()) {
         // Nothing there is nothing to erase; a file nobody may read is reported.
         if (!platform::EntryExists(name))
@@ -84,11 +95,14 @@ bool EraseOpenFile(StepHost& host, const std::string& name, platform::FileHandle
         ReportOtherLinks(host, name, links - 1);
         return false;
     }
+    const bool sealed = platform::IsSealedTemporary(name);
     std::int64_t size = std::max<std::int64_t>(file.SeekEnd(), 0);
     file.Seek(0);
     const std::vector<unsigned char> ones(BufferSize, 0xFF);
     std::int64_t writtenBack = 0;
     for (std::int64_t done = 0; done < size;) {
+        if (GoneAtOnce(sealed, name))
+            return true;
         auto n = static_cast<std::size_t>(std::min<std::int64_t>(BufferSize, size - done));
         if (!file.Write(ones.data(), n)) {
             host.ReportWriteError(name);

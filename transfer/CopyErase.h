@@ -29,7 +29,9 @@ inline constexpr std::uint16_t OtherLinksText = 1020;
 // write the file is reported and not deleted. A file with other hard links is
 // refused with a box naming it and the count, and left as it was: its data is
 // theirs too. False after a report; true once nothing is left to overwrite
-// (a file whose delete failed is still there).
+// (a file whose delete failed is still there). A sealed temporary
+// (platform/SealedTemporaries.h) is deleted without the overwrite, or with
+// the overwrite cut short, once a signal asks the run to end.
 bool EraseFile(StepHost& host, const std::string& name);
 // The same, telling `progress` how many of the file's bytes are overwritten
 // and forced to storage as it goes.

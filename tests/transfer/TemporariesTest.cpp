@@ -16,32 +16,11 @@
 #include "platform/TempNames.h"
 #include "support/OwnNamespaces.h"
 #include "support/Recording.h"
+#include "support/ScopedEnv.h"
 #include "support/TestFiles.h"
 
 namespace zarn::test {
 namespace {
-
-// Sets (or with nullptr unsets) an environment variable while it lives, and
-// lets the temporaries choose their place afresh.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        value ? ::setenv(name, value, 1) : ::unsetenv(name);
-        platform::ForgetTempPlaces();
-    }
-    ~ScopedEnv()
-    {
-        old_.empty() ? ::unsetenv(name_) : ::setenv(name_, old_.c_str(), 1);
-        platform::ForgetTempPlaces();
-    }
-
-private:
-    const char* name_;
-    std::string old_;
-};
 
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 

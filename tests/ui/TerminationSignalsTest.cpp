@@ -15,6 +15,8 @@
 
 #include "MainDialogFixture.h"
 #include "UiTestSupport.h"
+#include "support/FaultyFiles.h"
+#include "support/ScopedEnv.h"
 #include "transfer/MessageBox.h"
 #include "platform/Interrupt.h"
 #include "ui/Dialog.h"
@@ -157,6 +159,29 @@ TEST_F(InterruptedStep, TheStepFailsSilentlyAndLeavesNoFiles)
     while (dialog.Window()->isVisible() && ending.elapsed() < 2000)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_FALSE(dialog.Window()->isVisible());
+}
+
+TEST_F(InterruptedStep, SealedTemporariesOnADiskGoWithoutTheirOverwrite)
+{
+    const std::string original = RandomBytes(400000);
+    dir.Write("big.bin", original);
+    const std::string disk = dir.Path("tmp");
+    std::filesystem::create_directory(disk);
+    ScopedEnv tmpdir("TMPDIR", disk.c_str());
+    TerminationSignals termination(dialog);
+    FaultyFiles files;
+    Type(item::SourceName, "big.bin");
+    Tab();
+    Type(item::Passphrase, "secret");
+    Click(item::Perform);
+    EXPECT_TRUE(platform::StopRequested());
+    EXPECT_EQ(Text(item::Outcome), "Operation failed.");
+    EXPECT_EQ(boxes.shown, std::vector<std::string> {});
+    EXPECT_FALSE(Exists(dir.Path("big.zrn")));
+    EXPECT_EQ(ReadBytes(dir.Path("big.bin")), original);
+    EXPECT_EQ(TempFilesLeft(), std::vector<std::string> {});
+    EXPECT_FALSE(files.WriteSizes(".TMP").empty());
+    EXPECT_EQ(files.Count(FileOp::OpenReadWrite, ".TMP"), 0);
 }
 
 // True once process `pid` catches `signal` (its handler is installed).
