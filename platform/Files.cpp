@@ -142,15 +142,6 @@ FileApi* current = nullptr;
 
 bool MoveWithoutReplacing(const std::string& from, const std::string& to)
 {
-#ifdef __EMSCRIPTEN__
-    // The page's in-memory files: one thread, no hard links.
-    struct stat st {};
-    if (::lstat(to.c_str(), &st) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::rename(from.c_str(), to.c_str()) == 0;
-#else
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS)
@@ -160,7 +151,6 @@ bool MoveWithoutReplacing(const std::string& from, const std::string& to)
         return false;
     ::unlink(from.c_str());
     return true;
-#endif
 }
 
 int FailureReason() { return failureReason; }

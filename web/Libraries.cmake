@@ -17,4 +17,4 @@ set_target_properties(PkgConfig::SODIUM PROPERTIES IMPORTED_LOCATION ${ZARN_WEB_
 # thread) with WebAssembly's own exception handling; there are no threads.
 add_compile_options(-fwasm-exceptions)
 add_link_options(-fwasm-exceptions)
-add_compile_options("SHELL:-include ${PROJECT_SOURCE_DIR}/web/compat/Jthread.h")
+add_compile_options("SHELL:-include ${PROJECT_SOURCE_DIR}/web/compat/Missing.h")

@@ -1,9 +1,20 @@
 #pragma once
-// emscripten's libc++ (LLVM 14) lacks std::jthread: a thread that joins when
-// it goes, enough for the code built into the page (which starts no thread).
+// What emscripten's libc and libc++ lack, included ahead of every source of
+// the page's build; the calls are in Missing.cpp.
 
 #include <version>
 
+#include <fcntl.h>
+#include <stdio.h>
+
+// Linux's rename that refuses to replace (RENAME_NOREPLACE, its only flag here).
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE 1
+extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags);
+#endif
+
+// libc++ of LLVM 14 lacks std::jthread: a thread that joins when it goes,
+// enough for the code built into the page (which starts no thread).
 #if !defined(__cpp_lib_jthread)
 #include <thread>
 #include <utility>
