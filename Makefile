@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 # What building and running need; each target adds the tools only it uses.
 RUN_PACKAGES = cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev zlib1g-dev libsodium-dev gettext
-TEST_PACKAGES = libgtest-dev libgmock-dev sharutils gzip fonts-dejavu-core lintian dpkg-dev bash-completion \
+TEST_PACKAGES = libgtest-dev libgmock-dev sharutils gzip openssh-client fonts-dejavu-core lintian dpkg-dev bash-completion \
                 desktop-file-utils appstream shared-mime-info libxml2-utils
 BENCH_PACKAGES = libbenchmark-dev hyperfine gnupg lz4 zstd gzip sharutils time python3
 FUZZ_PACKAGES = clang libclang-rt-14-dev

@@ -5,6 +5,7 @@
 
 #include "codec/Crc32.h"
 #include "transfer/FileCrc32.h"
+#include "transfer/Failure.h"
 #include "transfer/FileKeys.h"
 #include "codec/Encryption.h"
 #include "transfer/MessageBox.h"
@@ -47,6 +48,12 @@ TransferOutcome ZarnOperations::Encode(const TransferRequest& request, const Sou
     const std::vector<std::string> temps = NameTemporaries(Temporaries::Encode);
 
     auto run = [&]() -> bool {
+        // The analysis found the text damaged, or a header behind leading
+        // bytes that no step would notice: nothing of it is encoded.
+        if (analysis.damaged) {
+            ShowFailure(*this, Failure::DamagedUuencode, source, temps[Uuf]);
+            return false;
+        }
         std::string current = source;
         if (!UuDecodeFirst(source, temps[Uuf], current))
             return false;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/Console.h"
+#include "cli/KeyStock.h"
 #include "cli/Options.h"
 #include "cli/Passphrase.h"
 #include "codec/Recipients.h"
@@ -34,11 +35,16 @@ struct Batch {
     Console& console;
     CommandPassphrase passphrase;
     WrittenFiles written;
-    // Whether a source used the passphrase, and those it was given for in vain.
+    // Whether a source used the passphrase or the identities (-i), and the
+    // unprotected sources they were given for in vain.
     bool passphraseUsed = false;
+    bool identitiesUsed = false;
     // The identities that open files encrypted to recipients, loaded once.
     std::shared_ptr<const std::vector<KeyPair>> identities;
     std::vector<std::string> unprotected;
+    // The sources not yet begun, this one included, and the keys derived for them ahead.
+    std::size_t remaining = 0;
+    KeyStock keys;
 };
 
 } // namespace zarn::cli

@@ -16,7 +16,7 @@ namespace zarn::cli {
 
 int RunCli(const std::vector<std::string>& args, Console& console)
 {
-    ParsedArguments parsed = ParseArguments(args);
+    ParsedArguments parsed = ParseArguments(args, console.inIsTerminal);
     if (!parsed.error.empty()) {
         console.err << "zarn-cli: " << platform::Translate(parsed.error) << '\n'
                     << platform::Translate("Try 'zarn-cli --help'.") << '\n' << std::flush;

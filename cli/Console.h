@@ -21,6 +21,8 @@ public:
     std::ostream& err;
     // Progress is drawn only on a terminal.
     bool errIsTerminal;
+    // Without operands, encode and decode read standard input unless it is a terminal.
+    bool inIsTerminal = true;
     // Encoded data is not written to a terminal unless forced.
     bool outIsTerminal = false;
     // The descriptor behind `out`, or -1 (a stream of the tests).

@@ -55,11 +55,28 @@ void ConsoleHost::SetPosition(std::int64_t amount)
     bar_.SetPosition(amount);
 }
 
-void ConsoleHost::ReportOpenReadError(const std::string& name) { ShowReport(*this, OpenReadErrorText, name); }
-void ConsoleHost::ReportCreateError(const std::string& name) { ShowReport(*this, CreateErrorText, name); }
-void ConsoleHost::ReportOpenEraseError(const std::string& name) { ShowReport(*this, OpenEraseErrorText, name); }
-void ConsoleHost::ReportReadError(const std::string& name) { ShowReport(*this, ReadErrorText, name); }
-void ConsoleHost::ReportWriteError(const std::string& name) { ShowReport(*this, WriteErrorText, name); }
+void ConsoleHost::ShowAs(const std::string& qualified, const std::string& typed)
+{
+    if (!qualified.empty() && qualified != typed)
+        typed_.emplace_back(qualified, typed);
+}
+
+std::string ConsoleHost::Shown(const std::string& name) const
+{
+    for (const auto& [qualified, typed] : typed_)
+        if (name == qualified)
+            return typed;
+    return name;
+}
+
+void ConsoleHost::ReportOpenReadError(const std::string& name) { ShowReport(*this, OpenReadErrorText, Shown(name)); }
+void ConsoleHost::ReportCreateError(const std::string& name) { ShowReport(*this, CreateErrorText, Shown(name)); }
+void ConsoleHost::ReportOpenEraseError(const std::string& name)
+{
+    ShowReport(*this, OpenEraseErrorText, Shown(name));
+}
+void ConsoleHost::ReportReadError(const std::string& name) { ShowReport(*this, ReadErrorText, Shown(name)); }
+void ConsoleHost::ReportWriteError(const std::string& name) { ShowReport(*this, WriteErrorText, Shown(name)); }
 std::string ConsoleHost::LoadString(std::uint16_t id) { return StringText(id); }
 
 int ConsoleHost::MessageBox(const std::string& text, const std::string& caption, unsigned flags)

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cli/Console.h"
 #include "cli/ProgressLine.h"
@@ -35,6 +37,8 @@ public:
     void ShowAbout(const std::string& file, Failure failure);
     // Clears the progress line, so the next text starts on a clean line.
     void ClearProgress() { bar_.BreakLine(); }
+    // Reports name the file at `qualified` as `typed`, the way the user gave it.
+    void ShowAs(const std::string& qualified, const std::string& typed);
 
     // StepHost
     void OpenProgress(std::uint16_t stringId) override;
@@ -50,7 +54,10 @@ public:
     std::string LoadString(std::uint16_t id) override;
 
 private:
+    std::string Shown(const std::string& name) const;
+
     Console& console_;
+    std::vector<std::pair<std::string, std::string>> typed_;
     ProgressBar bar_;
 };
 

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "cli/ConsoleHost.h"
+#include "cli/Texts.h"
 #include "cli/Signals.h"
 #include "cli/StreamSource.h"
 #include "transfer/Reports.h"
@@ -25,7 +26,7 @@ int RunDump(const Options& o, Console& console)
 {
     ConsoleHost host(console, false);
     const bool standardInput = o.operands[0] == "-";
-    const std::string shown = standardInput ? std::string("standard input") : QualifyPath(o.operands[0]);
+    const std::string shown = standardInput ? Tr("standard input") : o.operands[0];
     platform::FileHandle file;
     std::function<std::int64_t(unsigned char*, std::size_t)> read;
     if (standardInput) {
@@ -36,7 +37,7 @@ int RunDump(const Options& o, Console& console)
     } else {
         struct stat st {};
         if (::stat(shown.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            host.Say(o.operands[0] + ": " + DirectorySourceText);
+            host.Say(o.operands[0] + ": " + Tr(DirectorySourceText));
             return ExitFailed;
         }
         file = platform::FileHandle::OpenRead(shown);
@@ -82,7 +83,7 @@ int RunDump(const Options& o, Console& console)
     }
     if (!console.out.flush()) {
         if (!PipeBroken())
-            host.ReportWriteError("standard output");
+            host.ReportWriteError(Tr("standard output"));
         return ExitFailed;
     }
     return ExitDone;

@@ -9,6 +9,7 @@
 #include "transfer/CopyErase.h"
 #include "cli/DisplayText.h"
 #include "cli/Signals.h"
+#include "cli/Texts.h"
 #include "transfer/Reports.h"
 #include "transfer/DialogTexts.h"
 #include "transfer/Names.h"
@@ -17,11 +18,7 @@
 namespace zarn::cli {
 namespace {
 
-bool IsYes(const std::optional<std::string>& answer)
-{
-    return answer && (*answer == "y" || *answer == "Y" || *answer == "yes" || *answer == "Yes" ||
-                      *answer == "YES");
-}
+bool IsYes(const std::optional<std::string>& answer) { return answer && cli::IsYes(*answer); }
 
 } // namespace
 
@@ -35,20 +32,20 @@ int RunErase(const Options& o, Console& console)
         const std::string path = QualifyPath(operand);
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0) {
-            host.ReportOpenEraseError(path);
+            host.ReportOpenEraseError(operand);
             status = ExitFailed;
             continue;
         }
         // Only regular files: deleting a device or a link's name is no erase.
         if (!S_ISREG(st.st_mode)) {
-            host.Say(path + " is not a regular file; only regular files are erased");
+            host.Say(Tr("%s is not a regular file; only regular files are erased", {operand}));
             status = ExitFailed;
             continue;
         }
         if (!o.force) {
-            const std::string question = FormatText(host.LoadString(EraseQuestion), path);
+            const std::string question = FormatText(host.LoadString(EraseQuestion), operand);
             console.err << "zarn-cli: " << host.LoadString(EraseCaption) << ": " << DisplayText(question)
-                        << " [y/N] " << std::flush;
+                        << " " << Tr("[y/N]") << " " << std::flush;
             if (!IsYes(console.ReadAnswer()))
                 continue;
         }
@@ -56,7 +53,7 @@ int RunErase(const Options& o, Console& console)
         if (!EraseFile(host, path)) {
             status = ExitFailed;
         } else if (platform::EntryExists(path)) {
-            host.Say(path + " is overwritten but could not be deleted");
+            host.Say(Tr("%s is overwritten but could not be deleted", {operand}));
             status = ExitFailed;
         }
     }

@@ -3,9 +3,11 @@
 
 #include "cli/Commands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <vector>
 
 #include "cli/ConsoleHost.h"
@@ -15,6 +17,7 @@
 #include "cli/Keys.h"
 #include "cli/Passphrase.h"
 #include "cli/StreamSource.h"
+#include "cli/Texts.h"
 #include "codec/Encryption.h"
 #include "codec/Recipients.h"
 #include "codec/Scrambling.h"
@@ -30,22 +33,47 @@ namespace zarn::cli {
 namespace {
 
 
-void Field(std::ostream& out, const char* label, const std::string& value)
+// Characters of UTF-8 text.
+std::size_t DisplayColumns(const std::string& text);
+
+// The labels of info's lines, in the user's language, and the column their values start at.
+struct Labels {
+    Labels()
+    {
+        for (const std::string* label : {&fileType, &size, &dataSize, &storedName, &encoded, &message,
+                                         &protection, &check, &recipients, &beginLine, &decodesTo, &encodesTo})
+            width = std::max(width, DisplayColumns(*label) + 2);
+    }
+    std::string fileType = Tr("file type"), size = Tr("size"), dataSize = Tr("data size"),
+                storedName = Tr("stored name"), encoded = Tr("encoded"), message = Tr("message"),
+                protection = Tr("protection"), check = Tr("check"), recipients = Tr("recipients"),
+                beginLine = Tr("begin line"), decodesTo = Tr("decodes to"), encodesTo = Tr("encodes to");
+    std::size_t width = 14;
+};
+
+// Characters of UTF-8 text.
+std::size_t DisplayColumns(const std::string& text)
 {
-    std::string padded = std::string(label) + ":";
-    padded.resize(14, ' ');
-    out << "  " << padded << value << '\n';
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+void Field(std::ostream& out, const Labels& labels, const std::string& label, const std::string& value)
+{
+    const std::string padded = label + ":";
+    out << "  " << padded << std::string(labels.width - std::min(labels.width, DisplayColumns(padded)), ' ') << value
+        << '\n';
 }
 
 // How the data is protected, by the header's scrambling method.
 std::string MethodText(std::uint8_t method)
 {
     switch (method) {
-    case NotScrambled: return "none";
-    case Scrambled: return "scrambled (not encryption)";
-    case Encrypted: return "encrypted (Argon2id, XChaCha20-Poly1305)";
-    case ToRecipients: return "encrypted to recipients (X25519, XChaCha20-Poly1305)";
-    default: return "unknown (" + std::to_string(method) + ")";
+    case NotScrambled: return Tr("none");
+    case Scrambled: return Tr("scrambled (not encryption)");
+    case Encrypted: return Tr("encrypted (Argon2id, XChaCha20-Poly1305)");
+    case ToRecipients: return Tr("encrypted to recipients (X25519, XChaCha20-Poly1305)");
+    default: return Tr("unknown (%s)", {std::to_string(method)});
     }
 }
 
@@ -56,8 +84,8 @@ std::string CheckText(const ZarnHeader& header)
         std::snprintf(text, sizeof text, "CRC-32 %08X", static_cast<unsigned>(*crc));
         return text;
     }
-    return header.ScramblingMethod == Encrypted || header.ScramblingMethod == ToRecipients ? "authenticated chunks"
-                                                                                         : "none stored";
+    return header.ScramblingMethod == Encrypted || header.ScramblingMethod == ToRecipients ? Tr("authenticated chunks")
+                                                                                         : Tr("none stored");
 }
 
 // The keys that open sealed texts: the passphrase of the options (method 3)
@@ -175,7 +203,9 @@ Facts Gather(StreamSource& source, ConsoleHost& host, const Options& o, SealedKe
         facts.dataSize = static_cast<std::int64_t>(facts.opened->length);
     if (!source.FromStandardInput()) {
         std::string fallback = LastComponent(source.Qualified());
+        // A sealed name shows only with its key: decode writes that one, not the fallback.
         facts.proposed = facts.opened  ? QualifyPath(SafeFileName(facts.opened->name, fallback))
+                         : facts.sealed    ? std::string()
                          : facts.hasHeader ? QualifyPath(SafeFileName(header.SourceFileNameText(), fallback))
                          : facts.uuencoded ? QualifyPath(SafeFileName(facts.beginLineName, fallback))
                                            : ProposedDestination(source.Qualified());
@@ -185,39 +215,42 @@ Facts Gather(StreamSource& source, ConsoleHost& host, const Options& o, SealedKe
 
 void PrintText(std::ostream& out, const StreamSource& source, const Facts& facts, ConsoleHost& host)
 {
+    const Labels l;
     const ZarnHeader& header = facts.header;
     out << DisplayText(source.Shown()) << '\n';
-    Field(out, "file type", FileTypeLine(facts.hasHeader, header, facts.uuencoded));
+    Field(out, l, l.fileType, FileTypeLine(facts.hasHeader, header, facts.uuencoded));
     if (facts.fileSize >= 0)
-        Field(out, "size", std::to_string(facts.fileSize) + " bytes");
+        Field(out, l, l.size, Tr("%s bytes", {std::to_string(facts.fileSize)}));
     if (facts.dataSize >= 0)
-        Field(out, "data size", std::to_string(facts.dataSize) + " bytes");
+        Field(out, l, l.dataSize, Tr("%s bytes", {std::to_string(facts.dataSize)}));
     if (facts.hasHeader && facts.opened) {
         // Kept inside the encrypted data, shown with its key.
         ZarnHeader dated {};
         dated.SetEncodedAt(static_cast<std::uint32_t>(facts.opened->date) << 16 | facts.opened->time);
-        Field(out, "stored name", DisplayText(facts.opened->name));
-        Field(out, "encoded", EncodedAtText(dated));
+        Field(out, l, l.storedName, DisplayText(facts.opened->name));
+        Field(out, l, l.encoded, EncodedAtText(dated));
         const std::string& message = facts.opened->message;
-        Field(out, "message", message.empty() ? host.LoadString(NoMessageText) : DisplayText(message));
+        Field(out, l, l.message, message.empty() ? host.LoadString(NoMessageText) : DisplayText(message));
     } else if (facts.hasHeader) {
-        const std::string sealed = SealedWord;
-        Field(out, "stored name", facts.sealed ? sealed : DisplayText(header.SourceFileNameText()));
-        Field(out, "encoded", facts.sealed ? sealed : EncodedAtText(header));
+        const std::string sealed = Tr(SealedWord);
+        Field(out, l, l.storedName, facts.sealed ? sealed : DisplayText(header.SourceFileNameText()));
+        Field(out, l, l.encoded, facts.sealed ? sealed : EncodedAtText(header));
         std::string message = header.MessageText();
-        Field(out, "message", facts.sealed ? sealed
-                              : message.empty() ? host.LoadString(NoMessageText) : DisplayText(message));
+        Field(out, l, l.message, facts.sealed ? sealed
+                                 : message.empty() ? host.LoadString(NoMessageText) : DisplayText(message));
     }
     if (facts.hasHeader) {
-        Field(out, "protection", MethodText(header.ScramblingMethod));
-        Field(out, "check", CheckText(header));
+        Field(out, l, l.protection, MethodText(header.ScramblingMethod));
+        Field(out, l, l.check, CheckText(header));
         if (facts.recipients >= 0)
-            Field(out, "recipients", std::to_string(facts.recipients));
+            Field(out, l, l.recipients, std::to_string(facts.recipients));
     }
     if (facts.uuencoded)
-        Field(out, "begin line", DisplayText(facts.beginLineName));
+        Field(out, l, l.beginLine, DisplayText(facts.beginLineName));
     if (!facts.proposed.empty())
-        Field(out, facts.hasHeader || facts.uuencoded ? "decodes to" : "encodes to", DisplayText(facts.proposed));
+        Field(out, l, facts.hasHeader || facts.uuencoded ? l.decodesTo : l.encodesTo, DisplayText(facts.proposed));
+    else if (facts.sealed && !facts.opened && !source.FromStandardInput())
+        Field(out, l, l.decodesTo, Tr("the sealed name (opened with the passphrase or -i)"));
 }
 
 // "yyyy-mm-ddThh:mm:ss" of the header's date, or "" when it holds none.
@@ -312,10 +345,23 @@ int RunInfo(const Options& o, Console& console)
     for (const std::string& operand : o.operands) {
         if (PipeBroken())
             break;
-        // Read once, from the first bytes: a pipe is probed without a copy.
+        // Read once, from the first bytes: a pipe is probed without a copy. With --json
+        // a source that fails gets a line too, its message under "error".
+        std::ostringstream said;
+        Console capture(console.in, console.out, said);
+        ConsoleHost sourceHost(o.json ? capture : console, false);
         StreamSource source;
-        if (!source.Open(operand, console, host) || !source.Probe(host)) {
+        if (!source.Open(operand, console, sourceHost) || !source.Probe(sourceHost)) {
             status = ExitFailed;
+            if (o.json) {
+                std::string error = said.str();
+                console.err << error << std::flush;
+                if (error.starts_with("zarn-cli: "))
+                    error.erase(0, 10);
+                while (!error.empty() && error.back() == '\n')
+                    error.pop_back();
+                console.out << JsonObject().Add("file", operand).Add("error", error).Text() << '\n';
+            }
             continue;
         }
         const Facts facts = Gather(source, host, o, keys);
@@ -333,7 +379,7 @@ int RunInfo(const Options& o, Console& console)
         status = ExitFailed;
     if (!console.out.flush()) {
         if (!PipeBroken())
-            host.ReportWriteError("standard output");
+            host.ReportWriteError(Tr("standard output"));
         return ExitFailed;
     }
     return status;

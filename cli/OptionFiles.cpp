@@ -7,7 +7,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "cli/Texts.h"
 #include "platform/Descriptor.h"
+#include "platform/Translation.h"
 
 namespace zarn::cli {
 
@@ -50,7 +52,7 @@ bool ReadWholeFile(const std::string& path, std::string& text, std::string& reas
         if (n == 0)
             return true;
         if (text.size() + static_cast<std::size_t>(n) > limit) {
-            reason = "larger than " + std::to_string(limit) + " bytes";
+            reason = Tr("larger than %s bytes", {std::to_string(limit)});
             return false;
         }
         text.append(buffer, static_cast<std::size_t>(n));
@@ -60,13 +62,13 @@ bool ReadWholeFile(const std::string& path, std::string& text, std::string& reas
 std::string UnreadableOptionFile(const Options& o)
 {
     struct Named {
-        const char* kind;
+        const char* cannotBeRead;  // the message, with the path and the reason
         std::vector<std::string> paths;
     };
     const Named named[] = {
-        {"recipients", o.recipientsFiles},
-        {"identity", o.identities},
-        {"passphrase", o.passphraseFrom == PassphraseFrom::File ? std::vector<std::string> {o.passphraseFile}
+        {N_("recipients file '%s' cannot be read: %s"), o.recipientsFiles},
+        {N_("identity file '%s' cannot be read: %s"), o.identities},
+        {N_("passphrase file '%s' cannot be read: %s"), o.passphraseFrom == PassphraseFrom::File ? std::vector<std::string> {o.passphraseFile}
                                                                 : std::vector<std::string> {}},
     };
     for (const Named& n : named)
@@ -74,7 +76,7 @@ std::string UnreadableOptionFile(const Options& o)
             if (path == "-")
                 continue;
             if (const std::string reason = UnreadableReason(path); !reason.empty())
-                return std::string(n.kind) + " file '" + path + "' cannot be read: " + reason;
+                return Tr(n.cannotBeRead, {path, reason});
         }
     return {};
 }

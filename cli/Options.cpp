@@ -5,6 +5,7 @@
 #include <getopt.h>
 #include <map>
 
+#include "cli/Texts.h"
 #include "platform/Translation.h"
 
 namespace zarn::cli {
@@ -36,7 +37,7 @@ const std::vector<OptionRow> optionTable = {
     {'m', "message", "MESSAGE", Message, E, GeneralOptions, N_("store MESSAGE (up to 80 bytes) in the header")},
     {'e', "encrypt", nullptr, Encrypt, E, GeneralOptions, N_("encrypt with the passphrase, not scramble")},
     {'o', "output", "FILE", Output, E | D | K, GeneralOptions,
-     N_("write the single SOURCE's output to FILE\n('-': standard output)")},
+     N_("write the single SOURCE's output (keygen: the\nidentity) to FILE ('-': standard output)")},
     {'t', "output-dir", "DIR", OutputDirectory, E | D, GeneralOptions,
      N_("write every output into DIR, default names")},
     {'f', "force", nullptr, Force, E | D | K | Bit(Command::Erase), GeneralOptions,
@@ -46,18 +47,18 @@ const std::vector<OptionRow> optionTable = {
     {'k', "keep", nullptr, Keep, E | D, GeneralOptions, N_("keep every SOURCE (the default)")},
     {0, "sync", nullptr, SyncAlways, E | D, GeneralOptions,
      N_("put the output on storage before ending, even\nwhen it replaces no file")},
-    {'q', "quiet", nullptr, Quiet, E | D | T, GeneralOptions, N_("nothing on standard error but failures")},
+    {'q', "quiet", nullptr, Quiet, All, GeneralOptions, N_("nothing on standard error but failures")},
     {'v', "verbose", nullptr, Verbose, E | D | T, GeneralOptions,
      N_("a line on standard error for every SOURCE done")},
     {'T', "threads", "N", Threads, E | D | T, GeneralOptions, N_("run on N threads (default: every core)")},
     {0, "json", nullptr, Json, Bit(Command::Info), GeneralOptions, N_("info as one JSON object per FILE")},
     {'n', "lines", "LINES", Lines, Bit(Command::Dump), GeneralOptions, N_("dump at most LINES lines")},
     {'r', "recipient", "KEY", Recipient, E, GeneralOptions,
-     N_("encrypt to the public key KEY (zarn1...);\nrepeatable")},
+     N_("encrypt to the public key KEY (zarn1... or\n\"ssh-ed25519 AAAA...\"); repeatable")},
     {'R', "recipients-file", "FILE", RecipientsFile, E, GeneralOptions,
-     N_("encrypt to every key in FILE ('-': standard\ninput)")},
+     N_("encrypt to every key in FILE (also .pub and\nauthorized_keys files; '-': standard input)")},
     {'i', "identity", "FILE", Identity, D | T | I, GeneralOptions,
-     N_("decode with the identity in FILE (default:\nyours); repeatable")},
+     N_("decode with the identity in FILE (also\n~/.ssh/id_ed25519; '-': standard input;\ndefault: yours); repeatable")},
     {0, "no-passphrase", nullptr, NoPassphrase, K, GeneralOptions,
      N_("keygen: leave the identity unprotected\n(mode 0600)")},
     {'h', "help", nullptr, Help, All, GeneralOptions, N_("this text")},
@@ -138,15 +139,15 @@ std::string LongOptionError(const std::string& arg)
     name.resize(std::min(name.size(), name.find('=')));
     const auto found = LongMatches(name);
     if (found.empty())
-        return "unknown option '--" + name + "'";
+        return Tr("unknown option '--%s'", {name});
     if (found.size() > 1) {
-        std::string error = "option '--" + name + "' is ambiguous; possibilities:";
+        std::string error = Tr("option '--%s' is ambiguous; possibilities:", {name});
         for (const option* o : found)
             error += std::string(" '--") + o->name + "'";
         return error;
     }
     const std::string full = std::string("--") + found[0]->name;
-    return hasValue ? "option '" + full + "' takes no value" : "option '" + full + "' needs a value";
+    return hasValue ? Tr("option '%s' takes no value", {full}) : Tr("option '%s' needs a value", {full});
 }
 
 // The name an option was given by, for messages: "-x" or the long name in full.
@@ -165,7 +166,7 @@ public:
     std::string Apply(int flag, const std::string& name, const std::string& value)
     {
         if (!Accepts(o_.command, flag))
-            return "option '" + name + "' does not apply to this command";
+            return Tr("option '%s' does not apply to this command", {name});
         switch (flag) {
         case Compress: o_.compress = true; break;
         case NoCompress: o_.compress = false; break;
@@ -189,25 +190,25 @@ public:
         case Version: version_ = true; break;
         case Output:
             if (o_.output)
-                return "give -o once only";
+                return Tr("give -o once only");
             o_.output = value;
             break;
         case OutputDirectory:
             if (o_.outputDirectory)
-                return "give the output directory once only";
+                return Tr("give the output directory once only");
             o_.outputDirectory = value;
             break;
         case Lines: {
             auto n = Number(value);
             if (!n)
-                return "option '" + name + "' needs a number of lines, not '" + value + "'";
+                return Tr("option '%s' needs a number of lines, not '%s'", {name, value});
             o_.lines = static_cast<std::size_t>(*n);
             break;
         }
         case Threads: {
             auto n = Number(value);
             if (!n || *n < 1 || *n > 1024)
-                return "option '" + name + "' needs a number of threads from 1 to 1024, not '" + value + "'";
+                return Tr("option '%s' needs a number of threads from 1 to 1024, not '%s'", {name, value});
             o_.threads = static_cast<unsigned>(*n);
             break;
         }
@@ -215,14 +216,14 @@ public:
         case PassphraseFd:
         case AskPassphrase: {
             if (o_.passphraseFrom != PassphraseFrom::None)
-                return "give the passphrase one way only";
+                return Tr("give the passphrase one way only");
             if (flag == PassphraseFile) {
                 o_.passphraseFrom = PassphraseFrom::File;
                 o_.passphraseFile = value;
             } else if (flag == PassphraseFd) {
                 auto fd = Number(value);
                 if (!fd || *fd > 1 << 20)
-                    return "option '" + name + "' needs a descriptor number, not '" + value + "'";
+                    return Tr("option '%s' needs a descriptor number, not '%s'", {name, value});
                 o_.passphraseFrom = PassphraseFrom::Descriptor;
                 o_.passphraseFd = static_cast<int>(*fd);
             } else {
@@ -231,7 +232,7 @@ public:
             break;
         }
         default:
-            return "unknown option '" + name + "'";
+            return Tr("unknown option '%s'", {name});
         }
         return {};
     }
@@ -248,11 +249,16 @@ private:
 std::string CheckKeyOptions(const Options& o, bool sourceFromStandardInput)
 {
     const bool recipients = !o.recipients.empty() || !o.recipientsFiles.empty();
-    if (recipients && (o.passphraseFrom != PassphraseFrom::None || o.encrypt))
-        return "recipients (-r, -R) take the place of a passphrase: give one or the other";
-    const auto stdinFiles = std::count(o.recipientsFiles.begin(), o.recipientsFiles.end(), "-");
+    if (recipients && o.encrypt)
+        return Tr("recipients (-r, -R) encrypt by themselves: they need no -e");
+    if (recipients && o.passphraseFrom != PassphraseFrom::None)
+        return Tr("recipients (-r, -R) take the place of a passphrase: give one or the other");
+    const auto stdinFiles = std::count(o.recipientsFiles.begin(), o.recipientsFiles.end(), "-") +
+                            std::count(o.identities.begin(), o.identities.end(), "-");
     if (stdinFiles > 1 || (stdinFiles > 0 && sourceFromStandardInput))
-        return "standard input can be read only once";
+        return Tr("standard input can be read only once");
+    if (stdinFiles > 0 && o.passphraseFrom == PassphraseFrom::Descriptor && o.passphraseFd == 0)
+        return Tr("standard input cannot carry both a key and the passphrase");
     return {};
 }
 
@@ -265,46 +271,52 @@ std::string CheckOperands(const Options& o)
     case Command::Decode:
     case Command::Test: {
         if (n == 0)
-            return o.command == Command::Test ? "missing FILE" : "missing SOURCE";
+            return o.command == Command::Test ? Tr("missing FILE") : Tr("missing SOURCE");
         if (o.output && o.outputDirectory)
-            return "give either -o or -t, not both";
+            return Tr("give either -o or -t, not both");
         if (o.output && n != 1)
-            return "-o names the output of a single SOURCE; -t DIR puts every output in DIR";
+            return Tr("-o names the output of a single SOURCE; -t DIR puts every output in DIR");
         if (o.outputDirectory && o.outputDirectory->empty())
-            return "the output directory needs a name";
+            return Tr("the output directory needs a name");
         if (standardInputs > 1)
-            return "standard input can be read only once";
+            return Tr("standard input can be read only once");
         if (o.passphraseFrom == PassphraseFrom::Descriptor && o.passphraseFd == 0 && standardInputs > 0)
-            return "standard input cannot carry both the source and the passphrase";
-        if (o.encrypt && o.passphraseFrom == PassphraseFrom::None)
-            return "option '-e' needs a passphrase: give it with --passphrase-file, --passphrase-fd or -p";
-        if (o.remove && standardInputs > 0)
-            return "--rm erases source files; standard input is none";
-        if (o.remove && o.output == "-")
-            return "--rm reads the output back before it erases: give -o a file, not '-'";
+            return Tr("standard input cannot carry both the source and the passphrase");
         if (const std::string error = CheckKeyOptions(o, standardInputs > 0); !error.empty())
             return error;
+        if (o.encrypt && o.passphraseFrom == PassphraseFrom::None)
+            return Tr("option '-e' needs a passphrase: give it with --passphrase-file, --passphrase-fd or -p");
+        if (o.remove && standardInputs > 0)
+            return Tr("--rm erases source files; standard input is none");
+        if (o.remove && o.output == "-")
+            return Tr("--rm reads the output back before it erases: give -o a file, not '-'");
         return {};
     }
     case Command::Keygen:
         if (n > 0)
-            return "keygen takes no operand; -o names the identity's file";
+            return Tr("keygen takes no operand; -o names the identity's file");
         if (o.noPassphrase && o.passphraseFrom != PassphraseFrom::None)
-            return "give either --no-passphrase or a passphrase, not both";
+            return Tr("give either --no-passphrase or a passphrase, not both");
         return {};
     case Command::Pubkey:
-        return n <= 1 ? std::string() : "pubkey takes at most one IDENTITY";
+        if (n > 1)
+            return Tr("pubkey takes at most one IDENTITY");
+        if (n == 1 && o.operands[0] == "-" && o.passphraseFrom == PassphraseFrom::Descriptor && o.passphraseFd == 0)
+            return Tr("standard input cannot carry both a key and the passphrase");
+        return {};
     case Command::Info:
     case Command::Erase:
         if (n == 0)
-            return "missing FILE";
+            return Tr("missing FILE");
         if (o.command == Command::Info && standardInputs > 1)
-            return "standard input can be read only once";
+            return Tr("standard input can be read only once");
+        if (o.command == Command::Info)
+            return CheckKeyOptions(o, standardInputs > 0);
         if (o.command == Command::Erase && standardInputs > 0)
-            return "erase needs the name of a file, not '-'";
+            return Tr("erase needs the name of a file, not '-'");
         return {};
     case Command::Dump:
-        return n == 1 ? std::string() : "dump takes exactly one FILE";
+        return n == 1 ? std::string() : Tr("dump takes exactly one FILE");
     default:
         return {};
     }
@@ -312,12 +324,12 @@ std::string CheckOperands(const Options& o)
 
 } // namespace
 
-ParsedArguments ParseArguments(const std::vector<std::string>& args)
+ParsedArguments ParseArguments(const std::vector<std::string>& args, bool inputIsTerminal)
 {
     ParsedArguments result;
     Options& o = result.options;
     if (args.empty()) {
-        result.error = "missing command";
+        result.error = Tr("missing command");
         return result;
     }
     if (args[0] == "--help" || args[0] == "-h") {
@@ -330,7 +342,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args)
     }
     auto command = commands.find(args[0]);
     if (command == commands.end()) {
-        result.error = "unknown command '" + args[0] + "'";
+        result.error = Tr("unknown command '%s'", {args[0]});
         return result;
     }
     o.command = command->second;
@@ -360,9 +372,9 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args)
             if (arg.starts_with("--"))
                 error = LongOptionError(arg);
             else if (flag == ':')
-                error = std::string("option '-") + static_cast<char>(::optopt) + "' needs a value";
+                error = Tr("option '-%s' needs a value", {std::string(1, static_cast<char>(::optopt))});
             else
-                error = std::string("unknown option '-") + static_cast<char>(::optopt) + "'";
+                error = Tr("unknown option '-%s'", {std::string(1, static_cast<char>(::optopt))});
         } else {
             error = parser.Apply(flag, FlagName(flag, longIndex), ::optarg ? ::optarg : "");
         }
@@ -381,6 +393,9 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args)
         o.command = Command::Version;
         return result;
     }
+    // As gzip does: no SOURCE and a pipe or a file as input make a filter.
+    if (o.operands.empty() && !inputIsTerminal && (o.command == Command::Encode || o.command == Command::Decode))
+        o.operands.emplace_back("-");
     result.error = CheckOperands(o);
     return result;
 }
@@ -391,18 +406,18 @@ std::string UsageText()
 {
     std::string text = platform::Translate(
         "Usage:\n"
-        "  zarn-cli encode [OPTIONS] [PASSPHRASE [-e]] SOURCE...\n"
-        "  zarn-cli decode [OPTIONS] [PASSPHRASE] SOURCE...\n"
-        "  zarn-cli test [PASSPHRASE] [-T N] [-q | -v] FILE...\n"
-        "  zarn-cli info [--json] [PASSPHRASE] [-i IDENTITY] FILE...\n"
+        "  zarn-cli encode [OPTIONS] [PASSPHRASE [-e] | -r KEY... | -R FILE...] [SOURCE...]\n"
+        "  zarn-cli decode [OPTIONS] [PASSPHRASE] [-i IDENTITY]... [SOURCE...]\n"
+        "  zarn-cli test [PASSPHRASE] [-i IDENTITY]... [-T N] [-q | -v] FILE...\n"
+        "  zarn-cli info [--json] [PASSPHRASE] [-i IDENTITY]... FILE...\n"
         "  zarn-cli dump [-n LINES] FILE\n"
         "  zarn-cli erase [-f] FILE...\n"
         "  zarn-cli keygen [-o FILE] [-f] [PASSPHRASE | --no-passphrase]\n"
         "  zarn-cli pubkey [PASSPHRASE] [IDENTITY]\n"
         "  zarn-cli --help | --version\n"
         "encode and decode take [-o FILE | -t DIR] [-f] [--rm | -k] [-q | -v] [-T N];\n"
-        "encode takes [-r KEY]... [-R FILE]... in place of a PASSPHRASE, decode and test\n"
-        "take [-i IDENTITY]...\n"
+        "every command takes -q. Without SOURCE, encode and decode read standard\n"
+        "input and write standard output, unless standard input is a terminal.\n"
         "\n"
         "Commands:\n"
         "  encode   compress, scramble, add a header and uuencode each SOURCE\n"
@@ -415,8 +430,10 @@ std::string UsageText()
         "  dump     hex dump, eight bytes a line\n"
         "  erase    overwrite with 0xFF bytes, then delete; asks first unless -f\n"
         "  keygen   make your identity (a key pair) and print its public key\n"
-        "           (default FILE: $XDG_CONFIG_HOME/zarn/identity.zrn)\n"
-        "  pubkey   print the public key of IDENTITY (default: yours)\n");
+        "           (default FILE: $XDG_CONFIG_HOME/zarn/identity.zrn; '-': standard\n"
+        "           output, the public key then on standard error)\n"
+        "  pubkey   print the public key of IDENTITY (default: yours; '-': standard\n"
+        "           input)\n");
     const char* headings[] = {
         N_("\nOptions:\n"),
         N_("\nPASSPHRASE (scrambles on encode, encrypts with -e; never on the command line):\n"),
@@ -440,11 +457,16 @@ std::string UsageText()
         }
     }
     text += platform::Translate(
-            "\nLong options may be abbreviated where that is unambiguous.\n"
+            "\n"
+            "Long options may be abbreviated where that is unambiguous.\n"
             "\n"
             "Scrambling is not encryption: anyone can undo it in seconds.\n"
             "-e encrypts (Argon2id, XChaCha20-Poly1305), passphrases of 1 to 1024 bytes.\n"
-            "A passphrase is read once and serves every SOURCE.\n"
+            "A passphrase is read once and serves every SOURCE. A protected IDENTITY's\n"
+            "passphrase is asked at the terminal when standard input is one.\n"
+            "KEY and the lines of -R FILE are zarn1... keys or SSH keys (ssh-ed25519\n"
+            "AAAA..., as in .pub and authorized_keys files); IDENTITY is a ZARN identity\n"
+            "or an unencrypted OpenSSH ed25519 key (~/.ssh/id_ed25519).\n"
             "\n"
             "'-' as SOURCE reads standard input; its output goes to standard output\n"
             "unless -o or -t names another. A command never writes two outputs under\n"

@@ -50,8 +50,9 @@ struct ParsedArguments {
     std::string error;  // empty when the command line is usable
 };
 
-// Parses the arguments after the program name.
-ParsedArguments ParseArguments(const std::vector<std::string>& args);
+// Parses the arguments after the program name. Without a SOURCE, encode and
+// decode are filters of standard input unless `inputIsTerminal`.
+ParsedArguments ParseArguments(const std::vector<std::string>& args, bool inputIsTerminal = true);
 
 // One option of the command line, as --help, the manual page, the README and
 // the completion describe it.

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include "cli/Signals.h"
+#include "cli/Texts.h"
+#include "platform/Translation.h"
 #include "codec/Encryption.h"
 #include "transfer/Reports.h"
 #include "platform/Files.h"
@@ -26,17 +28,6 @@ void CutLineEnd(std::string& line)
         line.pop_back();
 }
 
-void WarnWhenOthersMayRead(const std::string& name, ConsoleHost& host)
-{
-    struct stat st {};
-    if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & (S_IRGRP | S_IROTH)) == 0)
-        return;
-    char mode[8];
-    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-    host.Warn("warning: the passphrase file " + name + " can be read by others (mode " + mode +
-             "); 'chmod 600' keeps it private");
-}
-
 std::optional<std::string> FromFile(const std::string& name, ConsoleHost& host)
 {
     platform::FileHandle file = platform::FileHandle::OpenRead(name);
@@ -44,7 +35,9 @@ std::optional<std::string> FromFile(const std::string& name, ConsoleHost& host)
         host.ReportOpenReadError(name);
         return std::nullopt;
     }
-    WarnWhenOthersMayRead(name, host);
+    WarnWhenOthersMayRead(
+        name, N_("warning: the passphrase file %s can be read by others (mode %s); 'chmod 600' keeps it private"),
+        host);
     std::string text(LineLimit, '\0');
     std::size_t have = 0;
     while (have < text.size() && text.find('\n') >= have) {
@@ -75,7 +68,7 @@ std::optional<std::string> FromDescriptor(int fd, ConsoleHost& host)
             continue;
         if (n < 0) {
             WipeSecret(line);
-            host.ReportReadError("descriptor " + std::to_string(fd));
+            host.ReportReadError(Tr("descriptor %s", {std::to_string(fd)}));
             return std::nullopt;
         }
         if (n == 0 || c == '\n')
@@ -87,22 +80,26 @@ std::optional<std::string> FromDescriptor(int fd, ConsoleHost& host)
     return line;
 }
 
-std::optional<std::string> FromTerminal(Console& console, ConsoleHost& host, bool confirm)
+std::optional<std::string> FromTerminal(Console& console, ConsoleHost& host, bool confirm, const std::string& prompt,
+                                        bool* unanswered)
 {
-    auto first = console.ReadSecret("Passphrase: ");
+    auto first = console.ReadSecret(prompt.empty() ? Tr("Passphrase: ") : prompt);
     if (!first) {
-        if (!Interrupted())
-            host.Say("no terminal to ask for the passphrase on");
+        if (!Interrupted()) {
+            host.Say(Tr("no terminal to ask for the passphrase on"));
+            if (unanswered)
+                *unanswered = true;
+        }
         return std::nullopt;
     }
     if (confirm) {
-        auto again = console.ReadSecret("Passphrase again: ");
+        auto again = console.ReadSecret(Tr("Passphrase again: "));
         const bool same = again && *again == *first;
         if (again)
             WipeSecret(*again);
         if (!same) {
             WipeSecret(*first);
-            host.Say("the two passphrases differ");
+            host.Say(Tr("the two passphrases differ"));
             return std::nullopt;
         }
     }
@@ -110,6 +107,16 @@ std::optional<std::string> FromTerminal(Console& console, ConsoleHost& host, boo
 }
 
 } // namespace
+
+void WarnWhenOthersMayRead(const std::string& name, const char* warning, ConsoleHost& host)
+{
+    struct stat st {};
+    if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & (S_IRGRP | S_IROTH)) == 0)
+        return;
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    host.Warn(Tr(warning, {name, mode}));
+}
 
 void WipeSecret(std::string& text)
 {
@@ -119,12 +126,12 @@ void WipeSecret(std::string& text)
 }
 
 std::optional<std::string> ObtainPassphrase(const Options& options, Console& console, ConsoleHost& host,
-                                            bool confirm)
+                                            bool confirm, const std::string& prompt, bool* unanswered)
 {
     switch (options.passphraseFrom) {
     case PassphraseFrom::File: return FromFile(options.passphraseFile, host);
     case PassphraseFrom::Descriptor: return FromDescriptor(options.passphraseFd, host);
-    case PassphraseFrom::Terminal: return FromTerminal(console, host, confirm);
+    case PassphraseFrom::Terminal: return FromTerminal(console, host, confirm, prompt, unanswered);
     default: return std::string();
     }
 }
@@ -142,9 +149,9 @@ const std::string* CommandPassphrase::Get(ConsoleHost& host, bool encoding)
             const std::size_t limit = options_.encrypt ? EncryptionPassphraseLimit : PassphraseLimit;
             std::string fault;
             if (passphrase->empty())
-                fault = "the passphrase is empty";
+                fault = Tr("the passphrase is empty");
             else if (passphrase->size() > limit)
-                fault = "the passphrase is longer than " + std::to_string(limit) + " bytes";
+                fault = Tr("the passphrase is longer than %s bytes", {std::to_string(limit)});
             if (!fault.empty()) {
                 WipeSecret(*passphrase);
                 host.Say(fault);

@@ -17,11 +17,19 @@ inline constexpr std::size_t PassphraseLimit = 30;
 
 // The passphrase, without its line end; nothing after a failure printed
 // through `host`. With `confirm` the terminal is asked twice and the answers
-// must agree. A passphrase file that others may read gets a warning. Every
+// must agree; `prompt` asks for the first ("": "Passphrase: "). A passphrase
+// file that others may read gets a warning. Every
 // buffer the passphrase passed through is wiped; wipe the result with
 // WipeSecret once it is used.
+// `unanswered`, when given, tells a terminal that gave nothing (none there, or its input ended).
 std::optional<std::string> ObtainPassphrase(const Options& options, Console& console, ConsoleHost& host,
-                                            bool confirm);
+                                            bool confirm, const std::string& prompt = "",
+                                            bool* unanswered = nullptr);
+
+// Warns, with `warning` (a text of the catalogue with two "%s": the name and
+// the mode), that the secret in the regular file `name` can be read by its
+// group or by others.
+void WarnWhenOthersMayRead(const std::string& name, const char* warning, ConsoleHost& host);
 
 // The passphrase of one command: read at the first source that needs it and
 // used for every source after it, so a descriptor or a prompt is read once.

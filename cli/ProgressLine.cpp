@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "cli/DisplayText.h"
+#include "cli/Texts.h"
 
 namespace zarn::cli {
 namespace {
@@ -63,7 +64,7 @@ std::string Body(const std::string& text, std::int64_t done, std::int64_t total,
     char tail[80] = "";
     if (total < 0) {
         // A pipe: how far, not how much is left.
-        int n = std::snprintf(tail, sizeof tail, "%9.1f MB done", static_cast<double>(done) / 1e6);
+        int n = std::snprintf(tail, sizeof tail, Tr("%9.1f MB done").c_str(), static_cast<double>(done) / 1e6);
         if (layout.rate && n > 0)
             std::snprintf(tail + n, sizeof tail - static_cast<std::size_t>(n), " %9.1f MB/s", rate);
         return label + tail;
@@ -82,7 +83,8 @@ std::string Body(const std::string& text, std::int64_t done, std::int64_t total,
         n += std::snprintf(tail + n, sizeof tail - static_cast<std::size_t>(n), " %9.1f MB/s", rate);
     if (layout.left && rate > 0 && total > done && n > 0) {
         auto left = static_cast<long long>(static_cast<double>(total - done) / (rate * 1e6) + 0.5);
-        std::snprintf(tail + n, sizeof tail - static_cast<std::size_t>(n), " %3lld:%02lld left", left / 60, left % 60);
+        std::snprintf(tail + n, sizeof tail - static_cast<std::size_t>(n), Tr(" %3lld:%02lld left").c_str(), left / 60,
+                      left % 60);
     }
     return label + bar + tail;
 }

@@ -1,10 +1,14 @@
 #include "cli/Signals.h"
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
+#include <string>
 #include <initializer_list>
 #include <signal.h>
 #include <unistd.h>
 
+#include "cli/Texts.h"
 #include "platform/Interrupt.h"
 #include "platform/TempNames.h"
 
@@ -12,6 +16,9 @@ namespace zarn::cli {
 namespace {
 
 bool pipeBroken = false;
+// The interrupt's message, in the user's language, made before any signal can come.
+char interruptedLine[256] = "";
+std::size_t interruptedSize = 0;
 bool errIsTerminal = false;
 bool completed = false;
 bool stoppedWithOutputInPlace = false;
@@ -19,11 +26,7 @@ bool stoppedWithOutputInPlace = false;
 extern "C" void Note(int signal)
 {
     if (!platform::StopRequested()) {
-        // On a terminal the progress line gives way to the message; elsewhere a line break ends it.
-        static const char onTerminal[] = "\r\033[Kzarn-cli: interrupted; stopping once the files are erased\n";
-        static const char elsewhere[] = "\nzarn-cli: interrupted; stopping once the files are erased\n";
-        ssize_t ignored = errIsTerminal ? ::write(2, onTerminal, sizeof onTerminal - 1)
-                                        : ::write(2, elsewhere, sizeof elsewhere - 1);
+        ssize_t ignored = ::write(2, interruptedLine, interruptedSize);
         (void)ignored;
     }
     // A streamed transfer stops at its next block.
@@ -35,6 +38,11 @@ extern "C" void Note(int signal)
 void DeferInterrupts()
 {
     errIsTerminal = ::isatty(STDERR_FILENO) == 1;
+    // On a terminal the progress line gives way to the message; elsewhere a line break ends it.
+    const std::string line = std::string(errIsTerminal ? "\r\033[K" : "\n") + "zarn-cli: " +
+                             Tr("interrupted; stopping once the files are erased") + "\n";
+    interruptedSize = std::min(line.size(), sizeof interruptedLine);
+    std::memcpy(interruptedLine, line.data(), interruptedSize);
     struct sigaction action {};
     action.sa_handler = Note;
     sigemptyset(&action.sa_mask);

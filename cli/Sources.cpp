@@ -5,7 +5,8 @@
 #include "cli/Commands.h"
 
 #include <algorithm>
-#include <filesystem>
+#include <cerrno>
+#include <cstring>
 #include <ostream>
 #include <sys/stat.h>
 
@@ -13,6 +14,7 @@
 #include "cli/ConsoleHost.h"
 #include "cli/Signals.h"
 #include "cli/StreamSource.h"
+#include "cli/Texts.h"
 #include "cli/Transfer.h"
 #include "transfer/DialogTexts.h"
 
@@ -44,18 +46,18 @@ bool SecondIsNoSource(const Options& o, ConsoleHost& host)
     const std::string& second = o.operands[1];
     struct stat st {};
     if (::stat(second.c_str(), &st) != 0) {
-        host.Say(second + ": " + host.LoadString(SourceMissingText) + " Every operand is a SOURCE; -o " + second +
-                 " names the output of " + o.operands[0] + ".");
+        host.Say(second + ": " + host.LoadString(SourceMissingText) + " " +
+                 Tr("Every operand is a SOURCE; -o %s names the output of %s.", {second, o.operands[0]}));
         return true;
     }
     if (S_ISDIR(st.st_mode)) {
-        host.Say(second + ": " + DirectorySourceText + " Every operand is a SOURCE; -t " + second +
-                 " writes the outputs into that folder.");
+        host.Say(second + ": " + Tr(DirectorySourceText) + " " +
+                 Tr("Every operand is a SOURCE; -t %s writes the outputs into that folder.", {second}));
         return true;
     }
     if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
-        host.Say(second + ": Source is a device. Every operand is a SOURCE; -o " + second + " names the output of " +
-                 o.operands[0] + ".");
+        host.Say(second + ": " + Tr("Source is a device.") + " " +
+                 Tr("Every operand is a SOURCE; -o %s names the output of %s.", {second, o.operands[0]}));
         return true;
     }
     return false;
@@ -69,13 +71,17 @@ int RunSources(const Options& o, Console& console)
     if (SecondIsNoSource(o, host))
         return ExitUsage;
     if (WritesBinary(o) && ToStandardOutput(o) && console.outIsTerminal && !o.force) {
-        host.Say("encoded data is not written to a terminal; -u uuencodes it, -f writes it anyway");
+        host.Say(Tr("encoded data is not written to a terminal; -u uuencodes it, -f writes it anyway"));
         return ExitFailed;
     }
     if (o.outputDirectory) {
-        std::error_code ec;
-        if (!std::filesystem::is_directory(*o.outputDirectory, ec)) {
-            host.Say("output directory '" + *o.outputDirectory + "' is not a directory");
+        struct stat st {};
+        if (::stat(o.outputDirectory->c_str(), &st) != 0) {
+            host.Say(Tr("output directory '%s' cannot be used: %s", {*o.outputDirectory, std::strerror(errno)}));
+            return ExitFailed;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            host.Say(Tr("output directory '%s' is not a directory", {*o.outputDirectory}));
             return ExitFailed;
         }
     }
@@ -85,15 +91,17 @@ int RunSources(const Options& o, Console& console)
     for (const std::string& operand : o.operands) {
         if (Interrupted() || PipeBroken())
             break;
+        batch.remaining = o.operands.size() - done;
         status = std::max(status, RunTransfer(batch, operand));
         ++done;
     }
-    // A passphrase that served no source is said to be unused.
-    if (!batch.passphraseUsed)
-        for (const std::string& shown : batch.unprotected)
-            host.Warn(shown + " is neither scrambled nor encrypted: the passphrase is not used");
-    if (o.command == Command::Test && status != ExitDone)
-        return ExitFailed;
+    // A passphrase or an identity that served no source is said to be unused.
+    for (const std::string& shown : batch.unprotected) {
+        if (!batch.passphraseUsed && o.passphraseFrom != PassphraseFrom::None)
+            host.Warn(Tr("%s is neither scrambled nor encrypted: the passphrase is not used", {shown}));
+        if (!batch.identitiesUsed && !o.identities.empty())
+            host.Warn(Tr("%s is neither scrambled nor encrypted: the identity is not used", {shown}));
+    }
     // Sources an interrupt kept from their turn fail the command.
     return done < o.operands.size() ? ExitFailed : status;
 }

@@ -1,4 +1,5 @@
 #include "cli/StreamSource.h"
+#include "cli/Texts.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -23,12 +24,12 @@ std::string LastComponent(const std::string& path)
 bool RefusedAsSource(const std::string& operand, const struct stat& st, ConsoleHost& host)
 {
     if (S_ISDIR(st.st_mode)) {
-        host.Say(operand + ": " + DirectorySourceText);
+        host.Say(operand + ": " + Tr(DirectorySourceText));
         return true;
     }
     // A device may never end (/dev/zero) and is no file to encode or decode.
     if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
-        host.Say(operand + ": Source is a device; a source is a file, a pipe or standard input.");
+        host.Say(Tr("%s: Source is a device; a source is a file, a pipe or standard input.", {operand}));
         return true;
     }
     return false;
@@ -56,12 +57,13 @@ bool StreamSource::Open(const std::string& operand, Console& console, ConsoleHos
     fromStandardInput_ = operand == "-";
     if (fromStandardInput_) {
         path_ = "stdin";
-        shown_ = "standard input";
+        shown_ = Tr("standard input");
         streamInput_.emplace(console.in, shown_);
         input_.emplace(*streamInput_);
         return true;
     }
-    qualified_ = path_ = shown_ = QualifyPath(operand);
+    qualified_ = path_ = QualifyPath(operand);
+    shown_ = operand;
     struct stat st {};
     const bool found = ::stat(path_.c_str(), &st) == 0;
     if (found && RefusedAsSource(operand, st, host))
@@ -70,7 +72,7 @@ bool StreamSource::Open(const std::string& operand, Console& console, ConsoleHos
     // A file that is there but cannot be opened is not a missing one.
     auto cannotOpen = [&] {
         if (found)
-            host.ReportOpenReadError(path_);
+            host.ReportOpenReadError(shown_);
         else
             host.Say(operand + ": " + host.LoadString(SourceMissingText));
         return false;

@@ -1,4 +1,5 @@
 #include "cli/StreamTransfer.h"
+#include "cli/Texts.h"
 
 #include <fcntl.h>
 #include <ostream>
@@ -95,11 +96,11 @@ TransferOutcome StreamTransfer(ConsoleHost& host, Console& console, StreamSource
                                std::int64_t* written, bool syncAlways)
 {
     if (toStdout) {
-        OstreamOutput out(console.out, console.outFd, "standard output");
+        OstreamOutput out(console.out, console.outFd, Tr("standard output"));
         TransferOutcome outcome = Run(host, source, request, decode, out, threads, written);
         console.out.flush();
         if (outcome == TransferOutcome::Successful && !console.out.good()) {
-            host.ReportWriteError("standard output");
+            host.ReportWriteError(Tr("standard output"));
             return TransferOutcome::Failed;
         }
         return outcome;

@@ -16,6 +16,7 @@
 #include "cli/Signals.h"
 #include "cli/StreamSource.h"
 #include "cli/StreamTransfer.h"
+#include "cli/Texts.h"
 #include "codec/Encryption.h"
 #include "transfer/CopyErase.h"
 #include "transfer/DialogTexts.h"
@@ -57,7 +58,7 @@ public:
           decoding_(o_.command == Command::Decode || testing_)
     {
         host_.quiet = o_.quiet;
-        host_.subject = operand == "-" ? std::string("standard input") : operand;
+        host_.subject = operand == "-" ? Tr("standard input") : operand;
     }
 
     int Run()
@@ -90,7 +91,7 @@ private:
             return ExitUsage;
         }
         if (operand_ != "-" && batch_.written.Has(QualifyPath(operand_))) {
-            host_.Say(QualifyPath(operand_) + " was written by this command; it is not read as a source");
+            host_.Say(Tr("%s was written by this command; it is not read as a source", {operand_}));
             return ExitFailed;
         }
         if (!source_.Open(operand_, console_, host_))
@@ -108,13 +109,15 @@ private:
         if (decoding_ && source_.Kind().hasHeader && !CheckDecodable(host_, source_.Kind().header))
             return ExitFailed;
         if (!decoding_ && source_.Kind().hasHeader) {
-            host_.Say(source_.Shown() + " carries a ZARN header already; 'zarn-cli decode' decodes it");
+            host_.Say(Tr("%s carries a ZARN header already; 'zarn-cli decode' decodes it", {source_.Shown()}));
             return ExitFailed;
         }
         uuPlain_ = decoding_ && !source_.Kind().hasHeader;
         if (uuPlain_ && !source_.Kind().uuencoded) {
-            host_.Say(source_.Shown() + " has no ZARN header and is not uuencoded: there is nothing to " +
-                      (testing_ ? "test" : "decode"));
+            host_.Say(testing_ ? Tr("%s has no ZARN header and is not uuencoded: there is nothing to test",
+                                    {source_.Shown()})
+                               : Tr("%s has no ZARN header and is not uuencoded: there is nothing to decode",
+                                    {source_.Shown()}));
             return ExitFailed;
         }
         const std::uint8_t method = source_.Kind().hasHeader ? source_.Kind().header.ScramblingMethod : NotScrambled;
@@ -131,9 +134,12 @@ private:
             }
         }
         if (decoding_ && scrambled_ && o_.passphraseFrom == PassphraseFrom::None) {
-            host_.Say(source_.Shown() + (method == Encrypted ? " is encrypted" : " is scrambled") +
-                      ": give its passphrase with --passphrase-file, --passphrase-fd or -p");
-            return testing_ ? ExitFailed : ExitUsage;
+            host_.Say(method == Encrypted
+                          ? Tr("%s is encrypted: give its passphrase with --passphrase-file, --passphrase-fd or -p",
+                               {source_.Shown()})
+                          : Tr("%s is scrambled: give its passphrase with --passphrase-file, --passphrase-fd or -p",
+                               {source_.Shown()}));
+            return ExitUsage;
         }
         return GoOn;
     }
@@ -143,12 +149,12 @@ private:
     {
         struct stat st {};
         if (::lstat(source_.Qualified().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-            host_.Say(source_.Shown() + " is not a regular file; --rm erases regular files only");
+            host_.Say(Tr("%s is not a regular file; --rm erases regular files only", {source_.Shown()}));
             return false;
         }
         if (st.st_nlink > 1) {
-            host_.Say(source_.Shown() + " has " + std::to_string(st.st_nlink - 1) +
-                      " other hard link(s); --rm would erase their data too, so it is left alone");
+            host_.Say(Tr("%s has %s other hard link(s); --rm would erase their data too, so it is left alone",
+                         {source_.Shown(), std::to_string(st.st_nlink - 1)}));
             return false;
         }
         return true;
@@ -177,30 +183,38 @@ private:
             destination_ = DefaultName();
             return GoOn;
         }
+        shownDestination_ = o_.output            ? *o_.output
+                            : o_.outputDirectory ? *o_.outputDirectory + "/" + DefaultName()
+                            : decoding_          ? DefaultName()
+                                                 : ProposedDestination(operand_);
         destination_ = o_.output            ? QualifyPath(*o_.output)
                        : o_.outputDirectory ? QualifyPath(*o_.outputDirectory + "/" + DefaultName())
                        : decoding_          ? QualifyPath(DefaultName())
                                             : ProposedDestination(source_.Qualified());
+        host_.ShowAs(destination_, shownDestination_);
+        host_.ShowAs(source_.Qualified(), operand_);
         if (destination_ == source_.Qualified() || SameFile(source_.Path(), destination_)) {
             host_.Say(host_.LoadString(OopsCaption), host_.LoadString(SameNamesText));
             return ExitFailed;
         }
         // One command never writes two outputs under one name, -f or not.
         if (batch_.written.Has(destination_)) {
-            host_.Say(destination_ + ": not written: this command has just written a file of that name");
+            host_.Say(
+                Tr("%s: not written: this command has just written a file of that name", {shownDestination_}));
             return ExitFailed;
         }
         struct stat st {};
         if (::lstat(destination_.c_str(), &st) != 0)
             return GoOn;
         if (S_ISDIR(st.st_mode)) {
-            host_.Say(destination_ + " is a directory; -t DIR writes into a folder");
+            host_.Say(Tr("%s is a directory; -t DIR writes into a folder", {shownDestination_}));
             return ExitFailed;
         }
         // A FIFO, a terminal or /dev/null is written directly; a disk is not, without -f.
         direct_ = S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISSOCK(st.st_mode);
         if (!direct_ && !o_.force) {
-            host_.Say(destination_ + ": " + host_.LoadString(OverwriteCaption) + " Use -f to overwrite it.");
+            host_.Say(shownDestination_ + ": " + host_.LoadString(OverwriteCaption) + " " +
+                      Tr("Use -f to overwrite it."));
             return ExitFailed;
         }
         return GoOn;
@@ -214,19 +228,24 @@ private:
             if (!batch_.identities)
                 batch_.identities = LoadIdentities(o_, console_, host_, exit);
             identities_ = batch_.identities;
-            batch_.passphraseUsed = true;
+            batch_.passphraseUsed = batch_.identitiesUsed = true;
             return identities_ ? GoOn : exit;
         }
         if (!decoding_ && !o_.recipientKeys.empty())
             return GoOn;
         if (decoding_ && !scrambled_) {
-            if (o_.passphraseFrom != PassphraseFrom::None)
+            if (o_.passphraseFrom != PassphraseFrom::None || !o_.identities.empty())
                 batch_.unprotected.push_back(source_.Shown());
             return GoOn;
         }
         batch_.passphraseUsed = true;
         passphrase_ = batch_.passphrase.Get(host_, !decoding_);
-        return passphrase_ ? GoOn : ExitFailed;
+        if (!passphrase_)
+            return ExitFailed;
+        // The sources of a batch to encrypt get their keys derived side by side.
+        if (!decoding_ && o_.encrypt && batch_.remaining > 1 && !batch_.keys.Started())
+            batch_.keys.Start(*passphrase_, batch_.remaining, KeyStock::SideBySide(WriteKdfCost(), o_.threads));
+        return GoOn;
     }
 
     // Finds the key of an encrypted source and opens its sealed metadata.
@@ -269,6 +288,7 @@ private:
         request.fileKey = fileKey_;
         // Standard input has no name worth storing: decoding falls back to the file's own.
         request.storesNoName = !decoding_ && source_.FromStandardInput();
+        request.nameCut = NameCut::KeepExtension;
         if (uuPlain_) {
             // As the dialog does for a uuencoded plain file: only uudecoded.
             request.compress = request.uuencode = request.headerAnswer = false;
@@ -280,6 +300,15 @@ private:
     int Perform()
     {
         TransferRequest request = Request();
+        if (!decoding_ && o_.encrypt && batch_.keys.Started()) {
+            Failure fault = Failure::None;
+            request.madeKey = batch_.keys.Take(fault);
+            if (fault != Failure::None) {
+                WipeText(request.passphrase);
+                (void)EndWith(host_, fault, source_.Shown(), shownDestination_);
+                return ExitFailed;
+            }
+        }
         // The request's copy of the passphrase goes as soon as the key or the seed is made.
         request.passphraseTaken = [&request] { WipeText(request.passphrase); };
         const bool decode = decoding_ && !uuPlain_;
@@ -311,15 +340,15 @@ private:
             return GoOn;
         const std::string& path = source_.Qualified();
         auto keep = [&](const std::string& why) {
-            host_.Say(source_.Shown() + " is kept: " + why);
+            host_.Say(Tr("%s is kept: %s", {source_.Shown(), why}));
             return ExitFailed;
         };
         if (direct_)
-            return keep("its output " + destination_ + " is no file to read back");
+            return keep(Tr("its output %s is no file to read back", {shownDestination_}));
         if (!decoding_ && !o_.recipientKeys.empty())
-            return keep("its output " + destination_ + " is encrypted to recipients and is not read back");
+            return keep(Tr("its output %s is encrypted to recipients and is not read back", {shownDestination_}));
         if (const std::string kind = OverwriteCannotEraseAt(path); !kind.empty())
-            return keep("overwriting cannot erase a file on a " + kind + " file system");
+            return keep(Tr("overwriting cannot erase a file on a %s file system", {kind}));
         // Encoded: decoded in memory and compared with the source's data. Decoded: the
         // source decoded again and compared with the file.
         std::string passphrase = passphrase_ ? *passphrase_ : std::string();
@@ -334,12 +363,12 @@ private:
         WipeText(passphrase);
         // Once the output is in place a stop keeps the source and leaves the output.
         auto stopped = [&] {
-            return keep("interrupted before its erase; its output " + destination_ + " is in place");
+            return keep(Tr("interrupted before its erase; its output %s is in place", {shownDestination_}));
         };
         if (Interrupted())
             return stopped();
         if (!made || !had || *made != *had)
-            return keep(destination_ + " does not read back as its data");
+            return keep(Tr("%s does not read back as its data", {shownDestination_}));
         // The new file is on storage before its source goes.
         if (!PersistFile(host_, destination_))
             return ExitFailed;
@@ -351,14 +380,14 @@ private:
         // The file erased is the one read, as it was read: not grown, rewritten or renamed since.
         const std::optional<platform::FileStamp> now = platform::StampOf(file.Get());
         if (!now || !source_.Opened() || *now != *source_.Opened())
-            return keep("it changed after it was read");
+            return keep(Tr("it changed after it was read"));
         // The last chance to stop: once begun, the erase runs to its end.
         if (Interrupted())
             return stopped();
         if (!EraseOpenFile(host_, path, std::move(file)))
             return ExitFailed;
         if (platform::EntryExists(path)) {
-            host_.Say(path + " is overwritten but could not be deleted");
+            host_.Say(Tr("%s is overwritten but could not be deleted", {source_.Shown()}));
             return ExitFailed;
         }
         return GoOn;
@@ -375,16 +404,15 @@ private:
         const std::int64_t size = source_.Input().Size();
         const std::int64_t read = size >= 0 ? size : host_.done;
         char figures[160];
-        std::snprintf(figures, sizeof figures, "%lld -> %lld bytes (%.1f%%), %.1f MB/s",
+        std::snprintf(figures, sizeof figures, Tr("%lld -> %lld bytes (%.1f%%), %.1f MB/s").c_str(),
                       static_cast<long long>(read), static_cast<long long>(written_),
                       read > 0 ? 100.0 * static_cast<double>(written_) / static_cast<double>(read) : 100.0,
                       seconds > 0 ? static_cast<double>(read) / seconds / 1e6 : 0.0);
-        const std::string from = operand_ == "-" ? std::string("standard input") : operand_;
-        const std::string to = testing_ ? std::string("OK") : toStdout_ ? std::string("standard output")
-                                                                        : destination_;
+        const std::string from = operand_ == "-" ? Tr("standard input") : operand_;
+        const std::string to = testing_ ? Tr("OK") : toStdout_ ? Tr("standard output") : shownDestination_;
         host_.ClearProgress();
         console_.err << DisplayText(from) << (testing_ ? ": " : " -> ") << DisplayText(to) << ": " << figures
-                     << (o_.remove ? ", source erased" : "") << '\n'
+                     << (o_.remove ? Tr(", source erased") : std::string()) << '\n'
                      << std::flush;
         return GoOn;
     }
@@ -403,6 +431,7 @@ private:
     bool direct_ = false;
     bool inPlace_ = false;  // the output of this source is in place
     std::string destination_;
+    std::string shownDestination_;  // as the user would type it
     const std::string* passphrase_ = nullptr;
     bool encrypted_ = false;     // method 3 or 4
     bool toRecipients_ = false;  // method 4

@@ -26,6 +26,7 @@ int main(int argc, char** argv)
     zarn::cli::DescriptorBuffer outBuffer(STDOUT_FILENO);
     std::ostream out(&outBuffer);
     zarn::cli::Console console(input, out, std::cerr, ::isatty(STDERR_FILENO) == 1);
+    console.inIsTerminal = ::isatty(STDIN_FILENO) == 1;
     console.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;
     console.outFd = STDOUT_FILENO;
     int status = zarn::cli::ExitFailed;

@@ -22,11 +22,11 @@ _zarn_cli()
                      -r --recipient -R --recipients-file $transfer" ;;
         decode) options="-i --identity $transfer" ;;
         test) options="-i --identity $report" ;;
-        keygen) options="-o --output -f --force --no-passphrase $passphrase" ;;
-        pubkey) options=$passphrase ;;
-        dump) options="-n --lines" ;;
-        erase) options="-f --force" ;;
-        info) options="--json -i --identity $passphrase" ;;
+        keygen) options="-o --output -f --force --no-passphrase -q --quiet $passphrase" ;;
+        pubkey) options="-q --quiet $passphrase" ;;
+        dump) options="-n --lines -q --quiet" ;;
+        erase) options="-f --force -q --quiet" ;;
+        info) options="--json -i --identity -q --quiet $passphrase" ;;
         *) return ;;
     esac
 

@@ -4,6 +4,8 @@
 
 #include <sodium.h>
 
+#include "codec/SshKeys.h"
+
 namespace zarn {
 
 static_assert(SealedKeySize == crypto_box_SEALBYTES + KeySize);
@@ -83,7 +85,34 @@ OpenResult OpenFileKey(std::span<const std::uint8_t> prefix, std::span<const Key
     return OpenResult::NotForUs;
 }
 
-bool ParseRecipients(std::string_view text, std::vector<Recipient>& recipients, std::string& error)
+RecipientLine ParseRecipient(std::string_view line, Recipient& recipient, std::string& problem)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (!line.empty() && blank(line.front()))
+        line.remove_prefix(1);
+    while (!line.empty() && blank(line.back()))
+        line.remove_suffix(1);
+    std::size_t keyEnd = 0;
+    while (keyEnd < line.size() && !blank(line[keyEnd]))
+        ++keyEnd;
+    const KeyTextCheck check = ParsePublicKey(line.substr(0, keyEnd), recipient.key);
+    if (check == KeyTextCheck::Usable) {
+        std::string_view label = line.substr(keyEnd);
+        while (!label.empty() && blank(label.front()))
+            label.remove_prefix(1);
+        recipient.label = std::string(label);
+        return RecipientLine::Key;
+    }
+    switch (const SshKeyCheck ssh = ParseSshPublicKey(line, recipient.key, recipient.label)) {
+    case SshKeyCheck::Usable: return RecipientLine::Key;
+    case SshKeyCheck::OtherType: return RecipientLine::Skipped;
+    case SshKeyCheck::NotSsh: problem = KeyTextProblem(check); return RecipientLine::Bad;
+    default: problem = SshKeyProblem(ssh); return RecipientLine::Bad;
+    }
+}
+
+bool ParseRecipients(std::string_view text, std::vector<Recipient>& recipients, std::string& error,
+                     std::size_t* skipped)
 {
     std::size_t lineNumber = 0;
     while (!text.empty()) {
@@ -91,27 +120,19 @@ bool ParseRecipients(std::string_view text, std::vector<Recipient>& recipients, 
         std::string_view line = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
         ++lineNumber;
-        const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-        while (!line.empty() && blank(line.front()))
-            line.remove_prefix(1);
-        while (!line.empty() && blank(line.back()))
-            line.remove_suffix(1);
-        if (line.empty() || line.front() == '#')
+        const std::size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string_view::npos || line[first] == '#')
             continue;
-        std::size_t keyEnd = 0;
-        while (keyEnd < line.size() && !blank(line[keyEnd]))
-            ++keyEnd;
         Recipient recipient;
-        const KeyTextCheck check = ParsePublicKey(line.substr(0, keyEnd), recipient.key);
-        if (check != KeyTextCheck::Usable) {
-            error = "line " + std::to_string(lineNumber) + ": " + std::string(KeyTextProblem(check));
-            return false;
+        std::string problem;
+        switch (ParseRecipient(line, recipient, problem)) {
+        case RecipientLine::Key: recipients.push_back(std::move(recipient)); break;
+        case RecipientLine::Skipped:
+            if (skipped)
+                ++*skipped;
+            break;
+        case RecipientLine::Bad: error = "line " + std::to_string(lineNumber) + ": " + problem; return false;
         }
-        std::string_view label = line.substr(keyEnd);
-        while (!label.empty() && blank(label.front()))
-            label.remove_prefix(1);
-        recipient.label = std::string(label);
-        recipients.push_back(std::move(recipient));
     }
     return true;
 }

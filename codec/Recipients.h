@@ -14,7 +14,9 @@
 // bytes, then the 24-byte stream header: 187 bytes before the first chunk.
 //
 // A recipients file has one public key a line with an optional label after
-// it, '#' comments and blank lines.
+// it, '#' comments and blank lines. A key is a ZARN key (zarn1...) or an SSH
+// ed25519 key (codec/SshKeys.h), whose comment is its label; SSH keys of
+// other types are skipped.
 
 #include <cstddef>
 #include <cstdint>
@@ -70,7 +72,15 @@ struct Recipient {
     std::string label;
 };
 
+enum class RecipientLine { Key, Skipped, Bad };
+
+// One key with its label: "zarn1... [label]" or "ssh-ed25519 AAAA... [comment]".
+// Skipped for an SSH key of another type; Bad with `problem` for no key.
+[[nodiscard]] RecipientLine ParseRecipient(std::string_view line, Recipient& recipient, std::string& problem);
+
 // Reads a recipients file; false with `error` naming the line and the reason.
-[[nodiscard]] bool ParseRecipients(std::string_view text, std::vector<Recipient>& recipients, std::string& error);
+// `skipped`, when given, counts the SSH keys of other types left out.
+[[nodiscard]] bool ParseRecipients(std::string_view text, std::vector<Recipient>& recipients, std::string& error,
+                                   std::size_t* skipped = nullptr);
 
 } // namespace zarn

@@ -1,13 +1,13 @@
 #pragma once
 // The data lines of uuencoded text, in memory.
 //
-// A line holding n bytes (1 to 45 when written, up to 63 when read) is a
-// length character of value n, then the bytes in groups of three, b0 b1 b2,
-// each as four 6-bit values
+// A line holding n bytes (1 to 45) is a length character of value n, then
+// the bytes in groups of three, b0 b1 b2, each as four 6-bit values
 //     b0>>2, (b0&3)<<4 | b1>>4, (b1&15)<<2 | b2>>6, b2&63
 // written as value + 32, with the grave accent for 0. The last group keeps
-// only the characters it needs: 2 for one byte, 3 for two. On reading, any
-// character c stands for (c - 32) mod 64. Example: "abc" is the line "#86)C".
+// only the characters it needs: 2 for one byte, 3 for two. On reading, a data
+// character c stands for (c - 32) mod 64; the length character must be one of
+// ' ' to 'M' or the grave accent. Example: "abc" is the line "#86)C".
 
 #include <cstddef>
 
@@ -23,6 +23,12 @@ constexpr unsigned char UuCharacter(unsigned value)
 }
 // (c - 32) mod 64, which is (c XOR 32) mod 64.
 constexpr unsigned UuValue(unsigned char c) { return (c ^ 32u) & 63u; }
+// The byte count a data line's first character gives: 0 to 45 for ' ' to 'M',
+// 0 for the grave accent, -1 for any other character (no line holds that).
+constexpr int UuLineCount(unsigned char c)
+{
+    return c == '`' ? 0 : c >= ' ' && c <= ' ' + static_cast<int>(UuLineBytes) ? c - ' ' : -1;
+}
 // The characters after the length character that hold `count` bytes.
 constexpr std::size_t UuGroupChars(std::size_t count) { return count / 3 * 4 + (count % 3 ? count % 3 + 1 : 0); }
 

@@ -57,17 +57,18 @@ UuBodyDecoder::Line UuBodyDecoder::Take(const TextLine& line)
 {
     if (terminated_)
         return StartsWithNoCase(line, "end") ? Line::End : Line::Damaged;
-    count_ = line.EmptyAsString() ? 0 : UuValue(line.bytes[0]);
+    const int count = line.EmptyAsString() ? 0 : UuLineCount(line.bytes[0]);
+    if (count < 0)
+        return Line::Damaged;
+    count_ = static_cast<std::size_t>(count);
+    if (count_ > 0 && line.length < 1 + UuGroupChars(count_))
+        return Line::Damaged;
     terminated_ = count_ == 0;
     return terminated_ ? Line::Terminator : Line::Data;
 }
 
-void UuBodyDecoder::Decode(TextLine& line, unsigned char* out) const
+void UuBodyDecoder::Decode(const TextLine& line, unsigned char* out) const
 {
-    const std::size_t needed = 1 + UuGroupChars(count_);
-    if (line.length < needed)
-        std::fill(line.bytes.begin() + static_cast<std::ptrdiff_t>(line.length),
-                  line.bytes.begin() + static_cast<std::ptrdiff_t>(needed), ' ');
     DecodeUuLine(line.bytes.data() + 1, count_, out);
 }
 

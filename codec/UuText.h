@@ -55,16 +55,18 @@ public:
 };
 
 // After the begin line: data lines, then a terminator (a line of length 0 or
-// an empty one), then a line that must start with "end".
+// an empty one), then a line that must start with "end". A data line's length
+// character gives 1 to 45 bytes and the line holds at least the characters
+// they need; any other line is damage, so a wrapped begin line or a cut line
+// never yields bytes.
 class UuBodyDecoder {
 public:
     enum class Line { Data, Terminator, End, Damaged };
     // What `line` is; a data line's byte count is Count().
     [[nodiscard]] Line Take(const TextLine& line);
     std::size_t Count() const { return count_; }
-    // Decodes the data line just taken into `out` (room for UuDecodeReach);
-    // positions past the line's end read as zero bits.
-    void Decode(TextLine& line, unsigned char* out) const;
+    // Decodes the data line just taken into `out` (room for UuDecodeReach).
+    void Decode(const TextLine& line, unsigned char* out) const;
 
 private:
     bool terminated_ = false;

@@ -46,7 +46,19 @@ void ZarnHeader::SetStoredCheck(std::uint32_t crc)
 std::string ZarnHeader::FieldText(const char* field, std::size_t size)
 {
     const char* end = std::find(field, field + size, '\0');
-    return std::string(field, end);
+    std::string text(field, end);
+    // The plain form stops at the stored form's first zero. Stored bytes after
+    // it mean that zero held a byte 0xFF: the text runs on, inverted, to the
+    // field's zero padding (a stored 0xFF, which no text holds, ends it too).
+    const char* last = field + size;
+    while (last > end && last[-1] == '\0')
+        --last;
+    for (const char* p = end; p < last; ++p) {
+        if (p > end && static_cast<unsigned char>(*p) == 0xFF)
+            break;
+        text += *p == '\0' ? '\xFF' : static_cast<char>(~static_cast<unsigned char>(*p));
+    }
+    return text;
 }
 
 void InvertString(char* text, std::size_t size)

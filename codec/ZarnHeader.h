@@ -65,7 +65,9 @@ struct ZarnHeader {
     std::optional<std::uint32_t> StoredCheck() const;
     // Stores the tag and `crc` in Reserved2.
     void SetStoredCheck(std::uint32_t crc);
-    // A text field up to its first zero byte, never beyond the field.
+    // A text field of the plain form, never beyond the field. A byte 0xFF,
+    // stored as a zero, is read back whole, except at the text's end, where
+    // its zero cannot be told from the padding.
     static std::string FieldText(const char* field, std::size_t size);
     std::string SourceFileNameText() const { return FieldText(SourceFileName.data(), SourceFileNameSize); }
     std::string MessageText() const { return FieldText(Message.data(), MessageSize); }

@@ -165,9 +165,11 @@ std::string TempFileName(std::string_view prefix, std::uint16_t number)
     return {};
 }
 
+// Without a private directory errno keeps the reason its making gave.
 bool RecordPendingFile(const std::string& path)
 {
-    return WritePendingRecord(TempDirectory(), Absolute(path), {});
+    const std::string& directory = TempDirectory();
+    return !directory.empty() && WritePendingRecord(directory, Absolute(path), {});
 }
 
 bool RecordPendingFile(const std::string& path, Handle made)
@@ -175,7 +177,8 @@ bool RecordPendingFile(const std::string& path, Handle made)
     const FileIdentity identity = IdentityOf(made);
     if (!identity.known)
         return false;
-    return WritePendingRecord(TempDirectory(), Absolute(path), identity);
+    const std::string& directory = TempDirectory();
+    return !directory.empty() && WritePendingRecord(directory, Absolute(path), identity);
 }
 
 void ForgetPendingFile(const std::string& path)

@@ -19,6 +19,7 @@ FileKeys KeysOf(const TransferRequest& request)
     if (request.identities)
         keys.identities = *request.identities;
     keys.opened = request.fileKey.get();
+    keys.made = request.madeKey.get();
     return keys;
 }
 
@@ -105,6 +106,14 @@ Fault MakeFileKey(const FileKeys& keys, SecretBytes& key, std::vector<std::uint8
         return Fault::NoMemory;
     if (!keys.recipients.empty())
         return SealFileKey(keys.recipients, key, keyPart) ? Fault::None : Fault::NoMemory;
+    if (keys.made) {
+        key = SecretBytes(keys.made->key.Size());
+        if (!key.Valid())
+            return Fault::NoMemory;
+        std::memcpy(key.Data(), keys.made->key.Data(), key.Size());
+        keyPart = keys.made->keyPart;
+        return Fault::None;
+    }
     EncryptionPrefix prefix;
     prefix.cost = WriteKdfCost();
     randombytes_buf(prefix.salt.data(), prefix.salt.size());

@@ -23,6 +23,7 @@ struct FileKeys {
     std::span<const PublicKey> recipients {};  // encoding: method 4 when any
     std::span<const KeyPair> identities {};    // decoding method 4
     const SecretBytes* opened = nullptr;    // a key found for this source before
+    const MadeKey* made = nullptr;          // a key derived ahead for encoding
 };
 
 FileKeys KeysOf(const TransferRequest& request);
@@ -48,7 +49,8 @@ std::string SealedName(std::string_view path);
 // (-1 unknown), encoded now.
 SealedMetadata MetadataFor(std::string_view name, std::string_view message, std::int64_t length);
 
-// A new file key and the prefix bytes before the stream header.
+// A new file key and the prefix bytes before the stream header; a copy of
+// `keys.made` when one was derived ahead.
 [[nodiscard]] stream::Fault MakeFileKey(const FileKeys& keys, SecretBytes& key, std::vector<std::uint8_t>& keyPart);
 
 struct OpenedKey {

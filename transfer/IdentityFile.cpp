@@ -10,6 +10,7 @@
 #include "codec/Crc32.h"
 #include "codec/EncryptionFramer.h"
 #include "codec/Identity.h"
+#include "codec/SshKeys.h"
 #include "codec/ZarnHeader.h"
 #include "platform/Files.h"
 #include "transfer/FileKeys.h"
@@ -19,10 +20,18 @@ namespace {
 
 using stream::Fault;
 
-// An identity is a few hundred bytes; anything far larger is not one.
-constexpr std::int64_t IdentityLimit = 64 * 1024;
+bool HeaderOf(std::span<const std::uint8_t> bytes, ZarnHeader& header)
+{
+    if (bytes.size() < HeaderSize)
+        return false;
+    std::memcpy(&header, bytes.data(), HeaderSize);
+    return header.Magic == HeaderMagic && header.FormatId == CurrentFormatId &&
+           header.CompressionMethod == NotCompressed;
+}
 
-Fault ReadAll(const std::string& path, SecretVector& bytes)
+} // namespace
+
+Fault ReadIdentityBytes(const std::string& path, SecretVector& bytes)
 {
     platform::FileHandle file = platform::FileHandle::OpenRead(path);
     if (!file.IsOpen())
@@ -42,17 +51,6 @@ Fault ReadAll(const std::string& path, SecretVector& bytes)
     bytes.resize(got);
     return Fault::None;
 }
-
-bool HeaderOf(const SecretVector& bytes, ZarnHeader& header)
-{
-    if (bytes.size() < HeaderSize)
-        return false;
-    std::memcpy(&header, bytes.data(), HeaderSize);
-    return header.Magic == HeaderMagic && header.FormatId == CurrentFormatId &&
-           header.CompressionMethod == NotCompressed;
-}
-
-} // namespace
 
 std::string DefaultIdentityPath()
 {
@@ -136,19 +134,44 @@ bool AddRecipient(const std::string& path, const Recipient& recipient, std::stri
 bool IdentityNeedsPassphrase(const std::string& path)
 {
     SecretVector bytes;
+    return ReadIdentityBytes(path, bytes) == Fault::None && IdentityNeedsPassphrase(bytes);
+}
+
+bool IdentityNeedsPassphrase(std::span<const std::uint8_t> bytes)
+{
     ZarnHeader header;
-    return ReadAll(path, bytes) == Fault::None && HeaderOf(bytes, header) && header.ScramblingMethod == Encrypted;
+    return HeaderOf(bytes, header) && header.ScramblingMethod == Encrypted;
+}
+
+bool ShownPublicKey(std::span<const std::uint8_t> bytes, PublicKey& key)
+{
+    ZarnHeader header;
+    return HeaderOf(bytes, header) && ParsePublicKey(PlainForm(header).MessageText(), key) == KeyTextCheck::Usable;
+}
+
+bool ShownPublicKey(const std::string& path, PublicKey& key)
+{
+    SecretVector bytes;
+    return ReadIdentityBytes(path, bytes) == Fault::None && ShownPublicKey(bytes, key);
 }
 
 Fault ReadIdentity(const std::string& path, std::string_view passphrase, KeyPair& pair)
 {
     SecretVector bytes;
-    if (Fault fault = ReadAll(path, bytes); fault != Fault::None)
+    if (Fault fault = ReadIdentityBytes(path, bytes); fault != Fault::None)
         return fault;
+    return OpenIdentity(bytes, passphrase, pair);
+}
+
+Fault OpenIdentity(std::span<const std::uint8_t> bytes, std::string_view passphrase, KeyPair& pair)
+{
+    const std::string_view asText(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (IsSshPrivateKey(asText))
+        return ParseSshPrivateKey(asText, pair) == SshKeyCheck::Usable ? Fault::None : Fault::Damaged;
     ZarnHeader header;
     if (!HeaderOf(bytes, header))
         return Fault::Damaged;
-    const std::span<const std::uint8_t> data(bytes.data() + HeaderSize, bytes.size() - HeaderSize);
+    const std::span<const std::uint8_t> data = bytes.subspan(HeaderSize);
     if (header.ScramblingMethod == NotScrambled) {
         const std::optional<std::uint32_t> check = header.StoredCheck();
         if (check && *check != UpdateCrc32(0, data))
@@ -193,21 +216,23 @@ Fault ReadIdentity(const std::string& path, std::string_view passphrase, KeyPair
     return ParseIdentity(text, pair) ? Fault::None : Fault::Damaged;
 }
 
-IdentityWrite WriteIdentity(const std::string& path, const KeyPair& pair, std::string_view passphrase,
-                            bool overwrite, std::string& error)
+bool IdentityBytes(const KeyPair& pair, std::string_view passphrase, SecretVector& bytes)
 {
     const SecretString text = IdentityText(pair);
     const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    SecretVector bytes;
+    // The message shows the public key; the first chunk authenticates it.
+    const ZarnHeader shown = FillHeader(false, false, 0, "", PublicKeyText(pair.publicKey));
     ZarnHeader header;
+    bytes.clear();
     if (passphrase.empty()) {
-        header = FillHeader(false, false, 0, "", "");
+        header = shown;
         header.SetStoredCheck(UpdateCrc32(0, data));
         const auto* h = reinterpret_cast<const std::uint8_t*>(&header);
         bytes.assign(h, h + HeaderSize);
         bytes.insert(bytes.end(), data.begin(), data.end());
     } else {
         header = SealedHeader(false, Encrypted);
+        header.Message = shown.Message;
         FileKeys keys;
         keys.passphrase = passphrase;
         SecretBytes key;
@@ -217,14 +242,23 @@ IdentityWrite WriteIdentity(const std::string& path, const KeyPair& pair, std::s
         EncryptFramer framer;
         if (MakeFileKey(keys, key, keyPart) != Fault::None ||
             !framer.Begin(key, keyPart, std::span<const std::uint8_t, HeaderSize>(h, HeaderSize), SealedMetadata {},
-                          out)) {
-            error = "the identity cannot be encrypted";
-            return IdentityWrite::Failed;
-        }
+                          out))
+            return false;
         framer.Update(data, out);
         framer.End(out);
         bytes.assign(h, h + HeaderSize);
         bytes.insert(bytes.end(), out.begin(), out.end());
+    }
+    return true;
+}
+
+IdentityWrite WriteIdentity(const std::string& path, const KeyPair& pair, std::string_view passphrase,
+                            bool overwrite, std::string& error)
+{
+    SecretVector bytes;
+    if (!IdentityBytes(pair, passphrase, bytes)) {
+        error = "the identity cannot be encrypted";
+        return IdentityWrite::Failed;
     }
     if (!overwrite && ::access(path.c_str(), F_OK) == 0)
         return IdentityWrite::Exists;

@@ -2,9 +2,13 @@
 // The identity file: a ZARN file whose data is the identity text of
 // codec/Identity.h, encrypted with a passphrase (method 3, not compressed) or,
 // by the user's explicit choice, unprotected (a header, methods 2 and 1, and
-// the data's check). Always mode 0600.
+// the data's check). Always mode 0600. Its clear header message is its public
+// key ("zarn1...", 61 bytes), so the key shows without the passphrase; an
+// identity made before that has an empty message. An unencrypted OpenSSH
+// ed25519 private key is read as an identity too (codec/SshKeys.h).
 
 #include <string>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -33,13 +37,32 @@ std::string DefaultRecipientsPath();
 // Makes every missing folder above `path`, mode 0700.
 bool MakeFoldersFor(const std::string& path);
 
+// An identity file is far smaller; anything larger is none.
+inline constexpr std::size_t IdentityLimit = 64 * 1024;
+
+// The bytes of the file at `path`: Read when it cannot be read, Damaged when
+// it is larger than any identity.
+[[nodiscard]] stream::Fault ReadIdentityBytes(const std::string& path, SecretVector& bytes);
+
 // True when the identity at `path` is protected by a passphrase; false also
 // when it cannot be read (ReadIdentity then says why).
 bool IdentityNeedsPassphrase(const std::string& path);
+bool IdentityNeedsPassphrase(std::span<const std::uint8_t> bytes);
 
-// Read when the file cannot be read, Damaged when it is no identity,
-// WrongPassphrase, NoMemory.
+// The public key an identity's clear header message shows; false for an
+// identity made without it, or for no identity.
+[[nodiscard]] bool ShownPublicKey(std::span<const std::uint8_t> bytes, PublicKey& key);
+[[nodiscard]] bool ShownPublicKey(const std::string& path, PublicKey& key);
+
+// Read when the file cannot be read, Damaged when it is no identity (an SSH
+// key that is not usable included), WrongPassphrase, NoMemory.
 [[nodiscard]] stream::Fault ReadIdentity(const std::string& path, std::string_view passphrase, KeyPair& pair);
+[[nodiscard]] stream::Fault OpenIdentity(std::span<const std::uint8_t> bytes, std::string_view passphrase,
+                                         KeyPair& pair);
+
+// The bytes of an identity file holding `pair`, protected when `passphrase`
+// is not empty; false when it cannot be encrypted.
+[[nodiscard]] bool IdentityBytes(const KeyPair& pair, std::string_view passphrase, SecretVector& bytes);
 
 enum class IdentityWrite { Written, Exists, Failed };
 

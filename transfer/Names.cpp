@@ -21,12 +21,12 @@ std::string QualifyPath(const std::string& name)
     return normal;
 }
 
-std::string BaseName(std::string_view path)
+std::string BaseName(std::string_view path, NameCut cut)
 {
     auto slash = path.rfind('/');
     std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    if (base.size() <= StoredNameLimit)
-        return std::string(base);
+    if (base.size() <= StoredNameLimit || cut == NameCut::FirstBytes)
+        return CutAtCharacter(base, StoredNameLimit);
     // The stem gives way, so the name keeps its type; a hidden file's full stop is no extension.
     auto dot = base.rfind('.');
     if (dot != std::string_view::npos && dot > 0 && base.size() - dot < StoredNameLimit)

@@ -13,10 +13,15 @@ inline constexpr std::size_t StoredNameLimit = 40;
 // not resolved. "" stays "".
 std::string QualifyPath(const std::string& name);
 
-// The text after the last '/', at most 40 bytes: a longer name loses the end
-// of its stem at a character boundary and keeps its extension
-// ("a-very-long-report-name-for-the-board-2026.pdf" -> "a-very-long-report-name-for-the-boar.pdf").
-std::string BaseName(std::string_view path);
+// How a base name longer than 40 bytes is cut: the dialog keeps its first 40
+// bytes, zarn-cli the end of its stem, so that the extension stays.
+enum class NameCut { FirstBytes, KeepExtension };
+
+// The text after the last '/', at most 40 bytes, cut at a character boundary:
+// "a-very-long-report-name-for-the-board-2026.pdf" gives
+// "a-very-long-report-name-for-the-board-20" (FirstBytes) or
+// "a-very-long-report-name-for-the-boar.pdf" (KeepExtension).
+std::string BaseName(std::string_view path, NameCut cut);
 
 // The destination proposed for a plain source: the extension of the base name
 // replaced by ".zrn", or ".zrn" appended when there is none

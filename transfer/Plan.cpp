@@ -25,9 +25,9 @@ Plan EncodePlan(const TransferRequest& request, const SourceAnalysis& analysis)
     const bool needed = plan.compress || plan.scramble || plan.encrypt;
     plan.askHeader = !needed && request.askHeader;
     plan.header = needed || request.headerAnswer;
-    plan.headerName = request.storesNoName ? std::string() : BaseName(request.source);
-    plan.sourceBase = BaseName(request.source);
-    plan.destinationBase = BaseName(request.destination);
+    plan.headerName = request.storesNoName ? std::string() : BaseName(request.source, request.nameCut);
+    plan.sourceBase = BaseName(request.source, request.nameCut);
+    plan.destinationBase = BaseName(request.destination, request.nameCut);
     const std::pair<bool, Stage> stages[] = {
         {plan.uudecode, Stage::UuDecode},  {plan.compress, Stage::Compress},
         {plan.scramble, Stage::Scramble},  {plan.encrypt, Stage::Encrypt},

@@ -35,6 +35,21 @@ bool TakeHeader(const unsigned char* bytes, std::int64_t count, ZarnHeader& head
     return true;
 }
 
+// The start of a header as every writer makes it: the magic, Reserved1 0 and
+// FormatId 1.
+constexpr unsigned char HeaderStart[] = {'Z', 'A', 'R', 'N', 0, CurrentFormatId};
+
+// A header that starts a few bytes into decoded data, up to HeaderSize bytes
+// in: bytes came out of lines that are not the file's (a wrapped begin line).
+bool HeaderBehindLeadingBytes(const unsigned char* bytes, std::int64_t count)
+{
+    const std::size_t n = static_cast<std::size_t>(count);
+    for (std::size_t at = 1; at <= HeaderSize && at + sizeof HeaderStart <= n; ++at)
+        if (std::memcmp(bytes + at, HeaderStart, sizeof HeaderStart) == 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
 bool ProbeStream(ReplayInput& input, SourceKind& kind)
@@ -55,13 +70,14 @@ bool ProbeStream(ReplayInput& input, SourceKind& kind)
             kind.beginLineName.clear();
             break;
         case UuTextReader::Start::Begun: {
-            unsigned char decoded[HeaderSize];
-            n = ReadUpTo([&](unsigned char* b, std::size_t c) { return text.Read(b, c); }, decoded, HeaderSize);
+            unsigned char decoded[HeaderSize + sizeof HeaderStart];
+            n = ReadUpTo([&](unsigned char* b, std::size_t c) { return text.Read(b, c); }, decoded,
+                         HeaderSize + sizeof HeaderStart);
             if (n == -1)
                 return false;
-            kind.uuencoded = n >= 0;
-            kind.damaged = n == -2;
-            kind.hasHeader = kind.uuencoded && TakeHeader(decoded, n, kind.header);
+            kind.hasHeader = n >= 0 && TakeHeader(decoded, n, kind.header);
+            kind.damaged = n == -2 || (!kind.hasHeader && HeaderBehindLeadingBytes(decoded, n));
+            kind.uuencoded = !kind.damaged;
             break;
         }
         }

@@ -17,7 +17,8 @@ namespace zarn {
 struct SourceAnalysis {
     bool hasHeader = false;   // at byte 0, or at the start of the uuencoded body
     bool uuencoded = false;   // a begin line opens the text
-    bool damaged = false;     // a begin line, but the text is damaged before 144 bytes
+    bool damaged = false;     // a begin line, but the text is damaged within its first 150 bytes,
+                              // or a header starts in them after leading bytes
     bool unreadable = false;  // the analysis stopped on a failure it reported
     std::string beginLineName;
     ZarnHeader header {};     // texts in plain form, when hasHeader

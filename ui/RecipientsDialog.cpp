@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include "codec/Encryption.h"
+#include "codec/SshKeys.h"
 #include "platform/Translation.h"
 #include "transfer/IdentityFile.h"
 #include "transfer/Reports.h"
@@ -159,14 +160,24 @@ std::vector<PublicKey> RecipientsDialog::Chosen() const
 
 void RecipientsDialog::AddPasted()
 {
+    // A ZARN key, or an SSH ed25519 line whose comment names it.
     Recipient r;
     const std::string text = pastedKey_->text().trimmed().toStdString();
-    const KeyTextCheck check = ParsePublicKey(text, r.key);
-    if (check != KeyTextCheck::Usable) {
-        status_->setText(Text(Translate(KeyRefusal(check))));
+    std::string problem;
+    const RecipientLine line = ParseRecipient(text, r, problem);
+    if (line != RecipientLine::Key) {
+        PublicKey ignored {};
+        std::string comment;
+        const SshKeyCheck ssh = ParseSshPublicKey(text, ignored, comment);
+        const char* refusal = ssh == SshKeyCheck::OtherType
+                                  ? N_("Only ssh-ed25519 keys can be used; this SSH key is of another type.")
+                              : ssh == SshKeyCheck::Malformed ? N_("The key is not a valid ssh-ed25519 key.")
+                                                              : KeyRefusal(ParsePublicKey(text, ignored));
+        status_->setText(Text(Translate(refusal)));
         return;
     }
-    r.label = pastedName_->text().trimmed().toStdString();
+    if (const std::string name = pastedName_->text().trimmed().toStdString(); !name.empty())
+        r.label = name;
     std::string error;
     if (!AddRecipient(recipientsPath_, r, error)) {
         status_->setText(Text(recipientsPath_ + ": " + error));
@@ -188,6 +199,10 @@ void RecipientsDialog::ShowIdentity()
     const bool exists = !identityPath_.empty() && ::stat(identityPath_.c_str(), &st) == 0;
     identity_->setText(exists ? Text(FormatText(Translate("Your identity: %s"), identityPath_))
                               : Text(Translate("You have no identity yet.")));
+    // An identity's header shows its public key; an older one shows it once opened.
+    PublicKey shown {};
+    if (exists && ShownPublicKey(identityPath_, shown))
+        ownKey_->setText(Text(PublicKeyText(shown)));
     make_->setEnabled(!exists && !identityPath_.empty());
     passphrase_->setEnabled(!exists);
     again_->setEnabled(!exists);

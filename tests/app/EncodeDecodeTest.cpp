@@ -79,13 +79,13 @@ TEST_P(EncodeRoundTrip, DecodesBackToTheOriginalBytes)
             std::string name;
             RecordingHost uu;
             ASSERT_EQ(UuDecodeFile(uu, encoded, dir.Path("plain"), name, true), 0);
-            EXPECT_EQ(name, BaseName(source));
+            EXPECT_EQ(name, BaseName(source, NameCut::FirstBytes));
             plain = dir.Path("plain");
         }
         EXPECT_EQ(ReadBytes(plain), data);
         return;
     }
-    EXPECT_EQ(decoder.Source.header.SourceFileNameText(), BaseName(source));
+    EXPECT_EQ(decoder.Source.header.SourceFileNameText(), BaseName(source, NameCut::FirstBytes));
     decoder.texts[item::SourceName] = encoded;
     decoder.texts[item::DestinationName] = dir.Path("back");
     decoder.texts[item::Passphrase] = c.passphrase;

@@ -26,29 +26,36 @@ TEST(Names, ProposedDestinations)
         EXPECT_EQ(ProposedDestination(c.source), c.proposal) << c.source;
 }
 
-TEST(Names, BaseNameSplitsAtSlashAndCutsTheStemTo40Bytes)
+// The dialog keeps a long name's first 40 bytes; zarn-cli its extension.
+TEST(Names, BaseNameSplitsAtSlashAndCutsTo40Bytes)
 {
     const struct {
         std::string path;
-        std::string base;
+        std::string firstBytes;
+        std::string keepExtension;
     } cases[] = {
-        {"/data/report.txt", "report.txt"},
-        {"report.txt", "report.txt"},
-        {"/" + std::string(50, 'x'), std::string(40, 'x')},
-        {std::string(39, 'x') + "\xC3\xA9", std::string(39, 'x')},
-        {"C:\\DATA\\A.TXT", "C:\\DATA\\A.TXT"},
-        // A name that must be cut keeps its extension.
-        {"/d/a-very-long-report-name-for-the-board-2026.pdf", "a-very-long-report-name-for-the-boar.pdf"},
-        {std::string(36, 'x') + "\xC3\xA9.pdf", std::string(36, 'x') + ".pdf"},
-        {std::string(40, 'x') + ".tar.gz", std::string(37, 'x') + ".gz"},
+        {"/data/report.txt", "report.txt", "report.txt"},
+        {"report.txt", "report.txt", "report.txt"},
+        {"/" + std::string(50, 'x'), std::string(40, 'x'), std::string(40, 'x')},
+        {std::string(39, 'x') + "\xC3\xA9", std::string(39, 'x'), std::string(39, 'x')},
+        {"C:\\DATA\\A.TXT", "C:\\DATA\\A.TXT", "C:\\DATA\\A.TXT"},
+        {"/d/a_rather_long_file_name_for_the_header_test.txt", "a_rather_long_file_name_for_the_header_t",
+         "a_rather_long_file_name_for_the_head.txt"},
+        {"/d/a-very-long-report-name-for-the-board-2026.pdf", "a-very-long-report-name-for-the-board-20",
+         "a-very-long-report-name-for-the-boar.pdf"},
+        {std::string(36, 'x') + "\xC3\xA9.pdf", std::string(36, 'x') + "\xC3\xA9.p", std::string(36, 'x') + ".pdf"},
+        {std::string(39, 'x') + "\xC3\xA9.pdf", std::string(39, 'x'), std::string(36, 'x') + ".pdf"},
+        {std::string(40, 'x') + ".tar.gz", std::string(40, 'x'), std::string(37, 'x') + ".gz"},
+        // Windows-1252 bytes are cut at the limit; 0xFF is a byte like any other.
+        {std::string(39, 'x') + "\xE9\xFF.txt", std::string(39, 'x') + "\xE9", std::string(36, 'x') + ".txt"},
         // Only the last part counts, and a hidden file's full stop is none.
-        {"." + std::string(50, 'x'), "." + std::string(39, 'x')},
-        {"a." + std::string(45, 'x'), "a." + std::string(38, 'x')},
+        {"." + std::string(50, 'x'), "." + std::string(39, 'x'), "." + std::string(39, 'x')},
+        {"a." + std::string(45, 'x'), "a." + std::string(38, 'x'), "a." + std::string(38, 'x')},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(BaseName(c.path), c.base);
-        EXPECT_LE(BaseName(c.path).size(), StoredNameLimit);
+        EXPECT_EQ(BaseName(c.path, NameCut::FirstBytes), c.firstBytes);
+        EXPECT_EQ(BaseName(c.path, NameCut::KeepExtension), c.keepExtension);
     }
 }
 

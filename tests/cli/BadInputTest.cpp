@@ -2,11 +2,13 @@
 // stream: both give the same message, and neither leaves a file behind.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <unistd.h>
 
 #include "CliRun.h"
 #include "app/PipelineFixture.h"
 #include "support/CheapKdf.h"
+#include "transfer/IdentityFile.h"
 #include "transfer/Reports.h"
 
 namespace zarn::test {
@@ -32,9 +34,10 @@ protected:
 
     // Encodes `data` as the dialog does, with `encrypt` choosing method 3.
     std::string Encoded(const std::string& data, bool compress, bool uuencode, const std::string& passphrase,
-                        bool encrypt = false)
+                        bool encrypt = false, const std::vector<PublicKey>& recipients = {})
     {
         PipelineHost encoder;
+        encoder.ChosenRecipients = recipients;
         encoder.texts[item::SourceName] = dir.Write("plain.bin", data);
         encoder.texts[item::DestinationName] = dir.Path("encoded");
         encoder.texts[item::Passphrase] = passphrase;
@@ -85,9 +88,10 @@ protected:
         return said;
     }
 
-    Said Cli(const std::string& source, const std::string& passphrase)
+    Said Cli(const std::string& source, const std::string& passphrase, const Args& more = {})
     {
         Args args = {"decode"};
+        args.insert(args.end(), more.begin(), more.end());
         if (!passphrase.empty())
             args.insert(args.end(), {"--passphrase-file", WritePrivate(dir, "pass", passphrase)});
         args.insert(args.end(), {"-o", dir.Path("cli.out"), source});
@@ -197,6 +201,93 @@ TEST_F(BadInputs, SpoiltFilesGiveOneMessage)
     for (std::size_t at = HeaderSize; at < HeaderSize + 4; ++at)
         inputs.push_back({"flipped check byte " + std::to_string(at), flipped(scrambled, at), "pw"});
     Walk(inputs);
+}
+
+// The first line of `text` replaced by `lines`.
+std::string WithBeginLines(const std::string& text, const std::string& lines)
+{
+    return lines + text.substr(text.find('\n') + 1);
+}
+
+// Line `n` (0 the begin line) of `text` changed by `change`.
+template <class Change>
+std::string WithLine(std::string text, std::size_t n, Change change)
+{
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        at = text.find('\n', at) + 1;
+    std::string line = text.substr(at, text.find('\n', at) - at);
+    return text.replace(at, line.size(), change(line));
+}
+
+// A wrapped begin line leaves its tail as a body line: one that says no
+// count, or one whose bytes would stand in front of the header. Either, like
+// a line that cannot hold its count, is a damaged text to both runners: the
+// same message, nothing written, and --rm keeps the source.
+TEST_F(BadInputs, WrappedBeginLinesAndImpossibleLinesAreDamagedTexts)
+{
+    ::alarm(120);
+    KeyPair key;
+    ASSERT_TRUE(MakeKeyPair(key));
+    std::string error;
+    const std::string identity = dir.Path("identity.zrn");
+    ASSERT_EQ(WriteIdentity(identity, key, "", false, error), IdentityWrite::Written) << error;
+    const struct {
+        std::string method;
+        std::string text;
+        std::string passphrase;
+        Args keys;  // zarn-cli's, so that a damage deep in the text is reached
+    } files[] = {
+        {"method 1", Encoded(TextBytes(3000), true, true, ""), "", {}},
+        {"method 2", Encoded(RandomBytes(2000), false, true, "pw"), "pw", {}},
+        {"method 3", Encoded(RandomBytes(1500), true, true, "pw", true), "pw", {}},
+        {"method 4", Encoded(RandomBytes(1500), false, true, "", false, {key.publicKey}), "", {"-i", identity}},
+    };
+    const std::pair<std::string, std::string> wraps[] = {
+        {"no count", "begin 644 quarterly report for the board of\r\ndirectors final version 2026.txt.zrn\r\n"},
+        {"no count, line feeds", "begin 644 quarterly report for the board of\ndirectors final version 2026.txt.zrn\n"},
+        {"a count it holds",
+         "begin 644 quarterly report for the board\r\n2026 final version of the quarterly report.txt.zrn\r\n"},
+        {"twice", "begin 644 the quarterly\r\n0 report for the board of directors\r\n0 final version 2026.txt.zrn\r\n"},
+        {"a count short of its line", "begin 644 quarterly report\r\nDirectors final version 2026.txt.zrn\r\n"},
+    };
+    const struct {
+        std::string what;
+        std::size_t line;  // 0 is the begin line
+        std::function<std::string(const std::string&)> change;
+    } lines[] = {
+        {"count 46", 1, [](const std::string& l) { return "N" + l.substr(1) + "!!!!"; }},
+        {"count 63", 3, [](const std::string& l) { return "_" + l.substr(1) + std::string(24, '!'); }},
+        {"a line short of its count", 5, [](const std::string& l) { return l.substr(0, l.size() - 2) + "\r"; }},
+        {"a count no encoder writes", 7, [](const std::string& l) { return "m" + l.substr(1); }},
+    };
+    const std::string damaged = StringText(4008) + " " + StringText(4007);
+    for (const auto& file : files) {
+        std::vector<BadInput> inputs;
+        for (const auto& [wrap, begin] : wraps)
+            inputs.push_back({file.method + ", begin line wrapped, " + wrap, WithBeginLines(file.text, begin), ""});
+        for (const auto& change : lines)
+            inputs.push_back({file.method + ", " + change.what + " on line " + std::to_string(change.line),
+                              WithLine(file.text, change.line, change.change), ""});
+        for (const BadInput& input : inputs) {
+            SCOPED_TRACE(input.what);
+            const std::string source = dir.Write("bad.in", input.bytes);
+            const Said dialog = Dialog(source, file.passphrase);
+            EXPECT_EQ(dialog.message, damaged);
+            EXPECT_FALSE(dialog.done);
+            EXPECT_EQ(dialog.result, "");
+            for (Args more : {Args {}, Args {"--rm"}}) {
+                more.insert(more.end(), file.keys.begin(), file.keys.end());
+                const Said cli = Cli(source, file.passphrase, more);
+                EXPECT_EQ(cli.message, damaged);
+                EXPECT_FALSE(cli.done);
+                EXPECT_EQ(cli.result, "");
+                EXPECT_EQ(ReadBytes(source), input.bytes);
+            }
+            EXPECT_TRUE(TempFilesLeft().empty());
+        }
+    }
+    ::alarm(0);
 }
 
 } // namespace

@@ -93,8 +93,9 @@ TEST_F(CliCheck, TestChecksEveryFileAndWritesNothing)
     CliResult plain = RunCli({"test", source});
     EXPECT_EQ(plain.status, 1);
     EXPECT_EQ(plain.err, "zarn-cli: " + source + " has no ZARN header and is not uuencoded: there is nothing to test\n");
+    // A missing passphrase is a usage error, as for decode.
     CliResult locked = RunCli({"test", whole[1]});
-    EXPECT_EQ(locked.status, 1);
+    EXPECT_EQ(locked.status, 2);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Root()), fs::directory_iterator()), before);
     EXPECT_TRUE(TempFilesLeft().empty());
 }

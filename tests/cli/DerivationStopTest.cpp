@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "codec/Encryption.h"
 #include "support/TestFiles.h"
@@ -27,16 +28,18 @@ std::string CostlyFile()
     return bytes + std::string(600, 'x');
 }
 
-TEST(CliDerivationStop, ASignalEndsTheKeyDerivationAtOnce)
+// Runs zarn-cli with `args`, stops it by SIGINT after 300 ms, and checks that it
+// ended by the signal at once, leaving nothing.
+void StopDuringDerivation(const std::vector<std::string>& args, const TestDir& dir)
 {
     const std::string cli = std::string(ZARN_BINARY_DIR) + "/cli/zarn-cli";
-    if (!Exists(cli))
-        GTEST_SKIP() << "zarn-cli is not built";
-    TestDir dir;
     TestDir temporaries;
-    const std::string file = dir.Write("costly.zrn", CostlyFile());
-    const std::string pass = dir.Write("pass", "pw\n");
-    ASSERT_EQ(::chmod(pass.c_str(), 0600), 0);
+    std::vector<char*> argv;
+    std::vector<std::string> words = {"zarn-cli"};
+    words.insert(words.end(), args.begin(), args.end());
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
     ::alarm(20);
     const auto start = std::chrono::steady_clock::now();
     pid_t child = ::fork();
@@ -44,8 +47,7 @@ TEST(CliDerivationStop, ASignalEndsTheKeyDerivationAtOnce)
         int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, 2);
         ::setenv("TMPDIR", temporaries.Root().c_str(), 1);
-        ::execl(cli.c_str(), "zarn-cli", "decode", "-q", "--passphrase-file", pass.c_str(), "-o",
-                dir.Path("out").c_str(), file.c_str(), static_cast<char*>(nullptr));
+        ::execv(cli.c_str(), argv.data());
         ::_exit(127);
     }
     ::usleep(300 * 1000);
@@ -58,8 +60,29 @@ TEST(CliDerivationStop, ASignalEndsTheKeyDerivationAtOnce)
     EXPECT_EQ(WTERMSIG(status), SIGINT);
     // Far less than the derivation itself takes.
     EXPECT_LT(took, std::chrono::seconds(2));
-    EXPECT_FALSE(Exists(dir.Path("out")));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path("out")));
     EXPECT_TRUE(std::filesystem::is_empty(temporaries.Root()));
+}
+
+TEST(CliDerivationStop, ASignalEndsTheKeyDerivationAtOnce)
+{
+    if (!Exists(std::string(ZARN_BINARY_DIR) + "/cli/zarn-cli"))
+        GTEST_SKIP() << "zarn-cli is not built";
+    TestDir dir;
+    ASSERT_TRUE(std::filesystem::create_directory(dir.Path("out")));
+    const std::string file = dir.Write("costly.zrn", CostlyFile());
+    const std::string pass = dir.Write("pass", "pw\n");
+    ASSERT_EQ(::chmod(pass.c_str(), 0600), 0);
+    {
+        SCOPED_TRACE("decode");
+        StopDuringDerivation({"decode", "-q", "--passphrase-file", pass, "-o", dir.Path("out/data"), file}, dir);
+    }
+    // A batch derives its keys side by side (at the standard cost): a stop ends them all.
+    std::vector<std::string> batch = {"encode", "-q", "-e", "--passphrase-file", pass, "-t", dir.Path("out")};
+    for (const char* name : {"a", "b", "c"})
+        batch.push_back(dir.Write(name, "data"));
+    SCOPED_TRACE("encode batch");
+    StopDuringDerivation(batch, dir);
 }
 
 } // namespace

@@ -1,7 +1,11 @@
 // zarn-cli's method 3: encode -e, decode recognising it, and the passphrase rules.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sys/stat.h>
+
 #include "CliRun.h"
+#include "codec/Constants.h"
 #include "codec/Encryption.h"
 #include "support/CheapKdf.h"
 #include "support/TestFiles.h"
@@ -47,6 +51,36 @@ TEST_F(CliEncrypt, RoundTripsAtPieceBoundaries)
             EXPECT_TRUE(TempFilesLeft().empty());
         }
     }
+}
+
+// A batch derives its keys side by side, and never shares one: each file has
+// its own salt and opens alone.
+TEST_F(CliEncrypt, ABatchGivesEveryFileItsOwnKey)
+{
+    const std::string pass = WritePrivate(dir, "pass", "batch\n");
+    Args encode = {"encode", "-e", "--passphrase-file", pass};
+    std::vector<std::string> data;
+    for (int i = 0; i < 7; ++i) {
+        data.push_back(RandomBytes(1000 + static_cast<std::size_t>(i), static_cast<unsigned>(i + 1)));
+        encode.push_back(dir.Write("s" + std::to_string(i), data.back()));
+    }
+    ASSERT_EQ(::mkdir(dir.Path("out").c_str(), 0700), 0);
+    encode.insert(encode.end() - 7, {"-t", dir.Path("out")});
+    // A source that fails before its key is taken leaves the others theirs.
+    encode.push_back(dir.Path("missing"));
+    CliResult encoded = RunCli(encode);
+    EXPECT_EQ(encoded.status, 1);
+    EXPECT_EQ(encoded.err, "zarn-cli: " + dir.Path("missing") + ": Source file does not exist.\n");
+    std::set<std::string> salts;
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE(i);
+        const std::string file = dir.Path("out/s" + std::to_string(i) + ".zrn");
+        salts.insert(ReadBytes(file).substr(HeaderSize + 9, KdfSaltSize));
+        CliResult decoded = RunCli({"decode", "--passphrase-file", pass, "-o", "-", file});
+        EXPECT_EQ(decoded.status, 0) << decoded.err;
+        EXPECT_TRUE(decoded.out == data[static_cast<std::size_t>(i)]);
+    }
+    EXPECT_EQ(salts.size(), 7u);
 }
 
 TEST_F(CliEncrypt, WrongPassphraseWritesNothing)

@@ -12,6 +12,7 @@
 #include "ProcessRun.h"
 #include "cli/DescriptorStream.h"
 #include "support/OwnNamespaces.h"
+#include "support/ScopedEnv.h"
 #include "support/TestFiles.h"
 
 namespace zarn::test {
@@ -49,6 +50,23 @@ TEST(CliFailureReasons, DestinationsThatCannotBeWrittenSayWhy)
     if (!failures)
         GTEST_SKIP() << "mount and PID namespaces are refused here";
     EXPECT_EQ(*failures, "");
+}
+
+// A TMPDIR that names no folder: the folder and the system's reason, not a made-up one.
+TEST(CliFailureReasons, AMissingTmpdirSaysWhy)
+{
+    TestDir dir;
+    const std::string source = dir.Write("in.bin", RandomBytes(1000));
+    const std::string missing = dir.Path("missing");
+    CliResult r;
+    {
+        ScopedEnv tmpdir("TMPDIR", missing.c_str());
+        r = RunCli({"encode", "-o", dir.Path("out.zrn"), source});
+    }
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "zarn-cli: " + source + ": Operation failed. Error creating file " + missing +
+                         ". No such file or directory.\n");
+    EXPECT_FALSE(Exists(dir.Path("out.zrn")));
 }
 
 TEST(CliFailureReasons, AFullStandardOutputSaysWhy)

@@ -67,6 +67,26 @@ TEST_F(CliFilter, AWholeReadEndsWithStatusZero)
     EXPECT_FALSE(r.tempsLeft);
 }
 
+// `echo hi | zarn-cli encode > x.zrn`, as gzip does: no operand and a pipe or a
+// file as standard input make a filter, both ways.
+TEST_F(CliFilter, WithoutOperandsEncodeAndDecodeAreFilters)
+{
+    const std::string data = TextBytes(100000) + RandomBytes(5000);
+    ProcessResult encoded = process.Run({"encode", "-u"}, data, Output::Pipe);
+    ASSERT_EQ(encoded.exitStatus, 0) << encoded.err;
+    EXPECT_EQ(encoded.out.rfind("begin 644 ", 0), 0u);
+    ProcessResult decoded = process.Run({"decode"}, encoded.out, Output::Pipe);
+    EXPECT_EQ(decoded.exitStatus, 0) << decoded.err;
+    EXPECT_TRUE(decoded.out == data) << decoded.out.size() << " bytes";
+    EXPECT_FALSE(decoded.tempsLeft);
+    // Standard input serves one purpose.
+    ProcessResult twice = process.Run({"decode", "-i", "-"}, encoded.out, Output::Pipe);
+    EXPECT_EQ(twice.exitStatus, 2);
+    EXPECT_EQ(twice.err, "zarn-cli: standard input can be read only once\nTry 'zarn-cli --help'.\n");
+    // test and the other commands still name their files.
+    EXPECT_EQ(process.Run({"test"}, encoded.out, Output::Pipe).exitStatus, 2);
+}
+
 struct TerminalCase {
     const char* name;
     std::vector<std::string> args;
@@ -85,6 +105,8 @@ TEST_F(CliFilter, NoBinaryToATerminal)
         "zarn-cli: encoded data is not written to a terminal; -u uuencodes it, -f writes it anyway\n";
     const TerminalCase cases[] = {
         {"EncodeStandardInput", {"encode", "-"}, 1, ""},
+        {"EncodeWithoutOperand", {"encode"}, 1, ""},
+        {"FilterForced", {"encode", "-f"}, 0, "ZARN"},
         {"EncodeFileToDash", {"encode", "--no-compress", "-o", "-", source}, 1, ""},
         {"Scrambled", {"encode", "--no-compress", "--passphrase-file", source, "-o", "-", source}, 1, ""},
         {"Forced", {"encode", "-f", "-"}, 0, "ZARN"},
@@ -103,6 +125,11 @@ TEST_F(CliFilter, NoBinaryToATerminal)
             EXPECT_EQ(r.out.rfind(c.outStart, 0), 0u) << r.out;
         EXPECT_FALSE(r.tempsLeft);
     }
+    // Nor an identity, whose secret key would be on the screen.
+    ProcessResult identity = process.Run({"keygen", "--no-passphrase", "-o", "-"}, "", Output::Terminal);
+    EXPECT_EQ(identity.exitStatus, 1);
+    EXPECT_EQ(identity.out, "");
+    EXPECT_NE(identity.err.find("an identity is not written to a terminal"), std::string::npos) << identity.err;
 }
 
 } // namespace

@@ -77,17 +77,17 @@ TEST(CliInfoJson, OneObjectPerSourceWithTheDocumentedKeys)
                   "}\n"
               "{\"file\":\"v2.zrn\",\"kind\":\"zarn\",\"methods\":[\"compressed\",\"encrypted\"],"
               "\"protection\":\"encrypted\",\"check\":\"authenticated\","
-              "\"sealed\":[\"stored_name\",\"date\",\"message\"],\"sizes\":{\"file\":149},\"output\":\"" +
-                  dir.Path("v2") + "\"}\n"
+              "\"sealed\":[\"stored_name\",\"date\",\"message\"],\"sizes\":{\"file\":149}}\n"
               "{\"file\":\"k.zrn\",\"kind\":\"zarn\",\"methods\":[\"compressed\",\"encrypted\"],"
               "\"protection\":\"recipients\",\"check\":\"authenticated\","
-              "\"sealed\":[\"stored_name\",\"date\",\"message\"],\"recipients\":3,\"sizes\":{\"file\":151},"
-              "\"output\":\"" + dir.Path("k") + "\"}\n"
+              "\"sealed\":[\"stored_name\",\"date\",\"message\"],\"recipients\":3,\"sizes\":{\"file\":151}}\n"
               "{\"file\":\"p.txt\",\"kind\":\"plain\",\"methods\":[],\"sizes\":{\"file\":6},\"output\":\"" +
                   dir.Path("p.zrn") + "\"}\n"
               "{\"file\":\"p.uu\",\"kind\":\"uuencoded\",\"methods\":[\"uuencoded\"],\"begin_name\":\"a\\\"b\","
               "\"sizes\":{\"file\":" + std::to_string(fs::file_size(uu)) + "},\"output\":" + cli::JsonString(dir.Path("a\"b")) +
-                  "}\n");
+                  "}\n"
+              // A sealed name shows only with its key, and a failing operand gets its line.
+              "{\"file\":\"missing\",\"error\":\"missing: Source file does not exist.\"}\n");
     // Standard input: no size and no output name.
     CliResult piped = RunCli({"info", "--json", "-"}, "plain\n");
     EXPECT_EQ(piped.out, "{\"file\":\"-\",\"kind\":\"plain\",\"methods\":[],\"sizes\":{}}\n");

@@ -2,11 +2,16 @@
 // with identities, and the sealed name of encrypted files.
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <sodium.h>
 
 #include "CliRun.h"
+#include "codec/EncryptionFramer.h"
+#include "codec/Identity.h"
 #include "codec/KeyText.h"
+#include "codec/ZarnHeader.h"
+#include "transfer/FileKeys.h"
 #include "support/CheapKdf.h"
 #include "support/Recording.h"
 #include "support/TestFiles.h"
@@ -97,33 +102,137 @@ TEST_F(CliKeys, KeygenWritesAPrivateIdentityAndPubkeyPrintsItsKey)
     EXPECT_EQ(TempFilesLeft(), std::vector<std::string> {});
 }
 
-TEST_F(CliKeys, ProtectedIdentityNeedsItsPassphrase)
+// An identity written before its header showed the public key: the same
+// file with an empty clear message.
+void WriteOlderIdentity(const std::string& path, const std::string& passphrase, PublicKey& key)
 {
-    const std::string pass = WritePrivate(dir, "pass", "my identity\n");
+    KeyPair pair;
+    ASSERT_TRUE(MakeKeyPair(pair));
+    key = pair.publicKey;
+    const SecretString text = IdentityText(pair);
+    const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    ZarnHeader header = SealedHeader(false, Encrypted);
+    FileKeys keys;
+    keys.passphrase = passphrase;
+    SecretBytes fileKey;
+    std::vector<std::uint8_t> keyPart, out;
+    const auto* h = reinterpret_cast<const std::uint8_t*>(&header);
+    EncryptFramer framer;
+    ASSERT_EQ(MakeFileKey(keys, fileKey, keyPart), stream::Fault::None);
+    ASSERT_TRUE(framer.Begin(fileKey, keyPart, std::span<const std::uint8_t, HeaderSize>(h, HeaderSize),
+                             SealedMetadata {}, out));
+    framer.Update(data, out);
+    framer.End(out);
+    std::string bytes(reinterpret_cast<const char*>(h), HeaderSize);
+    bytes.append(reinterpret_cast<const char*>(out.data()), out.size());
+    WriteBytes(path, bytes);
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+}
+
+TEST_F(CliKeys, ProtectedIdentityShowsItsKeyAndAsksAtTheTerminal)
+{
     ScriptedConsole console;
     console.secrets = {"typed", "typed"};
     CliResult made = console.Run({"keygen"});
     ASSERT_EQ(made.status, 0) << made.err;
     EXPECT_EQ(console.prompts.size(), 2u);
     const std::string identity = dir.Path("config/zarn/identity.zrn");
-    EXPECT_EQ(ReadBytes(identity)[7], 3);
-    EXPECT_EQ(ReadBytes(identity).find("zarnsecret1"), std::string::npos);
+    const std::string bytes = ReadBytes(identity);
+    EXPECT_EQ(bytes[7], 3);
+    EXPECT_EQ(bytes.find("zarnsecret1"), std::string::npos);
+    // The clear message is exactly the public key.
+    ZarnHeader header;
+    std::memcpy(&header, bytes.data(), HeaderSize);
+    EXPECT_EQ(PlainForm(header).MessageText() + "\n", made.out);
 
-    CliResult none = RunCli({"pubkey"});
-    EXPECT_EQ(none.status, 2);
-    CliResult wrong = RunCli({"pubkey", "--passphrase-file", pass});
-    EXPECT_EQ(wrong.status, 1);
-    EXPECT_NE(wrong.err.find("The Passphrase seems to be wrong."), std::string::npos);
-    ScriptedConsole asked;
-    asked.secrets = {"typed"};
-    CliResult right = asked.Run({"pubkey", "-p"});
-    EXPECT_EQ(right.status, 0) << right.err;
-    EXPECT_EQ(right.out, made.out);
+    // pubkey needs no passphrase, and a wrong one cannot spoil what it shows.
+    ScriptedConsole quiet;
+    CliResult shown = quiet.Run({"pubkey"});
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(shown.out, made.out);
+    EXPECT_TRUE(quiet.prompts.empty());
+
+    // Decoding asks for the identity's passphrase at the terminal, once.
+    const std::string key = made.out.substr(0, made.out.size() - 1);
+    const std::string source = dir.Write("in.dat", "to me");
+    ASSERT_EQ(RunCli({"encode", "-r", key, "-o", dir.Path("in.zrn"), source}).status, 0);
+    ScriptedConsole terminal;
+    terminal.secrets = {"typed"};
+    CliResult decoded = terminal.Run({"decode", "-o", dir.Path("out.dat"), dir.Path("in.zrn")});
+    EXPECT_EQ(decoded.status, 0) << decoded.err;
+    EXPECT_EQ(ReadBytes(dir.Path("out.dat")), "to me");
+    EXPECT_EQ(terminal.prompts, std::vector<std::string> {"Passphrase of " + identity + ": "});
+    // A pipe as standard input is not asked: the passphrase is missing.
+    ScriptedConsole piped;
+    piped.inIsTerminal = false;
+    CliResult refused = piped.Run({"decode", "-o", dir.Path("no.dat"), dir.Path("in.zrn")});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find(identity + " is protected by a passphrase"), std::string::npos) << refused.err;
+    EXPECT_TRUE(piped.prompts.empty());
+    EXPECT_FALSE(Exists(dir.Path("no.dat")));
 
     ScriptedConsole mistyped;
     mistyped.secrets = {"one", "two"};
     EXPECT_EQ(mistyped.Run({"keygen", "-o", dir.Path("other.zrn")}).status, 1);
     EXPECT_FALSE(Exists(dir.Path("other.zrn")));
+}
+
+TEST_F(CliKeys, AnOlderProtectedIdentityStillNeedsItsPassphrase)
+{
+    const std::string pass = WritePrivate(dir, "pass", "old\n");
+    const std::string wrong = WritePrivate(dir, "wrong", "new\n");
+    const std::string older = dir.Path("older.zrn");
+    PublicKey key {};
+    WriteOlderIdentity(older, "old", key);
+    ScriptedConsole untyped;
+    CliResult none = untyped.Run({"pubkey", older});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(untyped.prompts.size(), 1u);
+    CliResult bad = RunCli({"pubkey", "--passphrase-file", wrong, older});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("The Passphrase seems to be wrong."), std::string::npos);
+    CliResult right = RunCli({"pubkey", "--passphrase-file", pass, older});
+    EXPECT_EQ(right.status, 0) << right.err;
+    EXPECT_EQ(right.out, PublicKeyText(key) + "\n");
+}
+
+// `keygen -o -` into a pipe, `-i -` and `pubkey -` from one: the identity
+// never touches a disk.
+TEST_F(CliKeys, IdentitiesGoThroughPipes)
+{
+    const std::string pass = WritePrivate(dir, "pass", "piped\n");
+    for (const Args& protection : {Args {"--no-passphrase"}, Args {"--passphrase-file", pass}}) {
+        SCOPED_TRACE(protection[0]);
+        Args keygen = {"keygen", "-o", "-"};
+        keygen.insert(keygen.end(), protection.begin(), protection.end());
+        CliResult made = RunCli(keygen);
+        ASSERT_EQ(made.status, 0) << made.err;
+        EXPECT_EQ(made.out.substr(0, 4), "ZARN");
+        EXPECT_FALSE(Exists(dir.Path("config/zarn/identity.zrn")));
+        ASSERT_EQ(made.err.rfind("zarn-cli: public key: zarn1", 0), 0u) << made.err;
+        const std::string key = made.err.substr(22, 61);
+        EXPECT_FALSE(Exists("-"));  // no file named "-" in the current folder
+
+        CliResult shown = RunCli({"pubkey", "-"}, made.out);
+        EXPECT_EQ(shown.status, 0) << shown.err;
+        EXPECT_EQ(shown.out, key + "\n");
+
+        const std::string source = dir.Write("in.dat", "through pipes");
+        ASSERT_EQ(RunCli({"encode", "-f", "-r", key, "-o", dir.Path("in.zrn"), source}).status, 0);
+        Args decode = {"decode", "-f", "-i", "-", "-o", dir.Path("out.dat"), dir.Path("in.zrn")};
+        if (protection.size() == 2)
+            decode.insert(decode.end(), protection.begin(), protection.end());
+        CliResult decoded = RunCli(decode, made.out);
+        EXPECT_EQ(decoded.status, 0) << decoded.err;
+        EXPECT_EQ(ReadBytes(dir.Path("out.dat")), "through pipes");
+    }
+    CliResult both = RunCli({"decode", "-i", "-", "--passphrase-fd", "0", dir.Path("in.zrn")});
+    EXPECT_EQ(both.status, 2);
+    EXPECT_NE(both.err.find("standard input cannot carry both a key and the passphrase"), std::string::npos);
+    EXPECT_EQ(RunCli({"decode", "-i", "-", "-"}).status, 2);
+    CliResult nothing = RunCli({"pubkey", "-"}, "no identity");
+    EXPECT_EQ(nothing.status, 1);
+    EXPECT_EQ(nothing.err, "zarn-cli: standard input: not a ZARN identity\n");
 }
 
 // Three recipients, each opening the file with its identity, at the sizes
@@ -157,6 +266,71 @@ TEST_F(CliKeys, FileToThreeRecipientsOpensForEachAndNoFourth)
             EXPECT_FALSE(Exists(dir.Path("no.dat")));
             EXPECT_TRUE(TempFilesLeft().empty());
         }
+    }
+}
+
+// An identity given for a file that needs none is named as unused, as a
+// passphrase is: a file marked unprotected decodes to what it holds.
+TEST_F(CliKeys, AnIdentityForAnUnprotectedFileIsSaidToBeUnused)
+{
+    const std::string key = Keygen("me.zrn");
+    const std::string source = dir.Write("in.dat", TextBytes(3000));
+    ASSERT_EQ(RunCli({"encode", "--no-compress", "-r", key, "-o", dir.Path("marked.zrn"), source}).status, 0);
+    std::string marked = ReadBytes(dir.Path("marked.zrn"));
+    marked[7] = 1;  // says: not scrambled
+    WriteBytes(dir.Path("marked.zrn"), marked);
+    ASSERT_EQ(RunCli({"encode", "-o", dir.Path("plain.zrn"), source}).status, 0);
+    for (const char* name : {"marked.zrn", "plain.zrn"}) {
+        SCOPED_TRACE(name);
+        CliResult r = RunCli({"decode", "-f", "-i", dir.Path("me.zrn"), "-o", dir.Path("out.dat"), dir.Path(name)});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "zarn-cli: " + dir.Path(name) +
+                             " is neither scrambled nor encrypted: the identity is not used\n");
+    }
+    // Used by one source, it is no longer said to be unused.
+    const std::string other = dir.Write("other.dat", TextBytes(100));
+    ASSERT_EQ(RunCli({"encode", "-r", key, "-o", dir.Path("sealed.zrn"), other}).status, 0);
+    ASSERT_EQ(::mkdir(dir.Path("out").c_str(), 0700), 0);
+    CliResult both = RunCli({"decode", "-f", "-i", dir.Path("me.zrn"), "-t", dir.Path("out"), dir.Path("plain.zrn"),
+                             dir.Path("sealed.zrn")});
+    EXPECT_EQ(both.status, 0);
+    EXPECT_EQ(both.err, "");
+}
+
+// An unprotected identity holds its secret key in the clear: one its group or
+// others can read gets the warning a passphrase file gets; a protected one not.
+TEST_F(CliKeys, AnUnprotectedIdentityOthersCanReadIsWarnedOf)
+{
+    const std::string open = Keygen("open.zrn");
+    const std::string pass = WritePrivate(dir, "pass", "pw\n");
+    CliResult made = RunCli({"keygen", "--passphrase-file", pass, "-o", dir.Path("locked.zrn")});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::string locked = made.out.substr(0, made.out.size() - 1);
+    const std::string source = dir.Write("in.dat", TextBytes(3000));
+    ASSERT_EQ(RunCli({"encode", "-r", open, "-r", locked, "-o", dir.Path("sent.zrn"), source}).status, 0);
+    const struct {
+        const char* identity;
+        mode_t mode;
+        bool warned;
+    } cases[] = {
+        {"open.zrn", 0600, false},
+        {"open.zrn", 0640, true},
+        {"open.zrn", 0604, true},
+        {"locked.zrn", 0644, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.identity) + " " + std::to_string(c.mode));
+        const std::string identity = dir.Path(c.identity);
+        ASSERT_EQ(::chmod(identity.c_str(), c.mode), 0);
+        CliResult r = RunCli({"decode", "-f", "-i", identity, "--passphrase-file", pass, "-o", dir.Path("out.dat"),
+                              dir.Path("sent.zrn")});
+        EXPECT_EQ(r.status, 0) << r.err;
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(c.mode));
+        EXPECT_EQ(r.err, c.warned ? "zarn-cli: warning: the identity " + identity + " can be read by others (mode " +
+                                        mode + "); 'chmod 600' keeps it private\n"
+                                  : "");
+        EXPECT_EQ(ReadBytes(dir.Path("out.dat")), ReadBytes(source));
     }
 }
 
@@ -346,6 +520,14 @@ TEST_F(CliKeys, InfoOpensSealedTextsWithAKey)
         EXPECT_EQ(r.out.find("stored name:  report.txt\n") != std::string::npos, c.opened) << r.out;
         EXPECT_EQ(r.out.find("message:      hi\n") != std::string::npos, c.opened);
         EXPECT_EQ(r.out.find("stored name:  sealed\n") != std::string::npos, !c.opened);
+        // What decode would write: the sealed name, never the fallback ("m3", "m4").
+        EXPECT_EQ(r.out.find("/report.txt\n") != std::string::npos, c.opened) << r.out;
+        EXPECT_EQ(r.out.find(dir.Path("m3\n")), std::string::npos);
+        EXPECT_EQ(r.out.find(dir.Path("m4\n")), std::string::npos);
+        Args json = c.args;
+        json.insert(json.begin() + 1, "--json");
+        const std::string line = RunCli(json).out;
+        EXPECT_EQ(line.find("\"output\":") != std::string::npos, c.opened) << line;
     }
 }
 

@@ -144,3 +144,52 @@ TEST(CliOptions, DefaultsFollowTheDialogAfterAReset)
 
 } // namespace
 } // namespace zarn::test
+
+namespace zarn::test {
+namespace {
+
+// What holds for one command holds for all: a missing passphrase is a usage
+// error, every command takes -q, a missing key file gives the system's reason.
+TEST(CliUsage, CommandsAgreeOnPassphrasesQuietAndMissingFiles)
+{
+    TestDir dir;
+    const std::string pass = WritePrivate(dir, "pass", "pw\n");
+    const std::string source = dir.Write("in.txt", "data");
+    ASSERT_EQ(RunCli({"encode", "--passphrase-file", pass, "-o", dir.Path("s.zrn"), source}).status, 0);
+    ::setenv("XDG_CONFIG_HOME", dir.Path("config").c_str(), 1);
+    const struct {
+        const char* name;
+        Args args;
+        int status;
+        const char* said;  // part of standard error
+    } cases[] = {
+        {"DecodeWithoutPassphrase", {"decode", "-o", dir.Path("o"), dir.Path("s.zrn")}, 2, "give its passphrase"},
+        {"TestWithoutPassphrase", {"test", dir.Path("s.zrn")}, 2, "give its passphrase"},
+        {"KeygenWithoutTerminal", {"keygen", "-o", dir.Path("k.zrn")}, 2, "no terminal"},
+        {"MissingIdentity", {"decode", "-i", dir.Path("none"), dir.Path("s.zrn")}, 2,
+         "identity file '"},
+        {"MissingRecipients", {"encode", "-R", dir.Path("none"), source}, 2, "No such file or directory"},
+        {"RecipientsNeedNoE", {"encode", "-e", "-r", "zarn1x", source}, 2, "they need no -e"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedConsole console;
+        console.hasTerminal = false;
+        const CliResult r = console.Run(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    }
+    EXPECT_NE(RunCli({"decode", "-i", dir.Path("none"), dir.Path("s.zrn")}).err.find("No such file or directory"),
+              std::string::npos);
+    for (const char* command : {"encode", "decode", "test", "info", "dump", "erase", "keygen", "pubkey"}) {
+        SCOPED_TRACE(command);
+        const auto parsed = cli::ParseArguments({command, "-q", "x"});
+        EXPECT_EQ(parsed.error.find("does not apply"), std::string::npos) << parsed.error;
+        EXPECT_TRUE(parsed.options.quiet);
+    }
+    ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_FALSE(Exists(dir.Path("o")));
+}
+
+} // namespace
+} // namespace zarn::test

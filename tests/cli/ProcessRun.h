@@ -136,11 +136,13 @@ public:
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
         }
-        if (output == Output::Terminal) {
+        // What the child wrote just before it ended is still in the pipe or the terminal.
+        if (output == Output::Terminal)
             ::close(writeEnd);
-            for (ssize_t n; readEnd >= 0 && (n = ::read(readEnd, buffer, sizeof buffer)) > 0;)
-                result.out.append(buffer, static_cast<std::size_t>(n));
-        }
+        for (ssize_t n; readEnd >= 0 && (!readLimit || result.out.size() < *readLimit) &&
+                        (n = ::read(readEnd, buffer, readLimit ? std::min(sizeof buffer, *readLimit - result.out.size())
+                                                               : sizeof buffer)) > 0;)
+            result.out.append(buffer, static_cast<std::size_t>(n));
         if (readEnd >= 0)
             ::close(readEnd);
         if (WIFEXITED(status))

@@ -197,11 +197,16 @@ TEST_F(CliSources, MessagesWithoutANameNameTheSource)
 
 TEST_F(CliSources, TheOutputDirectoryMustBeAFolder)
 {
-    for (const std::string& target : {dir.Path("nowhere"), sources[2]}) {
+    // A missing folder gets the system's reason.
+    const std::pair<std::string, std::string> targets[] = {
+        {dir.Path("nowhere"), "' cannot be used: No such file or directory\n"},
+        {sources[2], "' is not a directory\n"},
+    };
+    for (const auto& [target, why] : targets) {
         SCOPED_TRACE(target);
         CliResult r = RunCli({"decode", "-t", target, sources[0]});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "zarn-cli: output directory '" + target + "' is not a directory\n");
+        EXPECT_EQ(r.err, "zarn-cli: output directory '" + target + why);
     }
     EXPECT_EQ(ReadBytes(sources[2]), std::string("c") + TextBytes(3000));
 }

@@ -11,6 +11,7 @@
 
 #include "CliRun.h"
 #include "codec/Constants.h"
+#include "app/PipelineFixture.h"
 #include "support/FaultyFiles.h"
 #include "support/TestFiles.h"
 
@@ -127,15 +128,39 @@ TEST(CliTransfer, NamesFromInsideTheFileAreShownSafely)
     dir.Write("_]0;x_name", "old");
     CliResult r = RunCli({"decode", source + ".zrn"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "zarn-cli: " + dir.Path("_]0;x_name") + ": Destination file exists. Use -f to overwrite it.\n");
+    EXPECT_EQ(r.err, "zarn-cli: _]0;x_name: Destination file exists. Use -f to overwrite it.\n");
     // A stored name that names nothing gives the source's name without its extension.
     ASSERT_EQ(RunCli({"encode", "-o", dir.Path("dots.zrn"), "--no-compress", "-f", named}).status, 0);
     std::string bytes = ReadBytes(dir.Path("dots.zrn"));
-    bytes.replace(16, 3, std::string("\xD1\xD1\0", 3));  // the stored name "..", inverted
+    bytes.replace(16, 41, "\xD1\xD1" + std::string(39, '\0'));  // the stored name "..", inverted
     WriteBytes(dir.Path("dots.zrn"), bytes);
     CliResult dots = RunCli({"decode", dir.Path("dots.zrn")});
     EXPECT_EQ(dots.status, 0) << dots.err;
     EXPECT_EQ(ReadBytes(dir.Path("dots")), "data");
+}
+
+// Messages name files as they were typed, relative names staying relative.
+TEST(CliTransfer, MessagesNamePathsAsTyped)
+{
+    TestDir dir;
+    dir.Write("in.txt", "data");
+    dir.Write("file", "not a folder");
+    dir.Write("in.zrn", "old");
+    InDirectory cwd(dir.Root());
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {"Exists", {"encode", "in.txt"}, "zarn-cli: in.zrn: Destination file exists. Use -f to overwrite it.\n"},
+        {"Missing", {"encode", "gone.txt"}, "zarn-cli: gone.txt: Source file does not exist.\n"},
+        {"CannotCreate", {"encode", "-o", "file/out.zrn", "in.txt"},
+         "zarn-cli: in.txt: Operation failed. Error creating file file/out.zrn. Not a directory.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RunCli(c.args).err, c.err);
+    }
 }
 
 TEST(CliTransfer, NeverOverwritesWithoutForce)
@@ -356,6 +381,60 @@ TEST(CliTransfer, ABeginLineNamesTheFileToTheEndOfItsLine)
     CliResult r = RunCli({"decode", source});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadBytes(dir.Path("my file.txt")), "hi\n");
+}
+
+} // namespace
+} // namespace zarn::test
+
+namespace zarn::test {
+namespace {
+
+// A stored name holding a byte 0xFF (a Windows-1252 name) decodes under the whole name.
+TEST(CliTransfer, ANameWithByteFFComesBackWhole)
+{
+    TestDir dir;
+    ASSERT_EQ(::mkdir(dir.Path("back").c_str(), 0700), 0);
+    const std::string name = "caf\xE9 \xFF" "bersicht.txt";
+    const std::string data = TextBytes(300);
+    const std::string source = dir.Write(name, data);
+    ASSERT_EQ(RunCli({"encode", "-o", dir.Path("sent.zrn"), source}).status, 0);
+    InDirectory cwd(dir.Path("back"));
+    CliResult r = RunCli({"decode", dir.Path("sent.zrn")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadBytes(dir.Path("back/" + name)), data);
+}
+
+// A name longer than the header's 40 bytes: the dialog stores its first 40
+// bytes, zarn-cli keeps its extension; the begin lines follow the same cut.
+TEST_F(PipelineTest, LongNamesAreCutAsEachFrontEndCutsThem)
+{
+    const std::string source = dir.Write("a_rather_long_file_name_for_the_header_test.txt", TextBytes(500));
+    const std::string longer = dir.Path("the_destination_of_a_rather_long_file_name.txt.zrn");
+    Dialog(source, longer, true, true);
+    host.EncodeSource();
+    ASSERT_EQ(Outcome(), "Operation successful.");
+    CliResult cli = RunCli({"encode", "-f", "-u", "-o", dir.Path("cli.zrn"), source});
+    ASSERT_EQ(cli.status, 0) << cli.err;
+    CliResult plain = RunCli({"encode", "-u", "--no-compress", "--no-header", "-o", dir.Path("plain.uue"), source});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+
+    const struct {
+        std::string file;
+        std::string storedName;
+    } cases[] = {
+        {longer, "a_rather_long_file_name_for_the_header_t"},
+        {dir.Path("cli.zrn"), "a_rather_long_file_name_for_the_head.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        PipelineHost decoder;
+        Choose(decoder, c.file);
+        EXPECT_EQ(decoder.Source.header.SourceFileNameText(), c.storedName);
+    }
+    const std::string dialogText = ReadBytes(longer);
+    EXPECT_EQ(dialogText.substr(0, dialogText.find('\r')), "begin 644 the_destination_of_a_rather_long_file_na");
+    const std::string plainText = ReadBytes(dir.Path("plain.uue"));
+    EXPECT_EQ(plainText.substr(0, plainText.find('\r')), "begin 644 a_rather_long_file_name_for_the_head.txt");
 }
 
 } // namespace

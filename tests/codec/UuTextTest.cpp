@@ -59,11 +59,6 @@ TEST(UuText, BodyDecodesLinesThenWantsEndAfterTheTerminator)
     unsigned char out[UuDecodeReach] {};
     body.Decode(data, out);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 3), "abc");
-    // Cut short: what is missing reads as zero bits.
-    TextLine cut = Line("#86");
-    ASSERT_EQ(body.Take(cut), UuBodyDecoder::Line::Data);
-    body.Decode(cut, out);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 3), std::string("a`\0", 3));
     for (const std::string& terminator : {std::string("`"), std::string(""), std::string(" ")}) {
         for (const auto& [last, expected] : {std::pair {std::string("End of it"), UuBodyDecoder::Line::End},
                                              std::pair {std::string("en"), UuBodyDecoder::Line::Damaged},
@@ -72,6 +67,53 @@ TEST(UuText, BodyDecodesLinesThenWantsEndAfterTheTerminator)
             UuBodyDecoder b;
             EXPECT_EQ(b.Take(Line(terminator)), UuBodyDecoder::Line::Terminator);
             EXPECT_EQ(b.Take(Line(last)), expected);
+        }
+    }
+}
+
+// A body line says what it holds: a length character of 0 to 45 bytes, and
+// at least the characters they need. Fill and check characters may follow.
+TEST(UuText, BodyLinesHoldWhatTheirLengthCharacterSays)
+{
+    using Kind = UuBodyDecoder::Line;
+    const struct {
+        std::string line;
+        Kind kind;
+        std::size_t count;
+    } cases[] = {
+        {"M" + std::string(60, '!'), Kind::Data, 45},
+        {"M" + std::string(61, '!'), Kind::Data, 45},
+        {"M" + std::string(59, '!'), Kind::Damaged, 0},
+        {"N" + std::string(64, '!'), Kind::Damaged, 0},
+        {"_" + std::string(84, '!'), Kind::Damaged, 0},
+        {"!!!", Kind::Data, 1},
+        {"!!", Kind::Damaged, 0},
+        {"\"!!!", Kind::Data, 2},
+        {"\"!!", Kind::Damaged, 0},
+        {"#86)C", Kind::Data, 3},
+        {"#86)C``", Kind::Data, 3},
+        {"#86)", Kind::Damaged, 0},
+        {"$" + std::string(6, '!'), Kind::Data, 4},
+        {"$" + std::string(5, '!'), Kind::Damaged, 0},
+        // Characters no encoder writes first, though (c - 32) mod 64 gives a count.
+        {"directors final version 2026.txt.zrn", Kind::Damaged, 0},
+        {"m" + std::string(60, '!'), Kind::Damaged, 0},
+        {"\t" + std::string(60, '!'), Kind::Damaged, 0},
+        {"\xCD" + std::string(60, '!'), Kind::Damaged, 0},
+        {"\x7F" + std::string(60, '!'), Kind::Damaged, 0},
+        // Terminators.
+        {"`", Kind::Terminator, 0},
+        {" ", Kind::Terminator, 0},
+        {"", Kind::Terminator, 0},
+        {std::string("\0M!!", 4), Kind::Terminator, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.line));
+        UuBodyDecoder body;
+        const TextLine line = Line(c.line);
+        EXPECT_EQ(body.Take(line), c.kind);
+        if (c.kind == Kind::Data) {
+            EXPECT_EQ(body.Count(), c.count);
         }
     }
 }

@@ -178,12 +178,41 @@ TEST_F(ReadHeaderTest, ShortOrForeignFilesHaveNoHeader)
     EXPECT_TRUE(host.calls.empty());
 }
 
-TEST_F(ReadHeaderTest, ByteFFEndsAText)
+// A byte 0xFF is stored as a zero, inside the text: it reads back whole. At
+// the text's end its zero is one with the padding.
+TEST_F(ReadHeaderTest, ByteFFIsReadBackWhole)
 {
-    std::string path = HeaderFile("h", Encoded("ab\xFF" "cd", "m\xFFn"));
-    ASSERT_EQ(ReadHeader(host, path, header), 0);
-    EXPECT_EQ(header.SourceFileNameText(), "ab");
-    EXPECT_EQ(header.MessageText(), "m");
+    const struct {
+        std::string text;
+        std::string read;
+    } cases[] = {
+        {"ab\xFF" "cd", "ab\xFF" "cd"},
+        {"\xFF" "a", "\xFF" "a"},
+        {"a\xFF\xFF" "b.txt", "a\xFF\xFF" "b.txt"},
+        {"ab\xFF", "ab"},
+        {std::string(39, 'x') + "\xFF" "y", std::string(39, 'x')},  // cut to 40 bytes
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.text));
+        std::string path = HeaderFile("h", Encoded(c.text, "m " + c.text));
+        ASSERT_EQ(ReadHeader(host, path, header), 0);
+        EXPECT_EQ(header.SourceFileNameText(), c.read);
+        EXPECT_EQ(header.MessageText(), "m " + (c.text.size() > 40 ? c.text : c.read));
+        // The stored bytes come back exactly: method 3 authenticates them.
+        EXPECT_EQ(Bytes(StoredForm(header)), ReadBytes(path));
+    }
+}
+
+// A foreign field with bytes no text holds after its terminator: the text
+// ends at a stored 0xFF.
+TEST_F(ReadHeaderTest, ByteFFStoredAfterTheTerminatorEndsTheText)
+{
+    std::string bytes = Encoded("ab", "");
+    bytes[16 + 3] = static_cast<char>(~'c');
+    bytes[16 + 4] = static_cast<char>(0xFF);
+    bytes[16 + 5] = static_cast<char>(~'d');
+    ASSERT_EQ(ReadHeader(host, HeaderFile("h", bytes), header), 0);
+    EXPECT_EQ(header.SourceFileNameText(), "ab\xFF" "c");
 }
 
 TEST_F(ReadHeaderTest, TextWithoutTerminatorIsCutAtItsField)

@@ -288,6 +288,11 @@ TEST(Language, TheRecipientsBoxSpeaksGerman)
         {wrong, "", "Die Prüfsumme des Schlüssels stimmt nicht (vertippt oder abgeschnitten)."},
         {PublicKeyText(bob.publicKey), "Bob", "Bob ist hinzugefügt."},
         {PublicKeyText(carol.publicKey), "", "Der Schlüssel ist hinzugefügt."},
+        {"ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIA1xWg0mNFeUqegsyLrjuo8w3dogJkpHLskeRKFJ5nOs dan@host", "",
+         "dan@host ist hinzugefügt."},
+        {"ssh-rsa AAAAB3NzaC1yc2EAAAADAQABAAAAgQDSRz1P old", "",
+         "Nur ssh-ed25519-Schlüssel sind verwendbar; dieser SSH-Schlüssel ist von anderer Art."},
+        {"ssh-ed25519 AAAAC3Nza", "", "Der Schlüssel ist kein gültiger ssh-ed25519-Schlüssel."},
     };
     for (const auto& row : pasted) {
         key->setText(QString::fromStdString(row.key));

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "MainDialogFixture.h"
+#include "codec/KeyText.h"
 #include "codec/Recipients.h"
 #include "support/CheapKdf.h"
 #include "transfer/IdentityFile.h"
@@ -249,6 +250,22 @@ TEST_F(RecipientsBox, AnotherIdentityCanBeChosen)
     });
     EXPECT_EQ(dialog.IdentityFile, other);
     EXPECT_EQ(fileBoxes.shown, (std::vector<std::string> {"Open Identity", "Open Identity"}));
+}
+
+// A protected identity's header shows its public key: the box shows it
+// without asking for the passphrase.
+TEST_F(RecipientsBox, AProtectedIdentityShowsItsKeyWithoutThePassphrase)
+{
+    KeyPair pair;
+    ASSERT_TRUE(MakeKeyPair(pair));
+    ASSERT_TRUE(MakeFoldersFor(dialog.IdentityFile));
+    std::string error;
+    ASSERT_EQ(WriteIdentity(dialog.IdentityFile, pair, "guarded", false, error), IdentityWrite::Written) << error;
+    std::string shown;
+    WithBox([&](ui::RecipientsDialog& box) {
+        shown = In<QLineEdit>(box, "Your public key")->text().toStdString();
+    });
+    EXPECT_EQ(shown, PublicKeyText(pair.publicKey));
 }
 
 } // namespace
