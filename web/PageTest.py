@@ -347,6 +347,21 @@ class PageTest(unittest.TestCase):
                         self.cli.Run("encode", "-f", "-m", "From the page", *cli, "-t", "cli", source)
                         self.assertEqual(Unstamped(data), Unstamped(self.cli.Read("cli/" + saved)))
 
+    def testRefusesKeysThatAreNone(self):
+        self.cli.Write("not-an.id", b"just some text\n")
+        encoded = self.Encoded("for-me", ["-r", "me"])
+        self.Choose("file", self.cli.Path(encoded))
+        self.Keys("", "not-an.id")
+        self.Press("open")
+        self.assertEqual(self.Status(), "not-an.id: not a ZARN identity")
+        self.assertIsNone(self.Saved())
+        self.Choose("file", self.cli.Path("text.txt"))
+        self.Make({"compress": True}, "", "", [])
+        self.Type("recipients", self.keys["me"] + "\nzarn1notakey")
+        self.Press("make")
+        self.assertEqual(self.Status(), "recipients file 'Recipients' line 2: not a ZARN key")
+        self.assertIsNone(self.Saved())
+
     def testRefusesPassphrasesThatDiffer(self):
         self.Choose("file", self.cli.Path("text.txt"))
         self.Make({"compress": True, "encrypt": True}, PASSPHRASE, PASSPHRASE + " ", [])
@@ -380,7 +395,7 @@ class PageTest(unittest.TestCase):
             self.assertEqual(self.El("open").text, "Öffnen")
             self.assertEqual(self.El("passphrase").accessible_name, "Passphrase:")
             self.Choose("file", self.cli.Path(encoded))
-            self.assertEqual(self.About().get("Dateiart:"), "komprimiert verwürfelt")
+            self.assertEqual(self.About().get("Dateityp:"), "komprimiert verwürfelt")
             self.Keys("not the passphrase")
             self.Press("open")
             self.assertEqual(self.Status(), encoded + ": Vorgang fehlgeschlagen. Die Passphrase scheint falsch zu sein."

@@ -57,11 +57,17 @@ function OfferResult(result)
     save.hidden = false;
 }
 
-// zarn-cli's lines on standard error, without its name in front.
+// zarn-cli's lines on standard error, without its name in front, its advice
+// for the command line, and the engine's folders: the files under the names
+// they were chosen by.
 function Message(errors)
 {
-    return errors.split('\n').filter(line => line.trim() !== '')
-        .map(line => line.replace(/^zarn-cli: /, '').replace(/\/in\//g, '')).join('\n');
+    const identity = $('identity').files[0];
+    return errors.split('\n').filter(line => line.trim() !== '' && !line.includes("'zarn-cli --help'"))
+        .map(line => line.replace(/^zarn-cli: /, '').replace(/\/(in|out)\//g, '')
+            .replace(/\/keys\/identity/g, identity ? identity.name : 'identity')
+            .replace(/\/keys\/recipients/g, T('Recipients')))
+        .join('\n');
 }
 
 // Runs zarn-cli `args` in a fresh worker; resolves with its outcome.
@@ -109,20 +115,20 @@ async function Describe()
         SetStatus(Message(reply.errors) || T('Operation failed.'), false);
         return;
     }
-    // info's fields, in its order, under the page's labels.
-    const shown = {
-        'file type': T('File type:'), 'size': T('Size:'), 'stored name': T('Stored name:'),
-        'encoded': T('Encoded:'), 'message': T('Message:'), 'protection': T('Protection:'), 'check': T('Check:'),
-        'begin line': T('Begin line:'),
-    };
+    // info's fields (labelled in the engine's language) under the page's labels.
+    const shown = new Map([
+        [T('file type'), T('File type:')], [T('size'), T('Size:')], [T('stored name'), T('Stored name:')],
+        [T('encoded'), T('Encoded:')], [T('message'), T('Message:')], [T('protection'), T('Protection:')],
+        [T('check'), T('Check:')], [T('begin line'), T('Begin line:')],
+    ]);
     for (const line of reply.output.split('\n')) {
-        const field = /^  ([a-z ]+):\s+(.*)$/.exec(line);
-        if (!field || !(field[1] in shown))
+        const field = /^  ([^:]+):\s+(.*)$/.exec(line);
+        if (!field || !shown.has(field[1]))
             continue;
-        if (field[1] === 'file type')
+        if (field[1] === T('file type'))
             kind = field[2];
         const term = document.createElement('dt');
-        term.textContent = shown[field[1]];
+        term.textContent = shown.get(field[1]);
         const value = document.createElement('dd');
         value.textContent = field[2];
         about.append(term, value);
@@ -150,7 +156,8 @@ async function Keys()
     const secrets = {};
     const args = [];
     const passphrase = $('passphrase').value;
-    if (passphrase !== '' || /scrambled|encrypted/.test(kind.replace('unscrambled', ''))) {
+    const protectedKind = kind.replace(T('unscrambled'), '');
+    if (passphrase !== '' || protectedKind.includes(T('scrambled')) || protectedKind.includes(T('encrypted'))) {
         secrets.passphrase = passphrase + '\n';
         args.push('--passphrase-file', '/keys/passphrase');
     }
@@ -175,7 +182,7 @@ function Finish(reply)
 async function Open()
 {
     ClearResult();
-    if (kind.includes('encrypted to recipients') && !$('identity').files[0]) {
+    if (kind.includes(T('encrypted to recipients')) && !$('identity').files[0]) {
         SetStatus(T('Operation failed.') + ' ' + T('There is no identity of yours to open this file with.'), false);
         return;
     }
