@@ -3,8 +3,9 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 # What building and running need; each target adds the tools only it uses.
 RUN_PACKAGES = cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev zlib1g-dev libsodium-dev gettext
-TEST_PACKAGES = libgtest-dev libgmock-dev sharutils gzip openssh-client fonts-dejavu-core lintian dpkg-dev bash-completion \
-                desktop-file-utils appstream shared-mime-info libxml2-utils
+TEST_PACKAGES = locales libgtest-dev libgmock-dev sharutils gzip openssh-client fonts-dejavu-core lintian dpkg-dev bash-completion \
+                desktop-file-utils appstream shared-mime-info libxml2-utils \
+                xvfb dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
 BENCH_PACKAGES = libbenchmark-dev hyperfine gnupg lz4 zstd gzip sharutils time python3
 FUZZ_PACKAGES = clang libclang-rt-14-dev
 # The web page: emscripten, and what fetching and building Debian's zlib and libsodium sources takes.
@@ -34,6 +35,8 @@ deps:
 	$(call install-missing,$(RUN_PACKAGES))
 deps-test: deps
 	$(call install-missing,$(TEST_PACKAGES))
+	@locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$$' || $(SUDO) localedef -i de_DE -f UTF-8 de_DE.UTF-8 \
+	  || echo "no German locale: the test of the user's German locale skips"
 deps-bench: deps
 	$(call install-missing,$(BENCH_PACKAGES))
 deps-fuzz:

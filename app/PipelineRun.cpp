@@ -43,7 +43,10 @@ TransferOutcome ZarnOperations::EndRun(bool done, const std::string& destination
         DestinationChosen(destination);
     for (const auto& temp : temps)
         EraseFile(temp);
-    SetItemTextFromResource(item::Outcome, done ? SuccessfulOutcome : FailedOutcome);
+    // A stop the user asked for is no failure.
+    SetItemTextFromResource(item::Outcome, done                        ? SuccessfulOutcome
+                                           : platform::StopRequested() ? StoppedOutcome
+                                                                       : FailedOutcome);
     if (done)
         UpdateButtons();
     return done ? TransferOutcome::Successful

@@ -11,6 +11,7 @@
 #include "cli/Texts.h"
 #include "platform/Interrupt.h"
 #include "platform/TempNames.h"
+#include "platform/Translation.h"
 
 namespace zarn::cli {
 namespace {
@@ -67,6 +68,12 @@ int FinishInterrupts(int status)
     const bool stopped =
         platform::StopRequested() && !stoppedWithOutputInPlace && !(completed && status == 0);
     const int signal = stopped ? platform::StopSignal() : pipeBroken ? SIGPIPE : 0;
+    if (stopped) {
+        // The files are erased: the stop is over, and no failure.
+        const std::string line = std::string("zarn-cli: ") + platform::Translate("stopped") + "\n";
+        ssize_t ignored = ::write(2, line.data(), line.size());
+        (void)ignored;
+    }
     if (signal != 0)
         platform::EndBySignal(signal);
     return status;

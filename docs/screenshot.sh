@@ -1,7 +1,10 @@
 #!/bin/sh
 # Makes docs/zarn-main.png (the main dialog after start-up) and
 # docs/zarn-progress.png (with a progress box half way through a step) and
-# docs/zarn-quick.png (the Quick Info dialog), drawn
+# docs/zarn-quick.png (the Quick Info dialog), docs/zarn-recipients.png (the
+# dialog with two recipients chosen), docs/zarn-recipients-box.png (the
+# recipients box) and, where the Adwaita style is installed (package
+# adwaita-qt6), docs/zarn-dark.png (the dialog in Adwaita-Dark), drawn
 # on a virtual X display (Xvfb) when xvfb-run is there, otherwise on Qt's
 # offscreen platform.
 set -e
@@ -20,3 +23,8 @@ shoot() {
 shoot "$root/docs/zarn-main.png"
 shoot "$root/docs/zarn-progress.png" --progress
 shoot "$root/docs/zarn-quick.png" --quick
+shoot "$root/docs/zarn-recipients.png" --recipients
+shoot "$root/docs/zarn-recipients-box.png" --recipients-box
+if [ -n "$(find /usr/lib -path '*qt6/plugins/styles/*adwaita*' 2>/dev/null | head -1)" ]; then
+    shoot "$root/docs/zarn-dark.png" --recipients --style Adwaita-Dark
+fi

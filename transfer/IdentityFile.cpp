@@ -155,6 +155,20 @@ bool ShownPublicKey(const std::string& path, PublicKey& key)
     return ReadIdentityBytes(path, bytes) == Fault::None && ShownPublicKey(bytes, key);
 }
 
+bool IdentityPublicKey(const std::string& path, PublicKey& key)
+{
+    SecretVector bytes;
+    if (ReadIdentityBytes(path, bytes) != Fault::None)
+        return false;
+    if (ShownPublicKey(bytes, key))
+        return true;
+    KeyPair pair;
+    if (IdentityNeedsPassphrase(bytes) || OpenIdentity(bytes, "", pair) != Fault::None)
+        return false;
+    key = pair.publicKey;
+    return true;
+}
+
 Fault ReadIdentity(const std::string& path, std::string_view passphrase, KeyPair& pair)
 {
     SecretVector bytes;

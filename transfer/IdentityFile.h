@@ -54,6 +54,12 @@ bool IdentityNeedsPassphrase(std::span<const std::uint8_t> bytes);
 [[nodiscard]] bool ShownPublicKey(std::span<const std::uint8_t> bytes, PublicKey& key);
 [[nodiscard]] bool ShownPublicKey(const std::string& path, PublicKey& key);
 
+// The public key of the identity at `path` where it can be told without the
+// passphrase: from its clear header message, or from an unprotected identity
+// (or SSH key) itself. False for a protected identity made without it, or no
+// identity.
+[[nodiscard]] bool IdentityPublicKey(const std::string& path, PublicKey& key);
+
 // Read when the file cannot be read, Damaged when it is no identity (an SSH
 // key that is not usable included), WrongPassphrase, NoMemory.
 [[nodiscard]] stream::Fault ReadIdentity(const std::string& path, std::string_view passphrase, KeyPair& pair);
@@ -67,7 +73,8 @@ bool IdentityNeedsPassphrase(std::span<const std::uint8_t> bytes);
 enum class IdentityWrite { Written, Exists, Failed };
 
 // Writes `pair` to `path` (protected when `passphrase` is not empty) as a new
-// file that replaces an old one only with `overwrite`. On Failed `error`
+// file that replaces an old one only with `overwrite`; its clear header
+// message holds the public key. On Failed `error`
 // holds the system's reason.
 [[nodiscard]] IdentityWrite WriteIdentity(const std::string& path, const KeyPair& pair, std::string_view passphrase,
                                           bool overwrite, std::string& error);

@@ -17,5 +17,6 @@ inline constexpr std::uint16_t HeaderQuestionText = 9500;
 inline constexpr std::uint16_t HeaderQuestionCaption = 9501;
 inline constexpr std::uint16_t FailedOutcome = 2009;
 inline constexpr std::uint16_t SuccessfulOutcome = 2010;
+inline constexpr std::uint16_t StoppedOutcome = 2016;
 
 } // namespace zarn

@@ -12,6 +12,22 @@ namespace {
 
 constexpr const char* ProgressRole = "zarnProgressBar";
 constexpr const char* ProgressValue = "zarnProgressValue";
+constexpr const char* AnnouncerName = "zarnAnnouncer";
+constexpr const char* AnnouncedText = "zarnAnnounced";
+
+// A notification that shows the text announced last: screen readers speak a
+// notification as it shows, whichever window has the focus.
+class AnnouncerAccessible : public QAccessibleWidget {
+public:
+    explicit AnnouncerAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Notification) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return widget()->property(AnnouncedText).toString();
+        return QAccessibleWidget::text(t);
+    }
+};
 
 class ProgressAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
@@ -46,7 +62,31 @@ QAccessibleInterface* ProgressFactory(const QString&, QObject* object)
     auto* widget = qobject_cast<QWidget*>(object);
     if (widget && widget->property(ProgressRole).toBool())
         return new ProgressAccessible(widget);
+    if (widget && widget->objectName() == QLatin1String(AnnouncerName))
+        return new AnnouncerAccessible(widget);
     return nullptr;
+}
+
+void InstallFactory()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(ProgressFactory);
+        return true;
+    }();
+    (void)installed;
+}
+
+// The window's announcer: a pixel in its corner that draws nothing and takes
+// neither focus nor clicks, made when first needed.
+QWidget* MakeAnnouncer(QWidget* window)
+{
+    InstallFactory();
+    auto* announcer = new QWidget(window);
+    announcer->setObjectName(AnnouncerName);
+    announcer->setAttribute(Qt::WA_TransparentForMouseEvents);
+    announcer->setFocusPolicy(Qt::NoFocus);
+    announcer->setGeometry(0, 0, 1, 1);
+    return announcer;
 }
 
 AccessibilityListener& Listener()
@@ -60,6 +100,13 @@ void Send(QAccessibleEvent& event)
     if (Listener())
         Listener()(event);
     QAccessible::updateAccessibility(&event);
+}
+
+// An event Qt sends itself, for the listener alone.
+void Hear(QAccessibleEvent& event)
+{
+    if (Listener())
+        Listener()(event);
 }
 
 } // namespace
@@ -81,9 +128,23 @@ void Announce(QWidget* label)
     QAccessibleAnnouncementEvent announcement(label, label->property("text").toString());
     Send(announcement);
 #else
-    // Without announcements, an alert from the label is what readers speak at once.
-    QAccessibleEvent alert(label, QAccessible::Alert);
-    Send(alert);
+    // Without announcements a notification showing the text is what readers speak at once.
+    QWidget* window = label->window();
+    QWidget* announcer = window->findChild<QWidget*>(AnnouncerName, Qt::FindDirectChildrenOnly);
+    const bool made = announcer == nullptr;
+    if (made)
+        announcer = MakeAnnouncer(window);
+    announcer->setProperty(AnnouncedText, label->property("text").toString());
+    QAccessibleEvent shown(announcer, QAccessible::ObjectShow);
+    if (made) {
+        // Qt tells of a widget shown, with its text.
+        announcer->show();
+        Hear(shown);
+        return;
+    }
+    QAccessibleEvent renamed(announcer, QAccessible::NameChanged);
+    Send(renamed);
+    Send(shown);
 #endif
 }
 
@@ -97,11 +158,7 @@ void AnnounceFocus()
 
 void PresentAsProgressBar(QWidget* widget)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(ProgressFactory);
-        return true;
-    }();
-    (void)installed;
+    InstallFactory();
     widget->setProperty(ProgressRole, true);
     widget->setProperty(ProgressValue, 0);
 }

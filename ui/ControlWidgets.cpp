@@ -67,9 +67,10 @@ QWidget* IconLabel(const ControlTemplate& control, QWidget* parent)
 QWidget* WhiteRect(const ControlTemplate& control, QWidget* parent)
 {
     auto* frame = new QFrame(parent);
+    // White under the dialog look; the field colours of a chosen style.
     QPalette palette = frame->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    palette.setColor(QPalette::WindowText, Qt::black);
+    palette.setColor(QPalette::Window, UsesDialogPalette() ? QColor(Qt::white) : palette.color(QPalette::Base));
+    palette.setColor(QPalette::WindowText, UsesDialogPalette() ? QColor(Qt::black) : palette.color(QPalette::Text));
     frame->setPalette(palette);
     frame->setAutoFillBackground(true);
     if (control.style & WS_BORDER)

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QKeyEvent>
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcutEvent>
+#include <QStyle>
 
 #include "platform/Translation.h"
 #include "ui/ChildWindow.h"
@@ -174,6 +176,19 @@ void InstallInputBlocker()
     }
 }
 
+// Under a chosen style, vertical units tall enough that a field and a push
+// button of the templates' usual heights (12 and 14 units) hold their text as
+// that style draws them; the dialog grows taller instead of cutting it.
+BaseUnits RoomyUnits(BaseUnits units, QWidget* window)
+{
+    if (UsesDialogPalette())
+        return units;
+    const QLineEdit edit(window);
+    const QPushButton button(QStringLiteral("Xg"), window);
+    units.cy = std::max({units.cy, (edit.sizeHint().height() * 8 + 11) / 12, (button.sizeHint().height() * 8 + 13) / 14});
+    return units;
+}
+
 Qt::WindowFlags FlagsOf(const DialogTemplate& dialog)
 {
     if (!HasCaption(dialog))
@@ -202,11 +217,12 @@ void Dialog::BuildWindow()
     auto* window = new DialogWindow(*this, parentWindow, FlagsOf(template_));
     window_ = window;
     window->setWindowTitle(QString::fromStdString(platform::Translate(template_.caption)));
-    window->setPalette(DialogPalette());
+    if (UsesDialogPalette())
+        window->setPalette(DialogPalette());
     window->setAutoFillBackground(true);
     if (!HasCaption(template_))
         window->setAttribute(Qt::WA_ShowWithoutActivating);
-    units_ = BaseUnitsOf(window->font());
+    units_ = RoomyUnits(BaseUnitsOf(window->font()), window);
     QRect client = UnitsToPixels(units_, template_.x, template_.y, template_.width, template_.height);
     window->setFixedSize(client.size());
     window->move(parentWindow ? parentWindow->mapToGlobal(client.topLeft()) : client.topLeft());
@@ -220,6 +236,31 @@ void Dialog::BuildWindow()
         widget->setGeometry(place.left() - (width - place.width()) / 2, place.top(), width,
                             std::max(place.height(), widget->minimumHeight()));
         items_.push_back(widget);
+    }
+    // Under a chosen style, a check box whose text its larger box would cut
+    // grows to the right, into room a button beside it can spare.
+    for (QWidget* widget : items_) {
+        auto* check = qobject_cast<QCheckBox*>(widget);
+        if (!check || UsesDialogPalette())
+            continue;
+        const int needed = check->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, check) +
+                           check->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, check) +
+                           check->fontMetrics().horizontalAdvance(QString(check->text()).remove(QLatin1Char('&'))) + 2;
+        if (needed <= widget->width())
+            continue;
+        QRect grown = widget->geometry();
+        grown.setWidth(needed);
+        for (QWidget* other : items_) {
+            const QRect place = other->geometry();
+            if (other == widget || !qobject_cast<QAbstractButton*>(other) || !place.intersects(grown) ||
+                place.left() <= grown.left())
+                continue;
+            const int room = std::max(other->minimumWidth(), other->sizeHint().width());
+            const int left = std::min(grown.right() + 2, place.right() - room);
+            other->setGeometry(QRect(QPoint(std::max(left, place.left()), place.top()), place.bottomRight()));
+            grown.setRight(std::min(grown.right(), other->geometry().left() - 2));
+        }
+        widget->setGeometry(grown);
     }
     // Frames stay beneath the controls they surround.
     for (std::size_t i = 0; i < items_.size(); ++i)

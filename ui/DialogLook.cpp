@@ -28,13 +28,23 @@ QPalette DialogPalette()
     return palette;
 }
 
+namespace {
+
+bool dialogPalette = true;
+
+} // namespace
+
 void ApplyDialogLook(QApplication& application, bool keepStyle)
 {
-    QStyle* style = keepStyle ? nullptr : QStyleFactory::create(QStringLiteral("Fusion"));
-    if (style)
+    dialogPalette = !keepStyle;
+    if (keepStyle)
+        return;
+    if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion")))
         application.setStyle(style);
     application.setPalette(DialogPalette());
 }
+
+bool UsesDialogPalette() { return dialogPalette; }
 
 void UseDialogLook() { SetMessageBoxRoutine(StyledMessageBox); }
 
@@ -49,18 +59,20 @@ void ShadeFrame::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const int r = width() - 1;
     const int b = height() - 1;
+    const QColor shadow = palette().color(QPalette::Dark);
+    const QColor light = palette().color(QPalette::Light);
     // Outer edge: shadow above and left, light below and right.
-    painter.setPen(ShadowColour);
+    painter.setPen(shadow);
     painter.drawLine(0, 0, r - 1, 0);
     painter.drawLine(0, 0, 0, b - 1);
-    painter.setPen(LightColour);
+    painter.setPen(light);
     painter.drawLine(0, b, r, b);
     painter.drawLine(r, 0, r, b);
     // Inner edge, the other way round: the frame looks cut into the face.
-    painter.setPen(LightColour);
+    painter.setPen(light);
     painter.drawLine(1, 1, r - 2, 1);
     painter.drawLine(1, 1, 1, b - 2);
-    painter.setPen(ShadowColour);
+    painter.setPen(shadow);
     painter.drawLine(1, b - 1, r - 1, b - 1);
     painter.drawLine(r - 1, 1, r - 1, b - 1);
 }

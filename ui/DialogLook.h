@@ -18,14 +18,19 @@ inline const QColor LightColour(255, 255, 255);
 QPalette DialogPalette();
 
 // Gives the application the dialog look (style and palette); with
-// `keepStyle` the style the application has stays.
+// `keepStyle` the style the application has stays, with its own palette, so
+// its texts stay readable on its faces (a dark style among them).
 void ApplyDialogLook(QApplication& application, bool keepStyle = false);
+
+// The dialog face palette is in use: no style was chosen.
+bool UsesDialogPalette();
 
 // Switches every dialog and message box of the program to the dialog look:
 // from here on ShowMessageBox shows StyledMessageBox.
 void UseDialogLook();
 
-// A frame that is never addressed: a recessed two-pixel edge, inside left clear.
+// A frame that is never addressed: a recessed two-pixel edge, inside left
+// clear, in the palette's shades.
 class ShadeFrame : public QWidget {
 public:
     explicit ShadeFrame(QWidget* parent);

@@ -4,7 +4,9 @@
 
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QScreen>
+#include <QTreeView>
 
 #include "platform/Interrupt.h"
 #include "codec/StringTable.h"
@@ -44,13 +46,25 @@ std::optional<std::string> QtFileBox(QWidget* owner, FileBoxKind kind, const std
         box.setFileMode(QFileDialog::AnyFile);
         box.setOption(QFileDialog::DontConfirmOverwrite);
     }
-    box.resize(ShowingColumns(box));
+    ShowColumnsWhole(box);
     if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
         return std::nullopt;
     return box.selectedFiles().front().toStdString();
 }
 
 } // namespace
+
+void ShowColumnsWhole(QFileDialog& box)
+{
+    box.resize(ShowingColumns(box));
+    // The name takes the room the other columns leave; they take what they show.
+    for (QTreeView* details : box.findChildren<QTreeView*>()) {
+        QHeaderView* header = details->header();
+        header->setStretchLastSection(false);
+        for (int column = 0; column < header->count(); ++column)
+            header->setSectionResizeMode(column, column == 0 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+    }
+}
 
 QStringList FileBoxFilters()
 {

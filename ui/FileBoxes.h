@@ -9,6 +9,7 @@
 
 #include <QStringList>
 
+class QFileDialog;
 class QWidget;
 
 namespace zarn::ui {
@@ -26,5 +27,9 @@ FileBoxRoutine SetFileBoxRoutine(FileBoxRoutine routine);
 
 // The name filters of both boxes, "All files" first.
 QStringList FileBoxFilters();
+
+// Sizes the box and its detail list so the columns (name, size, type, date)
+// show their headings and values whole, in any language.
+void ShowColumnsWhole(QFileDialog& box);
 
 } // namespace zarn::ui

@@ -14,6 +14,21 @@ public:
 
     // Runs the About dialog modally; this dialog stays open.
     void ShowAbout();
+
+    // The table's cells by row, as the template names them; a row's cells
+    // share its top, and each row begins below the tallest cell above it.
+    static constexpr const char* TableRows[3][3] = {
+        {"to save space", "weak, not for secrets", "to transfer files by electronic mail "},
+        {"to save time", "to prevent accidental information disclosure",
+         "to transfer files via channels that are not 8-bit \"clean\""},
+        {"to save transmission costs", nullptr, nullptr},
+    };
+
+protected:
+    void SetupWindow() override;
+
+private:
+    void LineUpTable();
 };
 
 } // namespace zarn

@@ -56,31 +56,42 @@ Widget* Named(Widget* widget, const char* name)
     return widget;
 }
 
+// A label whose mnemonic focuses `field`.
+QLabel* LabelFor(QWidget* field, const char* text)
+{
+    auto* label = new QLabel(Text(Translate(text)), field->parentWidget());
+    label->setBuddy(field);
+    return label;
+}
+
+QString RowText(const Recipient& r)
+{
+    return Text((r.label.empty() ? std::string() : r.label + "  ") + PublicKeyText(r.key));
+}
+
 } // namespace
 
 RecipientsDialog::RecipientsDialog(QWidget* owner, std::string recipientsPath, std::string identityPath,
-                                   const std::vector<PublicKey>& chosen)
+                                   const std::vector<PublicKey>& chosen, bool alsoToMe)
     : QDialog(owner), recipientsPath_(std::move(recipientsPath)), identityPath_(std::move(identityPath))
 {
     setWindowTitle(Text(Translate("Recipients")));
     auto* layout = new QVBoxLayout(this);
 
-    auto* listLabel = new QLabel(Text(Translate("Encrypt &to (ticked):")), this);
     list_ = Named(new QListWidget(this), N_("Recipients"));
-    listLabel->setBuddy(list_);
-    layout->addWidget(listLabel);
+    layout->addWidget(LabelFor(list_, N_("Encrypt &to (ticked):")));
     layout->addWidget(list_, 1);
 
     auto* form = new QFormLayout;
     pastedKey_ = Named(new QLineEdit(this), N_("Public key to add"));
-    pastedKey_->setPlaceholderText("zarn1...");
+    pastedKey_->setPlaceholderText("zarn1... / ssh-ed25519 AAAA...");
     pastedName_ = Named(new QLineEdit(this), N_("Name of the recipient"));
     auto* add = Named(new QPushButton(Text(Translate("&Add")), this), N_("Add recipient"));
     auto* nameRow = new QHBoxLayout;
     nameRow->addWidget(pastedName_, 1);
     nameRow->addWidget(add);
-    form->addRow(Text(Translate("&Key:")), pastedKey_);
-    form->addRow(Text(Translate("&Name:")), nameRow);
+    form->addRow(LabelFor(pastedKey_, N_("&Key:")), pastedKey_);
+    form->addRow(LabelFor(pastedName_, N_("&Name:")), nameRow);
     layout->addLayout(form);
     status_ = Named(new QLabel(this), N_("Recipients status"));
     status_->setWordWrap(true);
@@ -96,23 +107,29 @@ RecipientsDialog::RecipientsDialog(QWidget* owner, std::string recipientsPath, s
     again_->setEchoMode(QLineEdit::Password);
     passphrase_->setMaxLength(static_cast<int>(EncryptionPassphraseLimit));
     again_->setMaxLength(static_cast<int>(EncryptionPassphraseLimit));
-    identityForm->addRow(Text(Translate("&Passphrase:")), passphrase_);
-    identityForm->addRow(Text(Translate("A&gain:")), again_);
+    passphraseLabel_ = LabelFor(passphrase_, N_("&Passphrase:"));
+    identityForm->addRow(passphraseLabel_, passphrase_);
+    identityForm->addRow(LabelFor(again_, N_("A&gain:")), again_);
     layout->addLayout(identityForm);
     unprotected_ = Named(new QCheckBox(Text(Translate("&without a passphrase")), this), N_("Identity without a passphrase"));
     auto* identityRow = new QHBoxLayout;
     make_ = Named(new QPushButton(Text(Translate("&Make my identity")), this), N_("Make my identity"));
+    unlock_ = Named(new QPushButton(Text(Translate("&Unlock my key")), this), N_("Unlock your public key"));
     auto* choose = Named(new QPushButton(Text(Translate("&Choose identity...")), this), N_("Choose identity"));
     identityRow->addWidget(unprotected_);
     identityRow->addWidget(make_);
+    identityRow->addWidget(unlock_);
     identityRow->addWidget(choose);
     layout->addLayout(identityRow);
-    ownKey_ = Named(new QLineEdit(this), N_("Your public key"));
-    ownKey_->setReadOnly(true);
-    auto* copy = Named(new QPushButton(Text(Translate("C&opy")), this), N_("Copy your public key"));
+    ownKeyText_ = Named(new QLineEdit(this), N_("Your public key"));
+    ownKeyText_->setReadOnly(true);
+    copy_ = Named(new QPushButton(Text(Translate("C&opy")), this), N_("Copy your public key"));
+    alsoToMe_ = Named(new QCheckBox(Text(Translate("al&so to me")), this), N_("Encrypt also to me"));
+    alsoToMe_->setChecked(alsoToMe);
     auto* keyRow = new QHBoxLayout;
-    keyRow->addWidget(ownKey_, 1);
-    keyRow->addWidget(copy);
+    keyRow->addWidget(ownKeyText_, 1);
+    keyRow->addWidget(copy_);
+    keyRow->addWidget(alsoToMe_);
     layout->addLayout(keyRow);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -122,8 +139,10 @@ RecipientsDialog::RecipientsDialog(QWidget* owner, std::string recipientsPath, s
 
     connect(add, &QPushButton::clicked, this, [this] { AddPasted(); });
     connect(make_, &QPushButton::clicked, this, [this] { MakeIdentity(); });
+    connect(unlock_, &QPushButton::clicked, this, [this] { UnlockIdentity(); });
     connect(choose, &QPushButton::clicked, this, [this] { ChooseIdentity(); });
-    connect(copy, &QPushButton::clicked, this, [this] { QApplication::clipboard()->setText(ownKey_->text()); });
+    connect(copy_, &QPushButton::clicked, this,
+            [this] { QApplication::clipboard()->setText(ownKeyText_->text()); });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     // Within the dialog that owns it.
@@ -140,8 +159,7 @@ void RecipientsDialog::Load(const std::vector<PublicKey>& chosen)
     if (!ReadRecipientsFile(recipientsPath_, recipients, error))
         status_->setText(Text(recipientsPath_ + ": " + error));
     for (const Recipient& r : recipients) {
-        auto* row = new QListWidgetItem(Text((r.label.empty() ? std::string() : r.label + "  ") + PublicKeyText(r.key)),
-                                        list_);
+        auto* row = new QListWidgetItem(RowText(r), list_);
         row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
         const bool ticked = std::find(chosen.begin(), chosen.end(), r.key) != chosen.end();
         row->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
@@ -157,6 +175,8 @@ std::vector<PublicKey> RecipientsDialog::Chosen() const
             chosen.push_back(keys_[static_cast<std::size_t>(i)]);
     return chosen;
 }
+
+bool RecipientsDialog::AlsoToMe() const { return alsoToMe_->isChecked(); }
 
 void RecipientsDialog::AddPasted()
 {
@@ -183,8 +203,7 @@ void RecipientsDialog::AddPasted()
         status_->setText(Text(recipientsPath_ + ": " + error));
         return;
     }
-    auto* row = new QListWidgetItem(Text((r.label.empty() ? std::string() : r.label + "  ") + PublicKeyText(r.key)),
-                                    list_);
+    auto* row = new QListWidgetItem(RowText(r), list_);
     row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
     row->setCheckState(Qt::Checked);
     keys_.push_back(r.key);
@@ -197,16 +216,27 @@ void RecipientsDialog::ShowIdentity()
 {
     struct stat st {};
     const bool exists = !identityPath_.empty() && ::stat(identityPath_.c_str(), &st) == 0;
+    PublicKey key {};
+    if (!exists)
+        ownKey_.reset();
+    else if (!ownKey_ && IdentityPublicKey(identityPath_, key))
+        ownKey_ = key;
     identity_->setText(exists ? Text(FormatText(Translate("Your identity: %s"), identityPath_))
                               : Text(Translate("You have no identity yet.")));
-    // An identity's header shows its public key; an older one shows it once opened.
-    PublicKey shown {};
-    if (exists && ShownPublicKey(identityPath_, shown))
-        ownKey_->setText(Text(PublicKeyText(shown)));
+    // An identity whose key its file does not tell opens with its passphrase.
+    const bool locked = exists && !ownKey_;
+    passphraseLabel_->setText(Text(Translate(locked ? N_("&Passphrase of your identity:") : N_("&Passphrase:"))));
+    passphrase_->setAccessibleName(
+        Text(Translate(locked ? N_("Passphrase of your identity") : N_("Passphrase of the new identity"))));
     make_->setEnabled(!exists && !identityPath_.empty());
-    passphrase_->setEnabled(!exists);
+    make_->setVisible(!locked);
+    unlock_->setVisible(locked);
+    passphrase_->setEnabled(!exists || locked);
     again_->setEnabled(!exists);
     unprotected_->setEnabled(!exists);
+    ownKeyText_->setText(ownKey_ ? Text(PublicKeyText(*ownKey_)) : QString());
+    copy_->setEnabled(ownKey_.has_value());
+    alsoToMe_->setEnabled(ownKey_.has_value());
 }
 
 void RecipientsDialog::MakeIdentity()
@@ -236,8 +266,25 @@ void RecipientsDialog::MakeIdentity()
         status_->setText(Text(identityPath_ + ": " + reason));
         return;
     }
-    ownKey_->setText(Text(PublicKeyText(pair.publicKey)));
+    ownKey_ = pair.publicKey;
     status_->setText(Text(Translate("Your identity is made: give your public key to those who send you files.")));
+    ShowIdentity();
+}
+
+void RecipientsDialog::UnlockIdentity()
+{
+    std::string passphrase = TakeSecret(passphrase_);
+    KeyPair pair;
+    const stream::Fault fault = ReadIdentity(identityPath_, passphrase, pair);
+    WipeText(passphrase);
+    if (fault != stream::Fault::None) {
+        status_->setText(Text(fault == stream::Fault::WrongPassphrase
+                                  ? Translate(N_("The passphrase of your identity is wrong."))
+                                  : identityPath_ + ": " + Translate(N_("this is no identity that can be read"))));
+        return;
+    }
+    ownKey_ = pair.publicKey;
+    status_->clear();
     ShowIdentity();
 }
 
@@ -245,7 +292,7 @@ void RecipientsDialog::ChooseIdentity()
 {
     if (auto chosen = ChooseFile(this, FileBoxKind::Open, Translate("Identity"))) {
         identityPath_ = *chosen;
-        ownKey_->clear();
+        ownKey_.reset();
         ShowIdentity();
     }
 }

@@ -1,5 +1,6 @@
 #include "ui/ZarnDialog.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <QApplication>
@@ -23,7 +24,9 @@
 #include "transfer/IdentityFile.h"
 #include "transfer/KeyDerivation.h"
 #include "transfer/Reports.h"
+#include "ui/Accessibility.h"
 #include "ui/DialogUnits.h"
+#include "transfer/DialogTexts.h"
 
 namespace zarn {
 namespace {
@@ -99,6 +102,8 @@ ZarnDialog::ZarnDialog()
     };
     for (auto [id, handler] : handlers)
         Respond(id, [this, handler = handler](int) { (this->*handler)(); });
+    // The passphrase label follows the choice of scrambling or encrypting.
+    Respond(item::Encrypt, [this](int) { ShowPassphrasePurpose(); });
     // The name fields' own notifications are swallowed.
     Respond(item::SourceName, nullptr);
     Respond(item::DestinationName, nullptr);
@@ -126,21 +131,51 @@ void ZarnDialog::AddRecipientsButton()
 
 void ZarnDialog::ChooseRecipients(std::vector<PublicKey> keys)
 {
-    ChosenRecipients = std::move(keys);
+    picked_ = std::move(keys);
+    ChosenRecipients = picked_;
+    // The sender can open the file too.
+    if (!picked_.empty() && alsoToMe_ && ownKey_ &&
+        std::find(picked_.begin(), picked_.end(), *ownKey_) == picked_.end())
+        ChosenRecipients.push_back(*ownKey_);
     if (recipientsButton_ != nullptr)
         recipientsButton_->setText(QString::fromUtf8(
             ChosenRecipients.empty()
                 ? std::string(platform::Translate("Rec&ipients..."))
                 : FormatText(platform::Translate("Rec&ip. (%s)"), std::to_string(ChosenRecipients.size()))));
+    ShowPassphrasePurpose();
 }
 
 void ZarnDialog::ShowRecipientsBox()
 {
-    ui::RecipientsDialog box(Window(), DefaultRecipientsPath(), IdentityFile, ChosenRecipients);
+    ui::RecipientsDialog box(Window(), DefaultRecipientsPath(), IdentityFile, picked_, alsoToMe_);
     if (box.exec() != QDialog::Accepted)
         return;
-    ChooseRecipients(box.Chosen());
     IdentityFile = box.IdentityPath();
+    ownKey_ = box.OwnKey();
+    alsoToMe_ = box.AlsoToMe();
+    ChooseRecipients(box.Chosen());
+}
+
+void ZarnDialog::ShowPassphrasePurpose()
+{
+    // A source with a header labels the field for decoding.
+    if (!ItemText(item::SourceName).empty() && Source.hasHeader)
+        return;
+    const std::size_t count = ChosenRecipients.size();
+    SetItemTextFromResource(item::PassphraseLabel, count > 0                      ? RecipientsPassphraseLabel
+                                                   : CheckState(item::Encrypt) == 1 ? EncryptLabel
+                                                                                    : ScrambleLabel);
+    const std::string goesTo =
+        count == 0   ? std::string()
+        : count == 1 ? std::string(platform::Translate("The file goes to 1 recipient."))
+                     : FormatText(platform::Translate("The file goes to %s recipients."), std::to_string(count));
+    if (recipientsButton_ != nullptr)
+        recipientsButton_->setAccessibleDescription(QString::fromUtf8(goesTo));
+    if (goesTo == ItemText(item::EncodingDate))
+        return;
+    SetItemText(item::EncodingDate, goesTo);
+    if (!goesTo.empty())
+        ui::Announce(Item(item::EncodingDate));
 }
 
 void ZarnDialog::SetupWindow() { PrepareDialog(); }

@@ -8,8 +8,10 @@
 //   ZarnDialogClipboard.cpp  clipboard import and export
 //   ZarnDialogInfo.cpp       the Quick Info dialog
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,9 @@ public:
     static constexpr int PassphraseLimit = 1025;
     static constexpr std::size_t ScramblingPassphraseBytes = 30;
     static constexpr int MessageLimit = 81;
+
+    // A run this long that ends while the window is not active is told on the desktop.
+    std::chrono::milliseconds NoticedRun {10'000};
 
     ZarnDialog();
     ~ZarnDialog() override;
@@ -90,6 +95,10 @@ public:
     // field, as a drop of that file on its half of the dialog does.
     void NameChosen(int id, const std::string& name);
 
+    // Encodes to `keys` and, with "also to me", the own key (none: with the
+    // passphrase); the dialog says how many.
+    void ChooseRecipients(std::vector<PublicKey> keys);
+
     // Asks whether to stop the running operation; Yes stops it as a
     // termination signal does, after which the dialog takes commands again.
     void AskToStop() override;
@@ -115,10 +124,16 @@ private:
 
     // The button beside "strong encryption" that opens the recipients box.
     QPushButton* recipientsButton_ = nullptr;
-    // Encodes to `keys` (none: with the passphrase); the button shows how many.
+    // The keys ticked in the box; the run's recipients are these and, with
+    // "also to me", the user's own key.
+    std::vector<PublicKey> picked_;
+    std::optional<PublicKey> ownKey_;
+    bool alsoToMe_ = true;
     void AddRecipientsButton();
-    void ChooseRecipients(std::vector<PublicKey> keys);
     void ShowRecipientsBox();
+    // The passphrase label says what the passphrase is for when encoding, and
+    // the destination side how many recipients the file goes to.
+    void ShowPassphrasePurpose();
 
     // Opens the sealed texts of the source with the passphrase typed: the
     // proposal (when still untouched), the message and the date follow them.
@@ -130,6 +145,13 @@ private:
     void Kill(bool sourceSide);
     // Shows the dump and size of one side's file again, or none when it is gone.
     void ShowSide(bool sourceSide);
+
+    // Tells the desktop how a long run that began at `started` ended, unless
+    // the dialog was watched as its last step ended, or is now.
+    void NoticeLongRun(std::chrono::steady_clock::time_point started);
+    // The dialog or its progress box is the active window.
+    bool Watched() const;
+    bool watchedAtEnd_ = true;
 
     // Binds the controls, sets the icon and the dump font, then ResetFields.
     void PrepareDialog();

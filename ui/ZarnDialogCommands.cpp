@@ -2,7 +2,11 @@
 
 #include "ui/ZarnDialog.h"
 
+#include <filesystem>
 #include <optional>
+
+#include <QApplication>
+#include <QDialog>
 
 #include "codec/Encryption.h"
 #include "transfer/MessageBox.h"
@@ -11,8 +15,10 @@
 #include "transfer/DialogTexts.h"
 #include "transfer/Names.h"
 #include "platform/Files.h"
+#include "ui/DesktopNotices.h"
 #include "ui/DialogRequest.h"
 #include "ui/PassphraseBox.h"
+#include "ui/ProgressDialog.h"
 #include "platform/Interrupt.h"
 #include "platform/Translation.h"
 
@@ -75,18 +81,38 @@ void ZarnDialog::Perform()
             return;
         OverwriteConsent = true;
     }
+    const auto started = std::chrono::steady_clock::now();
+    watchedAtEnd_ = Watched();
     // The decision is that of the last analysis of the source.
     if (Source.hasHeader)
         DecodeSource(ui::DialogRequest(*this));
     else
         EncodeSource(ui::DialogRequest(*this));
+    NoticeLongRun(started);
+}
+
+bool ZarnDialog::Watched() const
+{
+    const QWidget* active = QApplication::activeWindow();
+    return active != nullptr && (active == Window() || (ActiveProgress && active == ActiveProgress->Window()));
+}
+
+void ZarnDialog::NoticeLongRun(std::chrono::steady_clock::time_point started)
+{
+    if (std::chrono::steady_clock::now() - started < NoticedRun || watchedAtEnd_ || Watched())
+        return;
+    const std::string name = std::filesystem::path(ItemText(item::DestinationName)).filename().string();
+    ui::SendDesktopNotice(name + ": " + ItemText(item::Outcome));
 }
 
 bool ZarnDialog::PassphraseAccepted()
 {
     std::string passphrase = ItemText(item::Passphrase);
-    if (passphrase.empty())
+    // A file to recipients takes no passphrase.
+    if (passphrase.empty() || !ChosenRecipients.empty()) {
+        WipeText(passphrase);
         return true;
+    }
     bool accepted = true;
     if (CheckState(item::Encrypt) != 1) {
         // Scrambling takes no more than its limit, and a passphrase is never shortened.

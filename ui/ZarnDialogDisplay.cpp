@@ -91,12 +91,12 @@ void ZarnDialog::SourceChosen(const std::string& name)
     }
 
     SetItemTextFromResource(item::Message, NoMessageText);
-    SetItemTextFromResource(item::PassphraseLabel, ScrambleLabel);
     SetItemTextFromResource(item::MessageLabel, AddMessageLabel);
     UuencodeCheck.Enable(true);
     CompressCheck.Enable(true);
     EncryptCheck.Enable(true);
     SetItemText(item::EncodingDate, "");
+    ShowPassphrasePurpose();
     if (Source.uuencoded) {
         // Without a header the text is only uudecoded, under its begin line's name.
         DestinationChosen(NameFromFile(Source.beginLineName, qualified));
@@ -151,7 +151,6 @@ void ZarnDialog::ResetFields()
     SetItemTextFromResource(item::DestinationSize, NoSizeText);
     SetItemTextFromResource(item::Message, NoMessageText);
     SetItemTextFromResource(item::MessageLabel, AddMessageLabel);
-    SetItemTextFromResource(item::PassphraseLabel, ScrambleLabel);
     UuencodeCheck.SetState(0);
     CompressCheck.SetState(1);
     EncryptCheck.SetState(0);

@@ -19,6 +19,8 @@ void ZarnDialog::CloseProgress()
 {
     if (!ActiveProgress)
         return;
+    // Seen before the box goes, which may leave no window active for a moment.
+    watchedAtEnd_ = Watched();
     ActiveProgress.reset();
     // The dialog redraws where the box was.
     KeepDrawn();

@@ -30,6 +30,8 @@ TEST_P(CliInterrupt, StopsCleanlyWithTheSignalsStatus)
         GTEST_SKIP() << "zarn-cli is not built";
     TestDir dir;
     TestDir temporaries;
+    TestDir said;
+    const std::string err = said.Path("err");
     const std::string old = dir.Write("out", "the old destination");
     int input[2];
     ASSERT_EQ(::pipe(input), 0);
@@ -38,8 +40,8 @@ TEST_P(CliInterrupt, StopsCleanlyWithTheSignalsStatus)
     if (child == 0) {
         ::dup2(input[0], 0);
         ::close(input[1]);
-        int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 2);
+        int errFile = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(errFile, 2);
         ::setenv("TMPDIR", temporaries.Root().c_str(), 1);
         ::execl(cli.c_str(), "zarn-cli", c.command, "-f", "-q", "-", old.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
@@ -64,6 +66,8 @@ TEST_P(CliInterrupt, StopsCleanlyWithTheSignalsStatus)
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), c.signal);
     EXPECT_EQ(ReadBytes(old), "the old destination");
+    const std::string text = ReadBytes(err);
+    EXPECT_TRUE(text.ends_with("zarn-cli: stopped\n")) << text;
     EXPECT_TRUE(std::filesystem::is_empty(temporaries.Root()));
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir.Root()))

@@ -137,7 +137,7 @@ TEST_F(MainDialogAccessibility, LabelsNameTheFieldBesideThem)
         EXPECT_EQ(LabelsOf(dialog.Item(id)), std::vector<std::string> {}) << id;
 }
 
-// Records what the dialog tells assistive tools: "Focus 104", "Alert 115
+// Records what the dialog tells assistive tools: "Focus 104", "Notification
 // Operation successful.", "Value Compressing 50"; stops listening at the end.
 class HeardEvents {
 public:
@@ -160,8 +160,10 @@ private:
         const std::string id = std::to_string(dialog_.IdOf(widget));
         switch (event.type()) {
         case QAccessible::Focus: heard.push_back("Focus " + id); break;
-        case QAccessible::Alert:
-            heard.push_back("Alert " + id + " " + widget->property("text").toString().toStdString());
+        case QAccessible::ObjectShow:
+            if (QAccessibleInterface* shown = event.accessibleInterface();
+                shown && shown->role() == QAccessible::Notification)
+                heard.push_back("Notification " + shown->text(QAccessible::Name).toStdString());
             break;
         case QAccessible::ValueChanged:
             heard.push_back("Value " + widget->accessibleName().toStdString() + " " +
@@ -193,7 +195,28 @@ TEST_F(MainDialogAccessibility, AReaderHearsTheFieldReachedTheProgressAndTheOutc
     Click(item::Perform);
     EXPECT_TRUE(Contains(events.heard, "Value Compressing 100")) << testing::PrintToString(events.heard);
     EXPECT_TRUE(Contains(events.heard, "Value Writing destination file 100"));
-    EXPECT_EQ(events.heard.back(), "Alert " + std::to_string(item::Outcome) + " Operation successful.");
+    EXPECT_EQ(events.heard.back(), "Notification Operation successful.");
+}
+
+// The outcome shows as a notification of the dialog's window, which takes no
+// focus, no click and no room.
+TEST_F(MainDialogAccessibility, TheOutcomeShowsAsANotification)
+{
+    HeardEvents events(dialog);
+    dialog.SetItemTextFromResource(item::Outcome, 2009);
+    dialog.SetItemTextFromResource(item::Outcome, 2010);
+    EXPECT_EQ(events.heard, (std::vector<std::string> {"Notification Operation failed.",
+                                                        "Notification Operation successful."}));
+    QWidget* announcer = dialog.Window()->findChild<QWidget*>("zarnAnnouncer");
+    ASSERT_NE(announcer, nullptr);
+    QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(announcer);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->role(), QAccessible::Notification);
+    EXPECT_FALSE(shown->state().invisible);
+    EXPECT_EQ(shown->parent()->object(), dialog.Window());
+    EXPECT_EQ(announcer->focusPolicy(), Qt::NoFocus);
+    EXPECT_TRUE(announcer->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_LE(announcer->width() * announcer->height(), 1);
 }
 
 // Writes slowly, as a disk that takes its time.
@@ -219,7 +242,7 @@ TEST_F(MainDialogAccessibility, ALongEraseShowsItsProgress)
     }
     EXPECT_FALSE(Exists(source));
     EXPECT_TRUE(Contains(events.heard, "Value Erasing securely 100")) << testing::PrintToString(events.heard);
-    EXPECT_EQ(events.heard.back(), "Alert " + std::to_string(item::FileType) + " file has been erased");
+    EXPECT_EQ(events.heard.back(), "Notification file has been erased");
 }
 
 TEST_F(MainDialogAccessibility, TheProgressBarIsABarWithAValue)

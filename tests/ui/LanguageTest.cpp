@@ -36,6 +36,7 @@
 #include "ui/DialogUnits.h"
 #include "ui/FileBoxes.h"
 #include "ui/PassphraseBox.h"
+#include "ui/QuickInfoDialog.h"
 #include "ui/RecipientsDialog.h"
 #include "ui/ZarnDialog.h"
 #include "transfer/DialogTexts.h"
@@ -90,6 +91,7 @@ TEST(Language, GermanLocaleGivesGermanTextsAndFilesStayTheSame)
     SKIP_WITHOUT_GERMAN();
     EXPECT_EQ(platform::UserLanguage(), "de");
     EXPECT_EQ(StringText(2010), "Vorgang erfolgreich.");
+    EXPECT_EQ(StringText(2016), "Vorgang abgebrochen.");
     EXPECT_EQ(StringText(1007), "Fehler beim Lesen von %s.");
     // The signature written into uuencoded files is the same in every language.
     EXPECT_EQ(StringText(2013), "encoded by ZARN");
@@ -238,6 +240,50 @@ std::vector<QString> ShownTexts(const QWidget& parent)
 
 std::string Utf8(const QString& text) { return text.toStdString(); }
 
+// In both languages the table's rows line up: a row's cells share its top,
+// each cell holds its wrapped text, each row begins below the one above and
+// the last ends within the table's frame.
+TEST(Language, QuickInfosTableLinesUpInEitherLanguage)
+{
+    for (const char* language : {"en", "de"}) {
+        SCOPED_TRACE(language);
+        InLanguage shown(language);
+        if (std::string(language) == "de" && !GermanIsThere())
+            continue;
+        QuickInfoDialog info(nullptr);
+        ASSERT_TRUE(info.Create());
+        auto cell = [&](const char* text) -> QLabel* {
+            for (std::size_t i = 0; text && i < info.Items().size(); ++i)
+                if (info.Template().controls[i].text == text)
+                    return qobject_cast<QLabel*>(info.Items()[i]);
+            return nullptr;
+        };
+        QWidget* frame = info.Item(103);
+        ASSERT_NE(frame, nullptr);
+        int bottomAbove = 0;
+        for (const auto& row : QuickInfoDialog::TableRows) {
+            std::set<int> tops;
+            int bottom = 0;
+            for (const char* text : row) {
+                QLabel* label = cell(text);
+                if (text == nullptr)
+                    continue;
+                ASSERT_NE(label, nullptr) << text;
+                SCOPED_TRACE(label->text().toStdString());
+                tops.insert(label->y());
+                const QRect needed = QFontMetrics(label->font())
+                                         .boundingRect(QRect(0, 0, label->width(), 1000), Qt::TextWordWrap, label->text());
+                EXPECT_GE(label->height(), needed.height());
+                bottom = std::max(bottom, label->geometry().bottom());
+            }
+            EXPECT_EQ(tops.size(), 1u);
+            EXPECT_GT(*tops.begin(), bottomAbove);
+            bottomAbove = bottom;
+        }
+        EXPECT_LT(bottomAbove, frame->geometry().bottom());
+    }
+}
+
 TEST(Language, TheRecipientsBoxSpeaksGerman)
 {
     InLanguage german("de");
@@ -251,7 +297,8 @@ TEST(Language, TheRecipientsBoxSpeaksGerman)
     EXPECT_EQ(texts, (std::set<std::string> {"Verschlüsseln &für (angekreuzt):", "&Schlüssel:", "&Name:",
                                              "&Hinzufügen", "Sie haben noch keine Identität.", "&Passphrase:",
                                              "&Wiederholung:", "&ohne Passphrase", "&Meine Identität anlegen",
-                                             "Identität &auswählen...", "&Kopieren", "OK", "Abbrechen"}));
+                                             "Identität &auswählen...", "&Kopieren", "OK", "Abbrechen",
+                                             "Schlüssel &entsperren", "a&uch an mich"}));
     EXPECT_EQ(SharedMnemonics(ShownTexts(box)), "");
     const std::pair<const char*, const char*> names[] = {
         {"Recipients", "Empfänger"},
@@ -267,6 +314,8 @@ TEST(Language, TheRecipientsBoxSpeaksGerman)
         {"Choose identity", "Identität auswählen"},
         {"Your public key", "Ihr öffentlicher Schlüssel"},
         {"Copy your public key", "Ihren öffentlichen Schlüssel kopieren"},
+        {"Unlock your public key", "Ihren öffentlichen Schlüssel entsperren"},
+        {"Encrypt also to me", "Auch an mich verschlüsseln"},
     };
     for (auto [name, german] : names) {
         QWidget* widget = box.findChild<QWidget*>(name);

@@ -162,7 +162,14 @@ namespace {
 TEST(FileBoxes, OpenWideEnoughForTheirColumns)
 {
     int shownWidth = 0, columnsWidth = 0, boxWidth = 0, defaultWidth = 0;
+    const QFont font = QApplication::font();
+    // Large text as well: headings longer than a column's default width.
+    for (qreal scale : {1.0, 1.6})
     for (ui::FileBoxKind kind : {ui::FileBoxKind::Open, ui::FileBoxKind::Save}) {
+        SCOPED_TRACE(scale);
+        QFont scaled = font;
+        scaled.setPointSizeF(font.pointSizeF() * scale);
+        QApplication::setFont(scaled);
         WhenRunning([&] {
             auto* box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(box, nullptr);
@@ -172,11 +179,19 @@ TEST(FileBoxes, OpenWideEnoughForTheirColumns)
             ASSERT_NE(tree, nullptr);
             shownWidth = tree->viewport()->width();
             columnsWidth = tree->header()->length();
+            // Each heading shows whole.
+            QHeaderView* header = tree->header();
+            for (int column = 0; column < header->count(); ++column) {
+                const QString heading = tree->model()->headerData(column, Qt::Horizontal).toString();
+                SCOPED_TRACE(heading.toStdString());
+                EXPECT_GE(header->sectionSize(column), QFontMetrics(header->font()).horizontalAdvance(heading));
+            }
             boxWidth = box->width();
             defaultWidth = QFileDialog().sizeHint().width();
             box->reject();
         });
         EXPECT_EQ(ui::ChooseFile(nullptr, kind, "Source file"), std::nullopt);
+        QApplication::setFont(font);
         EXPECT_GE(shownWidth, columnsWidth);
         EXPECT_GT(boxWidth, defaultWidth);
     }

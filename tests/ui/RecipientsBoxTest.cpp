@@ -1,9 +1,13 @@
 // The recipients box beside "strong encryption": an identity made, keys added
 // and chosen, a file encrypted to them and decoded with the identity.
+#include <cstring>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
+#include <QAccessible>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -11,14 +15,36 @@
 #include <QTimer>
 
 #include "MainDialogFixture.h"
+#include "codec/EncryptionFramer.h"
+#include "codec/Identity.h"
 #include "codec/KeyText.h"
 #include "codec/Recipients.h"
+#include "transfer/FileKeys.h"
 #include "support/CheapKdf.h"
 #include "transfer/IdentityFile.h"
+#include "ui/Accessibility.h"
 #include "ui/RecipientsDialog.h"
 
 namespace zarn::test {
 namespace {
+
+// An identity as made before its header held the public key: sealed texts.
+std::string IdentityWithoutKeyInHeader(const KeyPair& pair, const std::string& passphrase)
+{
+    const SecretString text = IdentityText(pair);
+    const ZarnHeader header = SealedHeader(false, Encrypted);
+    FileKeys keys;
+    keys.passphrase = passphrase;
+    SecretBytes key;
+    std::vector<std::uint8_t> keyPart, out;
+    const auto* h = reinterpret_cast<const std::uint8_t*>(&header);
+    EncryptFramer framer;
+    EXPECT_EQ(MakeFileKey(keys, key, keyPart), stream::Fault::None);
+    EXPECT_TRUE(framer.Begin(key, keyPart, std::span<const std::uint8_t, HeaderSize>(h, HeaderSize), SealedMetadata {}, out));
+    framer.Update(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), out);
+    framer.End(out);
+    return std::string(reinterpret_cast<const char*>(h), HeaderSize) + std::string(out.begin(), out.end());
+}
 
 class RecipientsBox : public MainDialogFixtureOf<ZarnDialog> {
 protected:
@@ -60,6 +86,16 @@ protected:
         auto* widget = box.findChild<Widget*>(name);
         EXPECT_NE(widget, nullptr) << name;
         return widget;
+    }
+    // An identity of the user's, made as before its header held the public key.
+    KeyPair MakeIdentity(const std::string& passphrase)
+    {
+        KeyPair pair;
+        EXPECT_TRUE(MakeKeyPair(pair));
+        std::string error;
+        EXPECT_TRUE(MakeFoldersFor(dialog.IdentityFile));
+        EXPECT_EQ(WriteIdentity(dialog.IdentityFile, pair, passphrase, false, error), IdentityWrite::Written);
+        return pair;
     }
     void PerformAndComeBack()
     {
@@ -143,7 +179,7 @@ TEST_F(RecipientsBox, MakesAnIdentityEncryptsToTheChosenAndDecodesWithIt)
     Type(item::SourceName, "../data.zrn");
     Tab();
     EXPECT_EQ(Text(item::FileType), "compressed encrypted to recipients");
-    EXPECT_EQ(Text(item::PassphraseLabel), "Passphrase of your &identity:");
+    EXPECT_EQ(Text(item::PassphraseLabel), "&Passphrase of your identity:");
     EXPECT_EQ(Text(item::Message), "sealed");
     Type(item::Passphrase, "id pass");
     Tab();
@@ -234,6 +270,160 @@ TEST_F(RecipientsBox, KeyDerivationLeavesTheWindowDrawn)
     SetWriteKdfCost(LeastKdfCost);
     EXPECT_TRUE(done);
     EXPECT_TRUE(boxShown);
+}
+
+// The public key shows whenever the identity tells it, and is copied as shown;
+// an identity whose header does not hold it shows it after its passphrase.
+TEST_F(RecipientsBox, ShowsAndCopiesTheOwnKeyOfAnExistingIdentity)
+{
+    const KeyPair pair = MakeIdentity("id pass");
+    const QString own = QString::fromStdString(PublicKeyText(pair.publicKey));
+    WithBox([&](ui::RecipientsDialog& box) {
+        EXPECT_EQ(In<QLineEdit>(box, "Your public key")->text(), own);
+        QTest::mouseClick(In<QPushButton>(box, "Copy your public key"), Qt::LeftButton);
+        EXPECT_EQ(QApplication::clipboard()->text(), own);
+        EXPECT_FALSE(In<QPushButton>(box, "Unlock your public key")->isVisibleTo(&box));
+    });
+
+    // Made before the header held the key: the passphrase opens it.
+    ::unlink(dialog.IdentityFile.c_str());
+    dir.Write("config/zarn/identity.zrn", IdentityWithoutKeyInHeader(pair, "id pass"));
+    WithBox([&](ui::RecipientsDialog& box) {
+        auto* key = In<QLineEdit>(box, "Your public key");
+        auto* passphrase = In<QLineEdit>(box, "Passphrase of the new identity");
+        EXPECT_EQ(passphrase->accessibleName(), "Passphrase of your identity");
+        auto* unlock = In<QPushButton>(box, "Unlock your public key");
+        EXPECT_EQ(key->text(), "");
+        EXPECT_FALSE(In<QPushButton>(box, "Copy your public key")->isEnabled());
+        EXPECT_FALSE(In<QCheckBox>(box, "Encrypt also to me")->isEnabled());
+        ASSERT_TRUE(passphrase->isEnabled());
+        EXPECT_TRUE(unlock->isVisibleTo(&box));
+        passphrase->setText("wrong");
+        QTest::mouseClick(unlock, Qt::LeftButton);
+        EXPECT_EQ(key->text(), "");
+        EXPECT_EQ(In<QLabel>(box, "Recipients status")->text(), "The passphrase of your identity is wrong.");
+        passphrase->setText("id pass");
+        QTest::mouseClick(unlock, Qt::LeftButton);
+        EXPECT_EQ(key->text(), own);
+        EXPECT_EQ(passphrase->text(), "");
+        EXPECT_TRUE(In<QCheckBox>(box, "Encrypt also to me")->isEnabled());
+    });
+}
+
+// With "also to me" the sender's own identity opens the file sent to others;
+// unticked, it does not; Cancel keeps the earlier choice.
+TEST_F(RecipientsBox, AlsoToMeLetsTheSenderOpenTheFile)
+{
+    const KeyPair own = MakeIdentity("");
+    KeyPair bob;
+    ASSERT_TRUE(MakeKeyPair(bob));
+    WithBox([&](ui::RecipientsDialog& box) {
+        EXPECT_TRUE(In<QCheckBox>(box, "Encrypt also to me")->isChecked());
+        In<QLineEdit>(box, "Public key to add")->setText(QString::fromStdString(PublicKeyText(bob.publicKey)));
+        QTest::mouseClick(In<QPushButton>(box, "Add recipient"), Qt::LeftButton);
+    });
+    EXPECT_EQ(dialog.ChosenRecipients, (std::vector<PublicKey> {bob.publicKey, own.publicKey}));
+    EXPECT_EQ(Button()->text(), "Rec&ip. (2)");
+    WithBox([&](ui::RecipientsDialog& box) { In<QCheckBox>(box, "Encrypt also to me")->setChecked(false); }, false);
+    EXPECT_EQ(dialog.ChosenRecipients, (std::vector<PublicKey> {bob.publicKey, own.publicKey}));
+
+    dir.Write("data.bin", "for Bob and me");
+    for (bool alsoToMe : {true, false}) {
+        SCOPED_TRACE(alsoToMe ? "also to me" : "to Bob only");
+        if (!alsoToMe) {
+            WithBox([&](ui::RecipientsDialog& box) { In<QCheckBox>(box, "Encrypt also to me")->setChecked(false); });
+            EXPECT_EQ(dialog.ChosenRecipients, std::vector<PublicKey> {bob.publicKey});
+        }
+        ::unlink(dir.Path("data.zrn").c_str());
+        Type(item::SourceName, "data.bin");
+        Tab();
+        PerformAndComeBack();
+        ASSERT_EQ(Text(item::Outcome), "Operation successful.");
+        TransferRequest request;
+        request.source = dir.Path("data.zrn");
+        request.destination = dir.Path("back.bin");
+        ::unlink(request.destination.c_str());
+        (void)dialog.ProbeSource(request.source);
+        EXPECT_EQ(dialog.Decode(request, dialog.Source),
+                  alsoToMe ? TransferOutcome::Successful : TransferOutcome::Failed);
+        EXPECT_EQ(ReadBytes(request.destination), alsoToMe ? "for Bob and me" : "");
+        dialog.Window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.Window()));
+    }
+}
+
+// The main dialog says in words what the passphrase is for and whom the file
+// goes to; the label's mnemonic keeps focusing the field.
+TEST_F(RecipientsBox, PassphraseLabelAndRecipientsAreSaidInWords)
+{
+    const KeyPair own = MakeIdentity("");
+    KeyPair bob;
+    ASSERT_TRUE(MakeKeyPair(bob));
+    dir.Write("data.bin", "data");
+    Type(item::SourceName, "data.bin");
+    Tab();
+    EXPECT_EQ(Text(item::PassphraseLabel), "Scramble with &Passphrase:");
+    Click(item::Encrypt);
+    EXPECT_EQ(Text(item::PassphraseLabel), "Encrypt with &Passphrase:");
+    Click(item::Encrypt);
+    EXPECT_EQ(Text(item::PassphraseLabel), "Scramble with &Passphrase:");
+
+    std::vector<std::string> announced;
+    auto previous = ui::ListenToAccessibility([&](QAccessibleEvent& event) {
+        if (event.object() == dialog.Item(item::EncodingDate) && event.type() == QAccessible::NameChanged)
+            announced.push_back(dialog.ItemText(item::EncodingDate));
+    });
+    WithBox([&](ui::RecipientsDialog& box) {
+        In<QLineEdit>(box, "Public key to add")->setText(QString::fromStdString(PublicKeyText(bob.publicKey)));
+        QTest::mouseClick(In<QPushButton>(box, "Add recipient"), Qt::LeftButton);
+    });
+    ui::ListenToAccessibility(std::move(previous));
+    EXPECT_EQ(Text(item::PassphraseLabel), "&Passphrase not used (recipients):");
+    EXPECT_EQ(Text(item::EncodingDate), "The file goes to 2 recipients.");
+    EXPECT_EQ(announced, std::vector<std::string> {"The file goes to 2 recipients."});
+    EXPECT_EQ(Button()->accessibleDescription(), "The file goes to 2 recipients.");
+    // No second passphrase is asked for a passphrase that is not used.
+    Type(item::Passphrase, "unused");
+    Click(item::Encrypt);
+    PerformAndComeBack();
+    EXPECT_EQ(Text(item::Outcome), "Operation successful.");
+    EXPECT_EQ(boxes.shown, std::vector<std::string> {});
+
+    // Decoding a file to recipients, Alt+P still reaches the passphrase.
+    Type(item::SourceName, "data.zrn");
+    Tab();
+    EXPECT_EQ(Text(item::PassphraseLabel), "&Passphrase of your identity:");
+    EXPECT_EQ(Text(item::EncodingDate).find("recipient"), std::string::npos);
+    Focus(item::Message);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), dialog.Item(item::Passphrase));
+    Click(item::Reset);
+    EXPECT_EQ(Text(item::EncodingDate), "");
+    EXPECT_EQ(Button()->accessibleDescription(), "");
+}
+
+// Each label's mnemonic focuses its field and types nothing.
+TEST_F(RecipientsBox, LabelMnemonicsFocusTheirFields)
+{
+    WithBox([&](ui::RecipientsDialog& box) {
+        box.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+        auto* key = In<QLineEdit>(box, "Public key to add");
+        key->setFocus();
+        for (auto [letter, field] : {std::pair {Qt::Key_N, "Name of the recipient"},
+                                     std::pair {Qt::Key_K, "Public key to add"},
+                                     std::pair {Qt::Key_P, "Passphrase of the new identity"},
+                                     std::pair {Qt::Key_G, "The passphrase again"}}) {
+            SCOPED_TRACE(field);
+            QTest::keyClick(QApplication::focusWidget(), letter, Qt::AltModifier);
+            EXPECT_EQ(QApplication::focusWidget(), In<QLineEdit>(box, field));
+        }
+        EXPECT_EQ(key->text(), "");
+        EXPECT_EQ(In<QLineEdit>(box, "Name of the recipient")->text(), "");
+        for (QLabel* label : box.findChildren<QLabel*>())
+            if (label->text().contains(QLatin1Char('&')))
+                EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+    });
 }
 
 // Another identity chosen in the box decodes files encrypted to it; Cancel keeps the old one.

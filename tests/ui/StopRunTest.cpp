@@ -79,7 +79,7 @@ TEST_F(StopRun, EscOrACloseBoxAsksAndYesStopsAsASignalDoes)
                 EXPECT_FALSE(platform::StopRequested());
                 EXPECT_EQ(Temporaries(), temporaries);
                 if (answer == IDYES) {
-                    EXPECT_EQ(Text(item::Outcome), "Operation failed.");
+                    EXPECT_EQ(Text(item::Outcome), "Operation stopped.");
                     EXPECT_EQ(ReadBytes(destination), existing ? "old bytes" : "");
                     EXPECT_EQ(Exists(destination), existing);
                 } else {

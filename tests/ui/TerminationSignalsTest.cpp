@@ -138,7 +138,7 @@ protected:
     void TearDown() override { platform::ClearStop(); }
 };
 
-TEST_F(InterruptedStep, TheStepFailsSilentlyAndLeavesNoFiles)
+TEST_F(InterruptedStep, TheStepStopsSilentlyAndLeavesNoFiles)
 {
     const std::string original = RandomBytes(400000);
     dir.Write("big.bin", original);
@@ -148,7 +148,7 @@ TEST_F(InterruptedStep, TheStepFailsSilentlyAndLeavesNoFiles)
     Type(item::Passphrase, "secret");
     Click(item::Perform);
     EXPECT_TRUE(platform::StopRequested());
-    EXPECT_EQ(Text(item::Outcome), "Operation failed.");
+    EXPECT_EQ(Text(item::Outcome), "Operation stopped.");
     EXPECT_EQ(boxes.shown, std::vector<std::string> {});
     EXPECT_FALSE(Exists(dir.Path("big.zrn")));
     EXPECT_EQ(ReadBytes(dir.Path("big.bin")), original);
@@ -175,7 +175,7 @@ TEST_F(InterruptedStep, SealedTemporariesOnADiskGoWithoutTheirOverwrite)
     Type(item::Passphrase, "secret");
     Click(item::Perform);
     EXPECT_TRUE(platform::StopRequested());
-    EXPECT_EQ(Text(item::Outcome), "Operation failed.");
+    EXPECT_EQ(Text(item::Outcome), "Operation stopped.");
     EXPECT_EQ(boxes.shown, std::vector<std::string> {});
     EXPECT_FALSE(Exists(dir.Path("big.zrn")));
     EXPECT_EQ(ReadBytes(dir.Path("big.bin")), original);
