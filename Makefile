@@ -2,11 +2,11 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 # What building and running need; each target adds the tools only it uses.
-RUN_PACKAGES = cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev zlib1g-dev libsodium-dev gettext
+RUN_PACKAGES = cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev zlib1g-dev libsodium-dev libisal-dev gettext
 TEST_PACKAGES = locales libgtest-dev libgmock-dev sharutils gzip openssh-client fonts-dejavu-core lintian dpkg-dev bash-completion \
                 desktop-file-utils appstream shared-mime-info libxml2-utils \
                 xvfb dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
-BENCH_PACKAGES = libbenchmark-dev hyperfine gnupg lz4 zstd gzip sharutils time python3
+BENCH_PACKAGES = libbenchmark-dev libdeflate-dev liblz4-dev gnupg lz4 zstd gzip sharutils time python3
 FUZZ_PACKAGES = clang libclang-rt-14-dev
 # The web page: emscripten, and what fetching and building Debian's zlib and libsodium sources takes.
 WEB_PACKAGES = emscripten dpkg-dev autoconf automake libtool make python3

@@ -1,6 +1,7 @@
-// The block codec and the stream steps on 64 MiB of real files, beside
-// lz4 -1 and gzip -1 on the same bytes. Every figure is MB/s of plain data;
-// "ratio" is coded size / plain size.
+// The block codec and the stream steps on 64 MiB of real files, beside lz4's
+// block coder and zlib's deflate -1 in memory on the same chunks (bench/compare
+// times the tools as processes). Every figure is MB/s of plain data; "ratio"
+// is coded size / plain size.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -8,6 +9,9 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <lz4.h>
+#include <zlib.h>
 
 #include "codec/BlockCodec.h"
 #include "transfer/CompressedStream.h"
@@ -195,7 +199,7 @@ void BM_DecompressFile(benchmark::State& state)
         state.SkipWithError("CompressFile failed");
         return;
     }
-    // To /dev/null, as gzip -d and lz4 -d below.
+    // To /dev/null: the reading and the coder alone.
     for (auto _ : state)
         if (!DecompressFile(host, packed, "/dev/null"))
             state.SkipWithError("DecompressFile failed");
@@ -203,40 +207,73 @@ void BM_DecompressFile(benchmark::State& state)
     std::filesystem::remove(packed);
 }
 
-// A peer tool's command on the corpus; `made` is the coded file, removed afterwards.
-void RunCommand(benchmark::State& state, const std::string& command, const std::string& made)
+// lz4's block coder in memory, on the same chunks as the block coder above:
+// LZ4_compress_default is what lz4 -1 runs on each of its blocks.
+void BM_Lz4CompressBlock(benchmark::State& state)
 {
-    for (auto _ : state)
-        if (!Shell(command))
-            state.SkipWithError(("failed: " + command).c_str());
-    Finish(state, Ratio(made));
-    std::filesystem::remove(made);
+    const auto& plain = Plain();
+    std::vector<char> out(static_cast<std::size_t>(LZ4_compressBound(static_cast<int>(ChunkSize))));
+    std::size_t total = 0;
+    for (auto _ : state) {
+        total = 0;
+        for (std::size_t at = 0; at < plain.size(); at += ChunkSize) {
+            const int n = static_cast<int>(std::min(ChunkSize, plain.size() - at));
+            const int len = LZ4_compress_default(reinterpret_cast<const char*>(plain.data() + at), out.data(), n,
+                                                 static_cast<int>(out.size()));
+            if (len <= 0)
+                state.SkipWithError("LZ4_compress_default failed");
+            total += static_cast<std::size_t>(len);
+            benchmark::DoNotOptimize(out.data());
+        }
+    }
+    Finish(state, static_cast<double>(total) / static_cast<double>(plain.size()));
 }
 
-void BM_Lz4Compress(benchmark::State& state)
+void BM_Lz4DecompressBlock(benchmark::State& state)
 {
-    const std::string out = Scratch("corpus.lz4");
-    RunCommand(state, "lz4 -1 -q -f '" + CorpusFile(CorpusBytes) + "' '" + out + "'", out);
+    const auto& plain = Plain();
+    std::vector<char> coded;
+    std::vector<int> lengths;
+    std::vector<char> out(static_cast<std::size_t>(LZ4_compressBound(static_cast<int>(ChunkSize))));
+    for (std::size_t at = 0; at < plain.size(); at += ChunkSize) {
+        const int n = static_cast<int>(std::min(ChunkSize, plain.size() - at));
+        const int len = LZ4_compress_default(reinterpret_cast<const char*>(plain.data() + at), out.data(), n,
+                                             static_cast<int>(out.size()));
+        coded.insert(coded.end(), out.begin(), out.begin() + len);
+        lengths.push_back(len);
+    }
+    for (auto _ : state) {
+        const char* block = coded.data();
+        for (int len : lengths) {
+            const int n = LZ4_decompress_safe(block, out.data(), len, static_cast<int>(out.size()));
+            if (n < 0)
+                state.SkipWithError("LZ4_decompress_safe failed");
+            benchmark::DoNotOptimize(n);
+            block += len;
+        }
+        benchmark::ClobberMemory();
+    }
+    Finish(state, static_cast<double>(coded.size()) / static_cast<double>(plain.size()));
 }
 
-void BM_Lz4Decompress(benchmark::State& state)
+// zlib's deflate at level 1 (gzip -1's coder) in memory, on the same chunks.
+void BM_DeflateBlock(benchmark::State& state)
 {
-    const std::string packed = Scratch("corpus.lz4");
-    Shell("lz4 -1 -q -f '" + CorpusFile(CorpusBytes) + "' '" + packed + "'");
-    RunCommand(state, "lz4 -d -q -c '" + packed + "' > /dev/null", packed);
-}
-
-void BM_GzipCompress(benchmark::State& state)
-{
-    const std::string out = Scratch("corpus.gz");
-    RunCommand(state, "gzip -1 -c '" + CorpusFile(CorpusBytes) + "' > '" + out + "'", out);
-}
-
-void BM_GzipDecompress(benchmark::State& state)
-{
-    const std::string packed = Scratch("corpus.gz");
-    Shell("gzip -1 -c '" + CorpusFile(CorpusBytes) + "' > '" + packed + "'");
-    RunCommand(state, "gzip -d -c '" + packed + "' > /dev/null", packed);
+    const auto& plain = Plain();
+    std::vector<Bytef> out(compressBound(static_cast<uLong>(ChunkSize)));
+    std::size_t total = 0;
+    for (auto _ : state) {
+        total = 0;
+        for (std::size_t at = 0; at < plain.size(); at += ChunkSize) {
+            uLongf len = static_cast<uLongf>(out.size());
+            if (compress2(out.data(), &len, plain.data() + at, static_cast<uLong>(std::min(ChunkSize, plain.size() - at)),
+                          1) != Z_OK)
+                state.SkipWithError("compress2 failed");
+            total += len;
+            benchmark::DoNotOptimize(out.data());
+        }
+    }
+    Finish(state, static_cast<double>(total) / static_cast<double>(plain.size()));
 }
 
 BENCHMARK(BM_CompressBlock)->Unit(benchmark::kMillisecond);
@@ -245,10 +282,9 @@ BENCHMARK(BM_CompressBlockFixedMixed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecompressBlock)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompressFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecompressFile)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Lz4Compress)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Lz4Decompress)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_GzipCompress)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_GzipDecompress)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Lz4CompressBlock)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lz4DecompressBlock)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeflateBlock)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace zarn::bench

@@ -50,7 +50,7 @@ const std::vector<OptionRow> optionTable = {
     {'q', "quiet", nullptr, Quiet, All, GeneralOptions, N_("nothing on standard error but failures")},
     {'v', "verbose", nullptr, Verbose, E | D | T, GeneralOptions,
      N_("a line on standard error for every SOURCE done")},
-    {'T', "threads", "N", Threads, E | D | T, GeneralOptions, N_("run on N threads (default: every core)")},
+    {'T', "threads", "N", Threads, E | D | T, GeneralOptions, N_("run on N threads (default: the free cores)")},
     {0, "json", nullptr, Json, Bit(Command::Info), GeneralOptions, N_("info as one JSON object per FILE")},
     {'n', "lines", "LINES", Lines, Bit(Command::Dump), GeneralOptions, N_("dump at most LINES lines")},
     {'r', "recipient", "KEY", Recipient, E, GeneralOptions,

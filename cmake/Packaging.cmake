@@ -91,7 +91,7 @@ if(ZARN_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 elseif(TARGET zarn)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libqt6widgets6 (>= 6.2), libqt6gui6 (>= 6.2), libqt6core6 (>= 6.2), libsodium23, zlib1g, libstdc++6, libc6")
+      "libqt6widgets6 (>= 6.2), libqt6gui6 (>= 6.2), libqt6core6 (>= 6.2), libsodium23, libisal2, zlib1g, libstdc++6, libc6")
 endif()
 
 include(CPack)

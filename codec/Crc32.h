@@ -1,5 +1,6 @@
 #pragma once
-// The CRC-32 of zlib and PNG (zlib's crc32), over memory.
+// The CRC-32 of zlib and PNG (zlib's crc32), over memory: ISA-L's where the
+// build has it, else zlib's, the same values.
 
 #include <cstdint>
 #include <span>

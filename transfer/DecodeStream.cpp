@@ -34,7 +34,7 @@ namespace {
 // Data bytes read per job; whole records of them are restored by the job,
 // at most JobRecords, and the rest passes on to the next job. A job holds
 // about JobBytes + JobRecords * BufferSize (0.8 MiB); OrderedJobs keeps the
-// thread count plus 2 of them, 27 MiB at 32 threads.
+// thread count plus 2 (plus up to 16) of them, 40 MiB at 32 threads.
 constexpr std::size_t JobBytes = IoSize;
 constexpr std::size_t JobRecords = 18;
 

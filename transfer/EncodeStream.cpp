@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <sched.h>
 #include <thread>
@@ -29,6 +30,7 @@
 #include "transfer/SourceBytes.h"
 #include "transfer/StreamFaults.h"
 #include "codec/UuText.h"
+#include "platform/SystemLoad.h"
 
 namespace zarn::stream {
 namespace {
@@ -278,6 +280,13 @@ private:
 
 } // namespace
 
+unsigned DefaultThreads(unsigned allowed, double load)
+{
+    const unsigned busy = load > 0 ? static_cast<unsigned>(std::lround(load)) : 0;
+    const unsigned free = allowed > busy ? allowed - busy : 0;
+    return std::clamp(free, std::max((allowed + 1) / 2, 1u), std::max(allowed, 1u));
+}
+
 unsigned ThreadCount(unsigned requested)
 {
     if (requested == 0) {
@@ -291,6 +300,7 @@ unsigned ThreadCount(unsigned requested)
             long online = ::sysconf(_SC_NPROCESSORS_ONLN);
             requested = online > 0 ? static_cast<unsigned>(online) : 1;
         }
+        requested = DefaultThreads(requested, platform::LoadAverage());
     }
     return std::clamp(requested, 1u, MaxThreads);
 }

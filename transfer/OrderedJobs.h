@@ -9,9 +9,12 @@
 // whatever is ready: a stage in order whose turn has come (the last stage
 // first), then a new job, then the earliest job waiting for a stage that runs
 // alongside others. A stage in order thus passes from job to job on a thread
-// that is already running, never waiting for one to wake, and idle threads
-// are woken one at a time, only while work is left for them. At most
-// InFlight(threads) jobs exist at once: their memory bounds the run's.
+// that is already running, never waiting for one to wake. A thread that takes
+// work wakes as many idle threads as there is work left for, at once, so that
+// no wake-up waits for another woken thread to be scheduled first. At most
+// InFlight(threads) jobs exist at once: their memory bounds the run's. That
+// is about twice the threads, so that one late job (a preempted thread on a
+// busy machine) leaves the other threads a job each to code meanwhile.
 //
 // A stage returns false to fail its job; the jobs after it stop before their
 // next stage, the jobs before it finish. The first stage ends the run by
@@ -19,6 +22,7 @@
 // way, and Run throws its exception again on the calling thread once every
 // thread has ended, so that nothing thrown ends the process from a pool thread.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -50,11 +54,23 @@ class OrderedJobs {
 public:
     static constexpr std::int64_t None = std::numeric_limits<std::int64_t>::max();
 
-    // The jobs in flight on `threads` threads: one more for the reader and
-    // one for a job done early waiting for its turn to be written.
-    static constexpr std::size_t InFlight(unsigned threads) { return threads + 2; }
+    // The default jobs in flight beyond the threads plus 2.
+    static constexpr unsigned MostAhead = 16;
 
-    explicit OrderedJobs(std::vector<Stage<Job>> stages) : stages_(std::move(stages)), turns_(stages_.size(), 0) {}
+    // The jobs in flight on `threads` threads: one a thread, one for the
+    // reader, one waiting for its turn to be written, and up to `ahead` more
+    // (at most one a thread) that the threads code while an earlier job is
+    // late.
+    static constexpr std::size_t InFlight(unsigned threads, unsigned ahead = MostAhead)
+    {
+        return threads + 2 + std::min(threads, ahead);
+    }
+
+    // `ahead`: as for InFlight; 0 for jobs too big to hold more of.
+    explicit OrderedJobs(std::vector<Stage<Job>> stages, unsigned ahead = MostAhead)
+        : stages_(std::move(stages)), turns_(stages_.size(), 0), ahead_(ahead)
+    {
+    }
 
     // Runs every job on `threads` threads (1: on the calling thread alone),
     // calling `progress` on the calling thread now and then. Returns the
@@ -63,7 +79,7 @@ public:
     {
         if (threads <= 1)
             return RunHere(progress);
-        slots_ = std::vector<Slot>(InFlight(threads));
+        slots_ = std::vector<Slot>(InFlight(threads, ahead_));
         std::vector<std::thread> pool;
         for (unsigned t = 0; t < threads; ++t)
             pool.emplace_back([this] { Work(); });
@@ -125,7 +141,11 @@ private:
             if (work.slot == nullptr) {
                 if (Done())
                     break;
+                ++idle_;
                 workChanged_.wait(lock);
+                --idle_;
+                if (woken_ > 0)
+                    --woken_;
                 continue;
             }
             Slot& slot = *work.slot;
@@ -136,9 +156,8 @@ private:
             }
             slot.busy = true;
             slot.next = work.stage;
-            // Another thread may take what is left.
-            if (Find().slot != nullptr)
-                workChanged_.notify_one();
+            // Other threads may take what is left.
+            Wake(Ready());
             lock.unlock();
             bool ok = false;
             std::exception_ptr thrown;
@@ -184,6 +203,34 @@ private:
         return earliest;
     }
 
+    // How many tasks could start now, on as many threads; the lock is held.
+    std::size_t Ready() const
+    {
+        std::size_t ready = 0;
+        for (std::size_t s = stages_.size(); s-- > 1;)
+            if (stages_[s].inOrder)
+                for (const Slot& slot : slots_)
+                    if (slot.used && !slot.busy && slot.next == s && slot.job.index == turns_[s])
+                        ++ready;
+        if (!ended_ && failed_.load() == None && turns_[0] == next_)
+            for (const Slot& slot : slots_)
+                if (!slot.used) {
+                    ++ready;
+                    break;
+                }
+        for (const Slot& slot : slots_)
+            if (slot.used && !slot.busy && slot.next < stages_.size() && !stages_[slot.next].inOrder)
+                ++ready;
+        return ready;
+    }
+
+    // Wakes up to `ready` idle threads not woken yet; the lock is held.
+    void Wake(std::size_t ready)
+    {
+        for (; woken_ < idle_ && woken_ < ready; ++woken_)
+            workChanged_.notify_one();
+    }
+
     // No job in flight and none to start; the lock is held.
     bool Done()
     {
@@ -227,6 +274,7 @@ private:
 
     std::vector<Stage<Job>> stages_;
     std::vector<std::int64_t> turns_;  // for each stage in order, the job whose turn it is
+    unsigned ahead_;
     std::vector<Slot> slots_;
     std::mutex mutex_;
     std::condition_variable workChanged_;
@@ -235,6 +283,8 @@ private:
     std::int64_t next_ = 0;  // the index of the next new job
     bool ended_ = false;
     unsigned finished_ = 0;
+    std::size_t idle_ = 0;   // threads waiting for work
+    std::size_t woken_ = 0;  // of those, the ones woken and not yet running
     std::exception_ptr thrown_;  // the first exception a stage threw
 };
 

@@ -116,7 +116,8 @@ public:
             held_.Publish();
             return ok;
         };
-        Jobs jobs({{true, std::move(read)}, {false, std::move(code)}, {true, std::move(written)}});
+        // A step's jobs are big: no more than the threads plus 2 of them.
+        Jobs jobs({{true, std::move(read)}, {false, std::move(code)}, {true, std::move(written)}}, 0);
         held_.Hold();
         const bool ok = jobs.Run(StepThreads(), [this] { held_.Release(); }) == Jobs::None;
         held_.Stop();

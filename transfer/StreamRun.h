@@ -32,8 +32,15 @@ namespace zarn::stream {
 // The most threads a run uses; more only add memory.
 inline constexpr unsigned MaxThreads = 32;
 
-// `requested` threads (0: the cores this process may run on), within 1 and MaxThreads.
+// `requested` threads within 1 and MaxThreads; 0 asks for DefaultThreads of
+// the cores this process may run on and the machine's load.
 unsigned ThreadCount(unsigned requested);
+
+// The threads for a run on `allowed` cores at a load average of `load` (-1:
+// unknown): the cores the load leaves free, at least half of them. Threads
+// beyond the free cores share them with the other work, more so the more
+// there are, and hold more jobs in memory.
+unsigned DefaultThreads(unsigned allowed, double load);
 
 // Encodes `input` (uudecoded first when kind.uuencoded) as `request` says:
 // compressed, scrambled with request.passphrase when given, a header when

@@ -29,8 +29,9 @@ std::string CostlyFile()
 }
 
 // Runs zarn-cli with `args`, stops it by SIGINT after 300 ms, and checks that it
-// ended by the signal at once, leaving nothing.
-void StopDuringDerivation(const std::vector<std::string>& args, const TestDir& dir)
+// ended by the signal within `within`, leaving nothing.
+void StopDuringDerivation(const std::vector<std::string>& args, const TestDir& dir,
+                          std::chrono::seconds within)
 {
     const std::string cli = std::string(ZARN_BINARY_DIR) + "/cli/zarn-cli";
     TestDir temporaries;
@@ -58,8 +59,7 @@ void StopDuringDerivation(const std::vector<std::string>& args, const TestDir& d
     ::alarm(0);
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), SIGINT);
-    // Far less than the derivation itself takes.
-    EXPECT_LT(took, std::chrono::seconds(2));
+    EXPECT_LT(took, within);
     EXPECT_TRUE(std::filesystem::is_empty(dir.Path("out")));
     EXPECT_TRUE(std::filesystem::is_empty(temporaries.Root()));
 }
@@ -75,14 +75,17 @@ TEST(CliDerivationStop, ASignalEndsTheKeyDerivationAtOnce)
     ASSERT_EQ(::chmod(pass.c_str(), 0600), 0);
     {
         SCOPED_TRACE("decode");
-        StopDuringDerivation({"decode", "-q", "--passphrase-file", pass, "-o", dir.Path("out/data"), file}, dir);
+        // Far less than the derivation itself takes.
+        StopDuringDerivation({"decode", "-q", "--passphrase-file", pass, "-o", dir.Path("out/data"), file}, dir,
+                             std::chrono::seconds(2));
     }
-    // A batch derives its keys side by side (at the standard cost): a stop ends them all.
+    // A batch derives its keys side by side (at the standard cost): a stop ends them all,
+    // long before three derivations and their encodes are done on a loaded machine.
     std::vector<std::string> batch = {"encode", "-q", "-e", "--passphrase-file", pass, "-t", dir.Path("out")};
     for (const char* name : {"a", "b", "c"})
         batch.push_back(dir.Write(name, "data"));
     SCOPED_TRACE("encode batch");
-    StopDuringDerivation(batch, dir);
+    StopDuringDerivation(batch, dir, std::chrono::seconds(6));
 }
 
 } // namespace

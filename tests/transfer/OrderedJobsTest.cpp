@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <numeric>
 #include <random>
@@ -122,16 +123,18 @@ protected:
 TEST_P(OrderedJobsTest, WritesEveryJobInOrderWithBoundedJobsInFlight)
 {
     const unsigned threads = GetParam();
-    for (std::int64_t jobs : {1, 2, 150}) {
-        SCOPED_TRACE(jobs);
-        Pipeline pipeline(jobs);
-        OrderedJobs<TestJob> run(pipeline.Stages());
-        int progress = 0;
-        EXPECT_EQ(run.Run(threads, [&] { ++progress; }), OrderedJobs<TestJob>::None);
-        EXPECT_EQ(pipeline.Written(), Upto(jobs));
-        EXPECT_TRUE(pipeline.Intact());
-        EXPECT_LE(pipeline.MostInFlight(), static_cast<std::int64_t>(OrderedJobs<TestJob>::InFlight(threads)));
-    }
+    for (unsigned ahead : {OrderedJobs<TestJob>::MostAhead, 0u})
+        for (std::int64_t jobs : {1, 2, 150}) {
+            SCOPED_TRACE(testing::Message() << jobs << " jobs, " << ahead << " ahead");
+            Pipeline pipeline(jobs);
+            OrderedJobs<TestJob> run(pipeline.Stages(), ahead);
+            int progress = 0;
+            EXPECT_EQ(run.Run(threads, [&] { ++progress; }), OrderedJobs<TestJob>::None);
+            EXPECT_EQ(pipeline.Written(), Upto(jobs));
+            EXPECT_TRUE(pipeline.Intact());
+            const std::size_t bound = threads == 1 ? 1 : threads + 2 + std::min(threads, ahead);
+            EXPECT_LE(pipeline.MostInFlight(), static_cast<std::int64_t>(bound));
+        }
 }
 
 TEST_P(OrderedJobsTest, AFailedJobEndsTheRunAfterTheJobsBeforeIt)
@@ -175,6 +178,40 @@ TEST_P(OrderedJobsTest, WhatAStageThrowsReachesTheCallerOnceEveryThreadEnded)
     EXPECT_TRUE(pipeline.Intact());
 }
 
+// Job 0's coder stands for a preempted thread: it holds on until the other
+// threads have coded about two jobs each beyond it, or 10 s have gone.
+TEST_P(OrderedJobsTest, ALateJobLeavesTheOtherThreadsCoding)
+{
+    const unsigned threads = GetParam();
+    if (threads < 2)
+        GTEST_SKIP() << "one thread runs the jobs one after the other";
+    const std::int64_t others = threads + std::min<std::int64_t>(threads, 16);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::int64_t coded = 0;
+    std::int64_t beside = -1;  // coded while job 0 held on
+    std::vector<std::int64_t> written;
+    std::vector<Stage<TestJob>> stages {
+        {true, [](TestJob& job) { return job.last = job.index == 100, true; }},
+        {false,
+         [&](TestJob& job) {
+             std::unique_lock lock(mutex);
+             if (job.index == 0) {
+                 changed.wait_for(lock, std::chrono::seconds(10), [&] { return coded >= others; });
+                 beside = coded;
+             } else
+                 ++coded;
+             changed.notify_all();
+             return true;
+         }},
+        {true, [&](TestJob& job) { return written.push_back(job.index), true; }},
+    };
+    OrderedJobs<TestJob> run(std::move(stages));
+    EXPECT_EQ(run.Run(threads, [] {}), OrderedJobs<TestJob>::None);
+    EXPECT_GE(beside, others);
+    EXPECT_EQ(written, Upto(101));
+}
+
 INSTANTIATE_TEST_SUITE_P(Threads, OrderedJobsTest, ::testing::Values(1u, 2u, 3u, 8u, 32u),
                          [](const auto& info) { return std::string("T").append(std::to_string(info.param)); });
 
@@ -182,8 +219,10 @@ TEST(ThreadCount, DefaultsToTheCoresThisProcessMayRunOn)
 {
     cpu_set_t saved;
     ASSERT_EQ(::sched_getaffinity(0, sizeof saved, &saved), 0);
-    const int allowed = CPU_COUNT(&saved);
-    EXPECT_EQ(ThreadCount(0), std::min<unsigned>(static_cast<unsigned>(allowed), MaxThreads));
+    const auto allowed = static_cast<unsigned>(CPU_COUNT(&saved));
+    // As many as the load leaves free, at least half.
+    EXPECT_LE(ThreadCount(0), std::min(allowed, MaxThreads));
+    EXPECT_GE(ThreadCount(0), std::min((allowed + 1) / 2, MaxThreads));
     // Down to the first allowed core alone.
     cpu_set_t one;
     CPU_ZERO(&one);
@@ -197,6 +236,22 @@ TEST(ThreadCount, DefaultsToTheCoresThisProcessMayRunOn)
     EXPECT_EQ(ThreadCount(5), 5u);
     EXPECT_EQ(ThreadCount(1000), MaxThreads);
     ASSERT_EQ(::sched_setaffinity(0, sizeof saved, &saved), 0);
+}
+
+TEST(DefaultThreads, TheCoresTheLoadLeavesFreeAndAtLeastHalf)
+{
+    struct Case {
+        unsigned allowed;
+        double load;
+        unsigned threads;
+    } cases[] = {
+        {15, 0.0, 15}, {15, -1.0, 15}, {15, 0.4, 15}, {15, 3.6, 11}, {15, 7.0, 8},
+        {15, 14.0, 8}, {15, 40.0, 8}, {16, 40.0, 8}, {2, 1.6, 1}, {1, 5.0, 1}, {0, 0.0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.allowed << " cores, load " << c.load);
+        EXPECT_EQ(DefaultThreads(c.allowed, c.load), c.threads);
+    }
 }
 
 } // namespace
