@@ -9,7 +9,7 @@ TEST_PACKAGES = locales libgtest-dev libgmock-dev sharutils gzip openssh-client 
 BENCH_PACKAGES = libbenchmark-dev libdeflate-dev liblz4-dev gnupg lz4 zstd gzip sharutils time python3
 FUZZ_PACKAGES = clang libclang-rt-14-dev
 # The web page: emscripten, and what fetching and building Debian's zlib and libsodium sources takes.
-WEB_PACKAGES = emscripten dpkg-dev autoconf automake libtool make python3
+WEB_PACKAGES = emscripten dpkg-dev autoconf automake libtool make pkg-config python3 gettext
 WEB_TEST_PACKAGES = chromium chromium-driver python3-selenium sharutils
 WEB_BUILD ?= build-web
 SUDO = $(shell [ "$$(id -u)" = 0 ] || echo sudo)
