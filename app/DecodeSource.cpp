@@ -3,18 +3,14 @@
 #include <optional>
 #include <vector>
 
-#include "codec/Crc32.h"
 #include "transfer/Failure.h"
 #include "transfer/FileCrc32.h"
 #include "codec/Encryption.h"
-#include "transfer/MessageBox.h"
 #include "transfer/Reports.h"
 #include "transfer/Plan.h"
 #include "transfer/TempName.h"
-#include "app/DialogItems.h"
 #include "transfer/HeaderCheck.h"
 #include "transfer/IdentityFile.h"
-#include "transfer/PipelineTexts.h"
 
 namespace zarn {
 namespace {
@@ -41,12 +37,12 @@ bool ZarnOperations::MatchesStoredCheck(const std::string& data, const ZarnHeade
 bool ZarnOperations::OpenIdentity(const std::string& passphrase, std::vector<KeyPair>& identity)
 {
     KeyPair pair;
-    const stream::Fault fault = IdentityFile.empty() ? stream::Fault::Read : ReadIdentity(IdentityFile, passphrase, pair);
-    if (fault == stream::Fault::Read) {
+    const Failure fault = IdentityFile.empty() ? Failure::Read : ReadIdentity(IdentityFile, passphrase, pair);
+    if (fault == Failure::Read) {
         ShowFailure(*this, NoIdentityText);
         return false;
     }
-    if (fault != stream::Fault::None) {
+    if (fault != Failure::None) {
         (void)EndWith(*this, fault, IdentityFile, IdentityFile);
         return false;
     }
@@ -82,33 +78,44 @@ TransferOutcome ZarnOperations::Decode(const TransferRequest& request, const Sou
                 EraseRead(current);
             current = next;
         };
+        // The steps look at the source again: a text the analysis missed is uudecoded too.
         if (!UuDecodeFirst(source, temps[Uud], current))
             return false;
-        if (!StripHeader(current, temps[Hea]))
-            return false;
-        moveTo(temps[Hea]);
-        if (plan.scramble) {
-            if (!DescrambleFile(current, temps[Enc], passphrase, header.GetSalt()))
-                return false;
-            moveTo(temps[Enc]);
-        }
-        if (plan.encrypt) {
-            std::vector<KeyPair> identity;
-            if (header.ScramblingMethod == ToRecipients && !request.identities && !OpenIdentity(passphrase, identity))
-                return false;
-            runKeys_ = KeysOf(request);
-            if (!identity.empty())
-                runKeys_.identities = identity;
-            const bool opened = DecryptFile(current, temps[Enc], passphrase, StoredForm(header));
-            runKeys_ = {};
-            if (!opened)
-                return false;
-            moveTo(temps[Enc]);
-        }
-        if (plan.compress) {
-            if (!DecompressFile(current, temps[Cmp]))
-                return false;
-            moveTo(temps[Cmp]);
+        for (const Stage stage : plan.stages) {
+            switch (stage) {
+            case Stage::StripHeader:
+                if (!StripHeader(current, temps[Hea]))
+                    return false;
+                moveTo(temps[Hea]);
+                break;
+            case Stage::Descramble:
+                if (!DescrambleFile(current, temps[Enc], passphrase, header.GetSalt()))
+                    return false;
+                moveTo(temps[Enc]);
+                break;
+            case Stage::Decrypt: {
+                std::vector<KeyPair> identity;
+                if (header.ScramblingMethod == ToRecipients && !request.identities &&
+                    !OpenIdentity(passphrase, identity))
+                    return false;
+                runKeys_ = KeysOf(request);
+                if (!identity.empty())
+                    runKeys_.identities = identity;
+                const bool opened = DecryptFile(current, temps[Enc], passphrase, StoredForm(header));
+                runKeys_ = {};
+                if (!opened)
+                    return false;
+                moveTo(temps[Enc]);
+                break;
+            }
+            case Stage::Decompress:
+                if (!DecompressFile(current, temps[Cmp]))
+                    return false;
+                moveTo(temps[Cmp]);
+                break;
+            default:  // UuDecode: done first
+                break;
+            }
         }
         if (!MatchesStoredCheck(current, header))
             return false;

@@ -3,7 +3,6 @@
 #include <vector>
 #include <sys/stat.h>
 
-#include "codec/Crc32.h"
 #include "transfer/FileCrc32.h"
 #include "transfer/Failure.h"
 #include "transfer/FileKeys.h"
@@ -12,7 +11,6 @@
 #include "transfer/Plan.h"
 #include "transfer/TempName.h"
 #include "app/DialogItems.h"
-#include "transfer/Names.h"
 #include "transfer/PipelineTexts.h"
 
 namespace zarn {
@@ -55,11 +53,12 @@ TransferOutcome ZarnOperations::Encode(const TransferRequest& request, const Sou
             return false;
         }
         std::string current = source;
+        // The steps look at the source again: a text the analysis missed is uudecoded too.
         if (!UuDecodeFirst(source, temps[Uuf], current))
             return false;
         const std::int64_t dataLength = current == source ? DataLength(current) : -1;
         // The data the header's check is taken of, kept until then.
-        std::string data = current;
+        std::string data = plan.encrypt || !(plan.header || plan.askHeader) ? std::string() : current;
         auto release = [&](std::string& name) {
             if (name != source && name != current && name != data)
                 EraseRead(name);
@@ -75,55 +74,63 @@ TransferOutcome ZarnOperations::Encode(const TransferRequest& request, const Sou
             data.clear();
             release(kept);
         };
-        if (plan.encrypt || !(plan.header || plan.askHeader))
-            data.clear();
-        if (plan.compress) {
-            if (!CompressFile(current, temps[Cmp]))
-                return false;
-            moveTo(temps[Cmp]);
-        }
         std::uint16_t salt = 0;
-        if (plan.scramble) {
-            if (!ScrambleFile(current, temps[Enc], passphrase, salt))
-                return false;
-            moveTo(temps[Enc]);
-        }
-        // Encryption authenticates the header, so it is filled first; it stores no
-        // CRC, and the texts and the date are sealed inside.
         ZarnHeader header {};
-        if (plan.encrypt) {
-            header = SealedHeader(plan.compress, request.recipients.empty() ? Encrypted : ToRecipients);
-            const SealedMetadata metadata =
-                MetadataFor(request.storesNoName ? "" : SealedName(source), message, dataLength);
-            runKeys_ = KeysOf(request);
-            const bool sealed = EncryptFile(current, temps[Enc], passphrase, header, metadata);
-            runKeys_ = {};
-            if (!sealed)
-                return false;
-            moveTo(temps[Enc]);
-        }
-        const bool withHeader = plan.askHeader ? MessageBox(LoadString(HeaderQuestionText),
-                                                            LoadString(HeaderQuestionCaption),
-                                                            MB_YESNO | MB_ICONQUESTION) == IDYES
-                                               : plan.header;
-        if (withHeader) {
-            if (!plan.encrypt) {
-                header = FillHeader(plan.compress, plan.scramble, salt, plan.headerName, message);
-                std::uint32_t crc = checkedCrc_;
-                if (data != checked_ && !FileCrc32(*this, data, crc))
+        bool withHeader = false;
+        for (const Stage stage : plan.stages) {
+            switch (stage) {
+            case Stage::Compress:
+                if (!CompressFile(current, temps[Cmp]))
                     return false;
-                header.SetStoredCheck(crc);
+                moveTo(temps[Cmp]);
+                break;
+            case Stage::Scramble:
+                if (!ScrambleFile(current, temps[Enc], passphrase, salt))
+                    return false;
+                moveTo(temps[Enc]);
+                break;
+            case Stage::Encrypt: {
+                // Encryption authenticates the header, so it is filled first; it stores no
+                // CRC, and the texts and the date are sealed inside.
+                header = SealedHeader(plan.compress, request.recipients.empty() ? Encrypted : ToRecipients);
+                const SealedMetadata metadata =
+                    MetadataFor(request.storesNoName ? "" : SealedName(source), message, dataLength);
+                runKeys_ = KeysOf(request);
+                const bool sealed = EncryptFile(current, temps[Enc], passphrase, header, metadata);
+                runKeys_ = {};
+                if (!sealed)
+                    return false;
+                moveTo(temps[Enc]);
+                break;
             }
-            releaseData();
-            if (!AddHeader(current, temps[Hea], header))
-                return false;
-            moveTo(temps[Hea]);
-        }
-        releaseData();
-        if (plan.uuencode) {
-            if (!UuEncodeFile(current, temps[Uue], plan.BeginLineName(withHeader)))
-                return false;
-            moveTo(temps[Uue]);
+            case Stage::AddHeader:
+                withHeader = plan.askHeader ? MessageBox(LoadString(HeaderQuestionText),
+                                                         LoadString(HeaderQuestionCaption),
+                                                         MB_YESNO | MB_ICONQUESTION) == IDYES
+                                            : plan.header;
+                if (withHeader) {
+                    if (!plan.encrypt) {
+                        header = FillHeader(plan.compress, plan.scramble, salt, plan.headerName, message);
+                        std::uint32_t crc = checkedCrc_;
+                        if (data != checked_ && !FileCrc32(*this, data, crc))
+                            return false;
+                        header.SetStoredCheck(crc);
+                    }
+                    releaseData();
+                    if (!AddHeader(current, temps[Hea], header))
+                        return false;
+                    moveTo(temps[Hea]);
+                }
+                releaseData();
+                break;
+            case Stage::UuEncode:
+                if (!UuEncodeFile(current, temps[Uue], plan.BeginLineName(withHeader)))
+                    return false;
+                moveTo(temps[Uue]);
+                break;
+            default:  // UuDecode: done first
+                break;
+            }
         }
         return WriteDestination(current, destination, source, request.overwrite);
     };

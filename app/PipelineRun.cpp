@@ -2,7 +2,6 @@
 
 #include "transfer/CopyErase.h"
 #include "transfer/Failure.h"
-#include "transfer/MessageBox.h"
 #include "transfer/SilentHost.h"
 #include "app/DialogItems.h"
 #include "transfer/PipelineTexts.h"
@@ -28,7 +27,7 @@ bool ZarnOperations::UuDecodeFirst(const std::string& source, const std::string&
     case -2:
         ShowFailure(*this, Failure::DamagedUuencode, source, temp);
         return false;
-    case -3:  // the failure is shown already
+    case -3:  // the failure is already shown
         return false;
     default:
         return true;

@@ -1,6 +1,6 @@
 #include "app/ZarnOperations.h"
 
-#include "transfer/CompressedStream.h"
+#include "transfer/CompressSteps.h"
 #include "transfer/CopyErase.h"
 #include "codec/Encryption.h"
 #include "transfer/EncryptionSteps.h"

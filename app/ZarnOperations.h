@@ -17,7 +17,7 @@
 #include "codec/ZarnHeader.h"
 #include "codec/SealedMetadata.h"
 #include "transfer/FileKeys.h"
-#include "transfer/StreamProbe.h"
+#include "transfer/SourceAnalysis.h"
 #include "transfer/TransferRequest.h"
 
 namespace zarn {

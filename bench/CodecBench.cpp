@@ -14,7 +14,7 @@
 #include <zlib.h>
 
 #include "codec/BlockCodec.h"
-#include "transfer/CompressedStream.h"
+#include "transfer/CompressSteps.h"
 #include "codec/Constants.h"
 #include "fuzz/QuietHost.h"
 #include "support/Corpus.h"

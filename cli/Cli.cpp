@@ -4,7 +4,6 @@
 
 #include "cli/Commands.h"
 #include "cli/Options.h"
-#include "cli/ConsoleHost.h"
 #include "cli/DisplayText.h"
 #include "cli/Keys.h"
 #include "cli/OptionFiles.h"

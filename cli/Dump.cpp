@@ -13,7 +13,6 @@
 #include "cli/Texts.h"
 #include "cli/Signals.h"
 #include "cli/StreamSource.h"
-#include "transfer/Reports.h"
 #include "transfer/DialogTexts.h"
 #include "app/HexDump.h"
 #include "transfer/Names.h"

@@ -120,10 +120,10 @@ public:
             keys.passphrase = *passphrase;
         }
         stream::Peeked peeked;
-        const stream::Fault fault = source.SecondLook([&](stream::Input& input) {
+        const Failure fault = source.SecondLook([&](stream::Input& input) {
             return stream::PeekSealed(input, source.Kind().uuencoded, keys, peeked);
         });
-        if (fault != stream::Fault::None) {
+        if (fault != Failure::None) {
             host.ShowAbout(source.Shown(), fault);
             failed = true;
             return std::nullopt;

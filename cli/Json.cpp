@@ -49,8 +49,11 @@ JsonObject& JsonObject::Add(std::string_view key, const JsonObject& object) { re
 JsonObject& JsonObject::Add(std::string_view key, const std::vector<std::string>& texts)
 {
     std::string list = "[";
-    for (const std::string& text : texts)
-        list += (list.size() > 1 ? "," : "") + JsonString(text);
+    for (const std::string& text : texts) {
+        if (list.size() > 1)
+            list += ',';
+        list += JsonString(text);
+    }
     return Raw(key, list + "]");
 }
 

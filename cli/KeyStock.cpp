@@ -57,21 +57,21 @@ void KeyStock::Work()
         auto made = std::make_shared<MadeKey>();
         FileKeys keys;
         keys.passphrase = std::string_view(reinterpret_cast<const char*>(passphrase_.Data()), passphrase_.Size());
-        const stream::Fault fault = MakeFileKey(keys, made->key, made->keyPart);
+        const Failure fault = MakeFileKey(keys, made->key, made->keyPart);
         {
             std::lock_guard lock(mutex_);
             slots_[index].done = true;
             slots_[index].fault = fault;
-            if (fault == stream::Fault::None)
+            if (fault == Failure::None)
                 slots_[index].key = std::move(made);
         }
         ready_.notify_all();
     }
 }
 
-std::shared_ptr<const MadeKey> KeyStock::Take(stream::Fault& fault)
+std::shared_ptr<const MadeKey> KeyStock::Take(Failure& fault)
 {
-    fault = stream::Fault::None;
+    fault = Failure::None;
     std::unique_lock lock(mutex_);
     if (nextToTake_ >= slots_.size())
         return nullptr;
@@ -79,13 +79,13 @@ std::shared_ptr<const MadeKey> KeyStock::Take(stream::Fault& fault)
     // A stop ends the wait at once; the derivations see it too and end.
     while (!slot.done) {
         if (platform::StopRequested()) {
-            fault = stream::Fault::Interrupted;
+            fault = Failure::Interrupted;
             return nullptr;
         }
         ready_.wait_for(lock, std::chrono::milliseconds(20));
     }
     // Memory that ran short beside the others may still serve one derivation alone.
-    fault = slot.fault == stream::Fault::NoMemory ? stream::Fault::None : slot.fault;
+    fault = slot.fault == Failure::NoMemory ? Failure::None : slot.fault;
     return std::move(slot.key);
 }
 

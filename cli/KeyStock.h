@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "codec/Encryption.h"
-#include "transfer/StreamFaults.h"
+#include "transfer/Failure.h"
 #include "transfer/TransferRequest.h"
 
 namespace zarn::cli {
@@ -37,14 +37,14 @@ public:
     // The next key in order, waited for; nullptr when none is left or its
     // memory ran short (the run derives its own), or with `fault` set when a
     // stop came.
-    std::shared_ptr<const MadeKey> Take(stream::Fault& fault);
+    std::shared_ptr<const MadeKey> Take(Failure& fault);
 
 private:
     void Work();
 
     struct Slot {
         bool done = false;
-        stream::Fault fault = stream::Fault::None;
+        Failure fault = Failure::None;
         std::shared_ptr<MadeKey> key;
     };
     bool started_ = false;

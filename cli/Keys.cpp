@@ -18,7 +18,7 @@
 #include "platform/Translation.h"
 #include "transfer/Failure.h"
 #include "transfer/IdentityFile.h"
-#include "transfer/StreamFaults.h"
+#include "transfer/Failure.h"
 
 namespace zarn::cli {
 namespace {
@@ -63,8 +63,8 @@ bool IdentityBytesOf(const std::string& path, Console& console, ConsoleHost& hos
         return true;
     }
     switch (ReadIdentityBytes(path, bytes)) {
-    case stream::Fault::None: return true;
-    case stream::Fault::Damaged: host.Say(Tr("%s: not a ZARN identity", {path})); return false;
+    case Failure::None: return true;
+    case Failure::Damaged: host.Say(Tr("%s: not a ZARN identity", {path})); return false;
     default:
         host.Say(Tr("%s: the identity cannot be read: %s", {path, platform::ReasonText(platform::FailureReason())}));
         return false;
@@ -105,10 +105,10 @@ bool OpenOne(const std::string& path, const SecretVector& bytes, const std::stri
         }
         return true;
     }
-    const stream::Fault fault = OpenIdentity(bytes, passphrase, pair);
+    const Failure fault = OpenIdentity(bytes, passphrase, pair);
     switch (fault) {
-    case stream::Fault::None: return true;
-    case stream::Fault::Damaged: host.Say(Tr("%s: not a ZARN identity", {Shown(path)})); return false;
+    case Failure::None: return true;
+    case Failure::Damaged: host.Say(Tr("%s: not a ZARN identity", {Shown(path)})); return false;
     default: {
         host.ShowAbout(Shown(path), fault);
         return false;

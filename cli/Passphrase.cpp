@@ -10,7 +10,6 @@
 #include "cli/Texts.h"
 #include "platform/Translation.h"
 #include "codec/Encryption.h"
-#include "transfer/Reports.h"
 #include "platform/Files.h"
 
 namespace zarn::cli {

@@ -6,7 +6,6 @@
 
 #include "cli/StreamSource.h"
 #include "cli/StreamTransfer.h"
-#include "transfer/StreamRun.h"
 
 namespace zarn::cli {
 namespace {

@@ -10,7 +10,6 @@
 
 #include "cli/Texts.h"
 #include "platform/Interrupt.h"
-#include "platform/TempNames.h"
 #include "platform/Translation.h"
 
 namespace zarn::cli {
@@ -61,6 +60,14 @@ void NoteStoppedWithOutputInPlace() { stoppedWithOutputInPlace = true; }
 
 void NoteBrokenPipe() { pipeBroken = true; }
 bool PipeBroken() { return pipeBroken; }
+
+void ResetSignals()
+{
+    platform::ClearStop();
+    pipeBroken = false;
+    completed = false;
+    stoppedWithOutputInPlace = false;
+}
 
 int FinishInterrupts(int status)
 {

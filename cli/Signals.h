@@ -22,6 +22,10 @@ bool PipeBroken();
 // ends a command that succeeded with status 0, not by the signal.
 void NoteCompleted();
 
+// Forgets what was noted (a stop, a broken pipe, a completed result), so a
+// command run again in the same process starts as a new one would.
+void ResetSignals();
+
 // Notes that the stop came once a source's new output was in place and
 // before its erase began: the source is kept, and the command ends with its
 // status rather than by the signal, since an end by a signal means that no

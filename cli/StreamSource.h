@@ -13,7 +13,7 @@
 #include "platform/Descriptor.h"
 #include "platform/Files.h"
 #include "transfer/StreamIo.h"
-#include "transfer/StreamProbe.h"
+#include "transfer/SourceAnalysis.h"
 
 namespace zarn::cli {
 
@@ -77,7 +77,7 @@ public:
         input_->Replay();
         return seen;
     }
-    const stream::SourceKind& Kind() const { return kind_; }
+    const SourceAnalysis& Kind() const { return kind_; }
 
     // The stamp of a regular file as it was opened; none for standard input,
     // a pipe or a file whose stamp could not be taken.
@@ -97,7 +97,7 @@ private:
     std::optional<IstreamInput> streamInput_;
     std::optional<PipeInput> deviceInput_;
     std::optional<stream::ReplayInput> input_;
-    stream::SourceKind kind_;
+    SourceAnalysis kind_;
     std::optional<platform::FileStamp> opened_;
 };
 

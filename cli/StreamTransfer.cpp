@@ -82,9 +82,10 @@ TransferOutcome Run(ConsoleHost& host, StreamSource& source, const TransferReque
 TransferOutcome RunStream(ConsoleHost& host, StreamSource& source, const TransferRequest& request, bool decode,
                           stream::Output& output, unsigned threads)
 {
-    TransferOutcome outcome =
+    const Failure failure =
         decode ? stream::DecodeStream(host, request, source.Kind(), source.Input(), output, threads)
                : stream::EncodeStream(host, request, source.Kind(), source.Input(), output, threads);
+    const TransferOutcome outcome = EndWith(host, failure, source.Input().Name(), output.Name());
     // A stop is said once, by the signal's own line.
     if (!Interrupted() && !source.ReadAsOpened(host))
         return TransferOutcome::Failed;

@@ -26,7 +26,6 @@
 #include "transfer/Names.h"
 #include "transfer/NewDestination.h"
 #include "transfer/SealedPeek.h"
-#include "transfer/StreamRun.h"
 #include "platform/Files.h"
 
 namespace zarn::cli {

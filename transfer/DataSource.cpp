@@ -3,9 +3,9 @@
 
 namespace zarn::stream {
 
-Fault DescrambledData::Fill(unsigned char* out, std::size_t count, std::size_t& got)
+Failure DescrambledData::Fill(unsigned char* out, std::size_t count, std::size_t& got)
 {
-    Fault fault = source_.Fill(out, count, got);
+    Failure fault = source_.Fill(out, count, got);
     if (scrambled_)
         scrambler_.Update({out, got});
     return fault;

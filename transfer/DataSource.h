@@ -8,7 +8,7 @@
 
 #include "codec/Scrambling.h"
 #include "transfer/SourceBytes.h"
-#include "transfer/StreamFaults.h"
+#include "transfer/Failure.h"
 
 namespace zarn::stream {
 
@@ -16,7 +16,7 @@ class DataSource {
 public:
     virtual ~DataSource() = default;
     // Reads until `count` bytes or the end of the data; `got` holds the count.
-    [[nodiscard]] virtual Fault Fill(unsigned char* out, std::size_t count, std::size_t& got) = 0;
+    [[nodiscard]] virtual Failure Fill(unsigned char* out, std::size_t count, std::size_t& got) = 0;
 };
 
 // The source's bytes, descrambled by `scrambler` (past its check bytes) when scrambled.
@@ -26,7 +26,7 @@ public:
         : source_(source), scrambled_(scrambled), scrambler_(scrambler)
     {
     }
-    Fault Fill(unsigned char* out, std::size_t count, std::size_t& got) override;
+    Failure Fill(unsigned char* out, std::size_t count, std::size_t& got) override;
     // Leaves the generator where the bytes read so far leave it.
     void End() const { scrambler_.End(); }
 

@@ -1,239 +1,193 @@
 #include "transfer/StreamRun.h"
 
-#include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <optional>
 #include <vector>
 
-#include "codec/BlockCodec.h"
-#include "transfer/CompressedStream.h"
-#include "transfer/CopyErase.h"
-#include "codec/Crc32.h"
 #include "codec/Records.h"
-#include "codec/Encryption.h"
-#include "transfer/FileKeys.h"
-#include "transfer/EncryptionSteps.h"
-#include "codec/Generator.h"
-#include "transfer/MessageBox.h"
-#include "transfer/Scrambler.h"
-#include "transfer/Uuencode.h"
-#include "transfer/HeaderCheck.h"
-#include "transfer/PipelineTexts.h"
-#include "transfer/Plan.h"
+#include "codec/Scrambling.h"
+#include "transfer/Coders.h"
 #include "transfer/DataSource.h"
 #include "transfer/DecryptedData.h"
-#include "transfer/OrderedJobs.h"
+#include "transfer/Engine.h"
+#include "transfer/FileKeys.h"
+#include "transfer/HeaderCheck.h"
+#include "transfer/Plan.h"
 #include "transfer/SourceBytes.h"
-#include "transfer/StreamFaults.h"
-#include "platform/Interrupt.h"
 
 namespace zarn::stream {
 namespace {
 
-// Data bytes read per job; whole records of them are restored by the job,
-// at most JobRecords, and the rest passes on to the next job. A job holds
-// about JobBytes + JobRecords * BufferSize (0.8 MiB); OrderedJobs keeps the
-// thread count plus 2 (plus up to 16) of them, 40 MiB at 32 threads.
-constexpr std::size_t JobBytes = IoSize;
-constexpr std::size_t JobRecords = 18;
+// Data bytes read per piece; whole records of them are restored by the
+// piece, at most PieceRecords, and the rest passes on to the next piece. A
+// piece holds about PieceBytes + PieceRecords * BufferSize (0.8 MiB);
+// OrderedJobs keeps the thread count plus 2 (plus up to 16) of them, 40 MiB
+// at 32 threads.
+constexpr std::size_t PieceBytes = IoSize;
+constexpr std::size_t PieceRecords = 18;
 
-struct DecodeJob : JobBase {
-    SecretVector input;
-    std::size_t got = 0;
-    std::vector<std::size_t> records;  // the start of each record's length in `input`
-    SecretVector output;
-    std::uint32_t crc = 0;  // of the restored bytes
-};
-
-class Decoder {
+// The data behind the header in pieces: the source read up to the data (the
+// begin line, the header, the check bytes or the prefix of encrypted data,
+// deriving its key), then the data descrambled or decrypted, in whole
+// records when it is compressed.
+class DataPieces final : public PieceSource {
 public:
-    Decoder(StepHost& host, const TransferRequest& request, const SourceKind& kind, Input& input, Output& output)
-        : host_(host), request_(request), kind_(kind), input_(input), out_(output), source_(input, kind.uuencoded)
+    DataPieces(const TransferRequest& request, const SourceAnalysis& analysis, const Plan& plan, SourceBytes& source)
+        : request_(request), analysis_(analysis), plan_(plan), source_(source)
     {
     }
 
-    TransferOutcome Run(unsigned threads)
+    Failure Start() override
     {
-        const ZarnHeader& header = kind_.header;
-        if (!CheckDecodable(host_, header))
-            return TransferOutcome::Failed;
-        // The stream names no temporary, but draws what the steps' names draw.
-        DrawTemporaryNames(Temporaries::Decode);
-        const Plan plan = DecodePlan(kind_);
-        compressed_ = plan.compress;
-        checked_ = plan.checked;
-        const bool scrambled = plan.scramble;
-        const bool encrypted = plan.encrypt;
-
-        host_.OpenProgress(plan.progressText);
-        // Unknown (-1) for a pipe.
-        host_.SetTotal(input_.Size());
-        Fault fault = Begin(scrambled, encrypted);
-        if (fault == Fault::None) {
-            OrderedJobs<DecodeJob> jobs(Stages());
-            if (jobs.Run(threads, [&] { host_.SetPosition(consumed_.load()); }) != OrderedJobs<DecodeJob>::None)
-                fault = faults_.First() == Fault::None ? Fault::Interrupted : faults_.First();
+        if (Failure failure = source_.Start(); failure != Failure::None)
+            return failure;
+        Scrambler scrambler;
+        for (const zarn::Stage stage : plan_.stages) {
+            Failure failure = Failure::None;
+            switch (stage) {
+            case zarn::Stage::StripHeader: failure = Skip(HeaderSize); break;
+            case zarn::Stage::Descramble: failure = Check(scrambler); break;
+            case zarn::Stage::Decrypt:
+                data_ = &decrypted_.emplace(source_);
+                failure = decrypted_->Start(KeysOf(request_), analysis_.header);
+                request_.PassphraseTaken();
+                break;
+            default:  // UuDecode: the source's own; Decompress: a coder's
+                break;
+            }
+            if (failure != Failure::None)
+                return failure;
         }
-        // The last position, whatever the pace of the updates.
-        if (fault == Fault::None)
-            host_.SetPosition(consumed_.load());
-        // The restored data must match the check the header stores.
-        if (fault == Fault::None && header.StoredCheck() && *header.StoredCheck() != crc_)
-            fault = Fault::Damaged;
-        fault = source_.TextFirst(fault);
-        host_.CloseProgress();
-        if (descrambled_ && scrambled)
+        if (data_ == nullptr)
+            data_ = &descrambled_.emplace(source_, plan_.scramble, scrambler);
+        return Failure::None;
+    }
+
+    Failure Fill(Piece& piece) override
+    {
+        const Failure failure = plan_.compress ? FillRecords(piece) : FillPlain(piece);
+        consumed_.store(source_.Consumed());
+        return failure;
+    }
+
+    std::int64_t Consumed() const { return consumed_.load(); }
+    // Leaves the generator where the bytes descrambled leave it.
+    void End() const
+    {
+        if (descrambled_ && plan_.scramble)
             descrambled_->End();
-        return EndWith(host_, fault, input_.Name(), out_.Name(), faults_.Reason());
     }
 
 private:
-    // Reads up to the data: the begin line, the header, the check bytes or
-    // the prefix of encrypted data (deriving its key).
-    Fault Begin(bool scrambled, bool encrypted)
+    Failure Skip(std::size_t count)
     {
-        if (Fault fault = source_.Start(); fault != Fault::None)
-            return fault;
-        unsigned char header[HeaderSize];
+        unsigned char bytes[HeaderSize];
         std::size_t got = 0;
-        if (Fault fault = source_.Fill(header, HeaderSize, got); fault != Fault::None)
-            return fault;
-        Scrambler scrambler;
-        if (scrambled) {
-            scrambler = Scrambler::ForSalt(PassphraseKey(request_.passphrase), kind_.header.GetSalt());
-            request_.PassphraseTaken();
-            scrambler.End();
-            unsigned char check[ScrambleCheckSize];
-            if (Fault fault = source_.Fill(check, ScrambleCheckSize, got); fault != Fault::None)
-                return fault;
-            if (got < ScrambleCheckSize)
-                return Fault::Read;
-            const bool matches = scrambler.CheckMatches(check);
-            scrambler.End();
-            if (!matches)
-                return Fault::WrongPassphrase;
-        }
-        if (encrypted) {
-            data_ = &decrypted_.emplace(source_);
-            const Fault started = decrypted_->Start(KeysOf(request_), kind_.header);
-            request_.PassphraseTaken();
-            return started;
-        }
-        data_ = &descrambled_.emplace(source_, scrambled, scrambler);
-        return Fault::None;
+        return source_.Fill(bytes, count, got);
     }
 
-    std::vector<Stage<DecodeJob>> Stages()
+    // The check bytes must match the passphrase's.
+    Failure Check(Scrambler& scrambler)
     {
-        std::vector<Stage<DecodeJob>> stages;
-        stages.push_back({true, [this](DecodeJob& job) { return Read(job); }});
-        if (compressed_)
-            stages.push_back({false, [this](DecodeJob& job) { return Restore(job); }});
-        else if (checked_)
-            stages.push_back({false, [](DecodeJob& job) {
-                                  job.crc = UpdateCrc32(0, {job.input.data(), job.got});
-                                  return true;
-                              }});
-        stages.push_back({true, [this](DecodeJob& job) {
-                              std::span<const unsigned char> bytes =
-                                  compressed_ ? std::span<const unsigned char>(job.output)
-                                              : std::span<const unsigned char>(job.input.data(), job.got);
-                              if (checked_)
-                                  crc_ = CombineCrc32(crc_, job.crc, static_cast<std::int64_t>(bytes.size()));
-                              bool ok = out_.Append(bytes);
-                              ok = ok && (!job.last || out_.Flush());
-                              if (!ok)
-                                  faults_.Note(job.index, Fault::Write);
-                              return ok;
-                          }});
-        return stages;
+        scrambler = Scrambler::ForSalt(PassphraseKey(request_.passphrase), analysis_.header.GetSalt());
+        request_.PassphraseTaken();
+        scrambler.End();
+        unsigned char check[ScrambleCheckSize];
+        std::size_t got = 0;
+        if (Failure failure = source_.Fill(check, ScrambleCheckSize, got); failure != Failure::None)
+            return failure;
+        if (got < ScrambleCheckSize)
+            return Failure::Read;
+        const bool matches = scrambler.CheckMatches(check);
+        scrambler.End();
+        return matches ? Failure::None : Failure::WrongPassphrase;
     }
 
-    bool Fail(DecodeJob& job, Fault fault)
+    Failure FillPlain(Piece& piece)
     {
-        faults_.Note(job.index, fault);
-        return false;
-    }
-
-    bool Read(DecodeJob& job)
-    {
-        Fault fault = compressed_ ? ReadRecords(job) : ReadPlain(job);
-        consumed_.store(source_.Consumed());
-        return fault == Fault::None || Fail(job, fault);
-    }
-
-    Fault ReadPlain(DecodeJob& job)
-    {
-        job.input.resize(JobBytes);
-        Fault fault = data_->Fill(job.input.data(), JobBytes, job.got);
-        job.last = job.got < JobBytes;
-        return fault;
+        piece.bytes.resize(PieceBytes);
+        std::size_t got = 0;
+        const Failure failure = data_->Fill(piece.bytes.data(), PieceBytes, got);
+        piece.bytes.resize(got);
+        piece.last = got < PieceBytes;
+        return failure;
     }
 
     // Whole records: the bytes after the last whole one (or after
-    // JobRecords) open the next job's input. A record cut by the end is a
-    // read error, one longer than any written is damage.
-    Fault ReadRecords(DecodeJob& job)
+    // PieceRecords) open the next piece. A record cut by the end is a read
+    // error, one longer than any written is damage.
+    Failure FillRecords(Piece& piece)
     {
-        job.input.resize(JobBytes);
-        const std::size_t kept = records_.TakeCarried(job.input);
+        piece.bytes.resize(PieceBytes);
+        const std::size_t kept = records_.TakeCarried(piece.bytes);
         std::size_t got = 0;
-        if (kept < JobBytes && !dataEnded_) {
-            if (Fault fault = data_->Fill(job.input.data() + kept, JobBytes - kept, got); fault != Fault::None)
-                return fault;
-            dataEnded_ = got < JobBytes - kept;
+        if (kept < PieceBytes && !dataEnded_) {
+            if (Failure failure = data_->Fill(piece.bytes.data() + kept, PieceBytes - kept, got);
+                failure != Failure::None)
+                return failure;
+            dataEnded_ = got < PieceBytes - kept;
         }
-        if (records_.Update({job.input.data(), kept + got}, JobRecords, job.records, job.got) ==
-            RecordSplitter::Result::TooLong)
-            return Fault::Damaged;
-        job.last = dataEnded_ && records_.End();
-        if (dataEnded_ && !records_.End() && job.records.size() < JobRecords)
-            return Fault::Read;
-        return Fault::None;
-    }
-
-    bool Restore(DecodeJob& job)
-    {
-        job.output.resize(job.records.size() * BufferSize);
         std::size_t used = 0;
-        for (std::size_t at : job.records) {
-            const unsigned char* record = job.input.data() + at;
-            auto n = DecompressBlock({record + RecordHeadSize, RecordLength(record)},
-                                     {job.output.data() + used, BufferSize});
-            if (!n)
-                return Fail(job, Fault::Damaged);
-            used += *n;
-        }
-        job.output.resize(used);
-        job.crc = checked_ ? UpdateCrc32(0, job.output) : 0;
-        return true;
+        if (records_.Update({piece.bytes.data(), kept + got}, PieceRecords, piece.records, used) ==
+            RecordSplitter::Result::TooLong)
+            return Failure::Damaged;
+        piece.bytes.resize(used);
+        piece.last = dataEnded_ && records_.End();
+        if (dataEnded_ && !records_.End() && piece.records.size() < PieceRecords)
+            return Failure::Read;
+        return Failure::None;
     }
 
-    StepHost& host_;
     const TransferRequest& request_;
-    const SourceKind& kind_;
-    Input& input_;
-    OutputGather out_;
-    SourceBytes source_;
+    const SourceAnalysis& analysis_;
+    const Plan& plan_;
+    SourceBytes& source_;
     std::optional<DescrambledData> descrambled_;
     std::optional<DecryptedData> decrypted_;
     DataSource* data_ = nullptr;
     RecordSplitter records_;  // carries what is read, not yet restored
     bool dataEnded_ = false;
-    Faults faults_;
     std::atomic<std::int64_t> consumed_ {0};
-    bool compressed_ = false;
-    bool checked_ = false;  // the header stores a check of the restored data
-    std::uint32_t crc_ = 0;
 };
 
 } // namespace
 
-TransferOutcome DecodeStream(StepHost& host, const TransferRequest& request, const SourceKind& kind, Input& input,
-                             Output& output, unsigned threads)
+Failure DecodeStream(StepHost& host, const TransferRequest& request, const SourceAnalysis& analysis, Input& input,
+                     Output& output, unsigned threads)
 {
-    return Decoder(host, request, kind, input, output).Run(ThreadCount(threads));
+    const ZarnHeader& header = analysis.header;
+    if (const Failure undecodable = FirstUndecodable(header); undecodable != Failure::None)
+        return undecodable;
+    // The stream names no temporary, but draws what the steps' names draw.
+    DrawTemporaryNames(Temporaries::Decode);
+    const Plan plan = DecodePlan(analysis);
+    RestoreCoder restore;
+    CheckCoder check;
+    std::vector<Coder*> coders;
+    for (const zarn::Stage stage : plan.stages)
+        if (stage == zarn::Stage::Decompress)
+            coders.push_back(&restore);
+    // The restored data must match the check the header stores.
+    if (plan.checked)
+        coders.push_back(&check);
+
+    host.OpenProgress(plan.progressText);
+    // Unknown (-1) for a pipe.
+    host.SetTotal(input.Size());
+    SourceBytes source(input, analysis.uuencoded);
+    DataPieces pieces(request, analysis, plan, source);
+    OutputSink sink(output);
+    Failure failure = RunCoders(pieces, coders, {}, sink, ThreadCount(threads),
+                                [&] { host.SetPosition(pieces.Consumed()); });
+    // The last position, whatever the pace of the updates.
+    if (failure == Failure::None)
+        host.SetPosition(pieces.Consumed());
+    if (failure == Failure::None && plan.checked && *header.StoredCheck() != check.Crc())
+        failure = Failure::Damaged;
+    failure = source.TextFirst(failure);
+    host.CloseProgress();
+    pieces.End();
+    return RunEnded(failure);
 }
 
 } // namespace zarn::stream

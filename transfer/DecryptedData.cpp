@@ -11,16 +11,16 @@ constexpr std::size_t RawSize = 4 * SealedChunkSize;
 
 } // namespace
 
-Fault DecryptedData::Start(const FileKeys& keys, const ZarnHeader& header)
+Failure DecryptedData::Start(const FileKeys& keys, const ZarnHeader& header)
 {
     const ReadExactly read = [this](std::uint8_t* into, std::size_t count) {
         std::size_t got = 0;
-        if (Fault fault = source_.Fill(into, count, got); fault != Fault::None)
+        if (Failure fault = source_.Fill(into, count, got); fault != Failure::None)
             return fault;
-        return got < count ? Fault::Damaged : Fault::None;
+        return got < count ? Failure::Damaged : Failure::None;
     };
     OpenedKey opened;
-    if (Fault fault = OpenFileKey(header.ScramblingMethod, keys, read, opened); fault != Fault::None)
+    if (Failure fault = OpenFileKey(header.ScramblingMethod, keys, read, opened); fault != Failure::None)
         return fault;
     raw_.resize(RawSize);
     const ZarnHeader stored = StoredForm(header);
@@ -28,12 +28,12 @@ Fault DecryptedData::Start(const FileKeys& keys, const ZarnHeader& header)
     return FaultOf(framer_.Begin(opened.key, opened.prefix, bytes, opened.layout, opened.wrongKeyFirst));
 }
 
-Fault DecryptedData::Next()
+Failure DecryptedData::Next()
 {
     while (piece_.empty() && !ended_) {
         if (rawBegin_ == rawEnd_ && !rawDone_) {
             std::size_t got = 0;
-            if (Fault fault = source_.Fill(raw_.data(), raw_.size(), got); fault != Fault::None)
+            if (Failure fault = source_.Fill(raw_.data(), raw_.size(), got); fault != Failure::None)
                 return fault;
             rawBegin_ = 0;
             rawEnd_ = got;
@@ -44,19 +44,19 @@ Fault DecryptedData::Next()
             return FaultOf(framer_.End(piece_));
         }
         std::size_t used = 0;
-        if (Fault fault = FaultOf(framer_.Update({raw_.data() + rawBegin_, rawEnd_ - rawBegin_}, used, piece_));
-            fault != Fault::None)
+        if (Failure fault = FaultOf(framer_.Update({raw_.data() + rawBegin_, rawEnd_ - rawBegin_}, used, piece_));
+            fault != Failure::None)
             return fault;
         rawBegin_ += used;
     }
-    return Fault::None;
+    return Failure::None;
 }
 
-Fault DecryptedData::Fill(unsigned char* out, std::size_t count, std::size_t& got)
+Failure DecryptedData::Fill(unsigned char* out, std::size_t count, std::size_t& got)
 {
     got = 0;
     while (got < count) {
-        if (Fault fault = Next(); fault != Fault::None)
+        if (Failure fault = Next(); fault != Failure::None)
             return fault;
         if (piece_.empty())
             break;
@@ -65,7 +65,7 @@ Fault DecryptedData::Fill(unsigned char* out, std::size_t count, std::size_t& go
         piece_ = piece_.subspan(n);
         got += n;
     }
-    return Fault::None;
+    return Failure::None;
 }
 
 } // namespace zarn::stream

@@ -19,14 +19,14 @@ public:
     // Reads the prefix and finds the key; `header` is the header as read
     // (texts plain). A prefix cut short is Damaged, a failing first chunk of
     // method 3 later WrongPassphrase.
-    [[nodiscard]] Fault Start(const FileKeys& keys, const ZarnHeader& header);
-    Fault Fill(unsigned char* out, std::size_t count, std::size_t& got) override;
+    [[nodiscard]] Failure Start(const FileKeys& keys, const ZarnHeader& header);
+    Failure Fill(unsigned char* out, std::size_t count, std::size_t& got) override;
     // The sealed metadata, once read.
     const DecryptFramer& Framer() const { return framer_; }
 
 private:
     // Opens the next piece into piece_; false at the end of the data.
-    [[nodiscard]] Fault Next();
+    [[nodiscard]] Failure Next();
 
     SourceBytes& source_;
     DecryptFramer framer_;

@@ -6,33 +6,21 @@
 #include "codec/Encryption.h"
 #include "transfer/Failure.h"
 #include "codec/EncryptionFramer.h"
-#include "transfer/Reports.h"
-#include "transfer/StepFrame.h"
+#include "transfer/Coders.h"
+#include "transfer/StepRunner.h"
 
 namespace zarn {
 namespace {
-
-using Fault = Failure;
-
-// A failure the frame has shown already.
-constexpr Fault Reported = Fault::Interrupted;
 
 std::span<const std::uint8_t, HeaderSize> HeaderBytes(const ZarnHeader& header)
 {
     return std::span<const std::uint8_t, HeaderSize>(reinterpret_cast<const std::uint8_t*>(&header), HeaderSize);
 }
 
-bool Shown(StepFrame& frame, Fault fault)
+bool Shown(StepFrame& frame, Failure fault)
 {
     (void)EndWith(frame.Host(), fault, frame.SourceName(), frame.DestinationName());
     return false;
-}
-
-bool WriteAll(StepFrame& frame, std::vector<std::uint8_t>& out)
-{
-    const bool ok = out.empty() || frame.Write(out.data(), out.size());
-    out.clear();
-    return ok;
 }
 
 } // namespace
@@ -40,45 +28,31 @@ bool WriteAll(StepFrame& frame, std::vector<std::uint8_t>& out)
 bool EncryptFile(StepHost& host, const std::string& source, const std::string& destination, const FileKeys& keys,
                  const ZarnHeader& header, const SealedMetadata& metadata)
 {
-    StepFrame frame(host, EncryptText);
+    StepRunner runner(host, EncryptText);
+    StepFrame& frame = runner.Frame();
     if (!frame.Open(source, destination))
         return false;
     const std::int64_t total = frame.SourceSize();
     host.SetTotal(total);
 
-    SecretBytes key;
-    std::vector<std::uint8_t> keyPart;
-    if (Fault fault = MakeFileKey(keys, key, keyPart); fault != Fault::None)
-        return Shown(frame, fault);
-    SecretBytes piece(PieceSize);
-    EncryptFramer framer;
-    std::vector<std::uint8_t> out;
-    if (!piece.Valid() || !framer.Begin(key, keyPart, HeaderBytes(header), metadata, out))
-        return Shown(frame, Fault::NoMemory);
-    key = SecretBytes();
-    if (!WriteAll(frame, out))
+    stream::EncryptCoder encrypt(keys, HeaderBytes(header), metadata);
+    stream::Coder* coders[] = {&encrypt};
+    std::vector<unsigned char> front;
+    if (Failure failure = stream::BeginCoders(coders, front); failure != Failure::None)
+        return Shown(frame, failure);
+    if (!front.empty() && !frame.Write(front.data(), front.size()))
         return false;
-    std::int64_t done = 0;
-    while (done < total) {
-        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(PieceSize, total - done));
-        if (!frame.ReadExactly(piece.Data(), n))
-            return false;
-        done += static_cast<std::int64_t>(n);
-        framer.Update({piece.Data(), n}, out);
-        if (!WriteAll(frame, out))
-            return false;
-        host.SetPosition(done);
-    }
-    framer.End(out);
-    if (!WriteAll(frame, out))
-        return false;
-    return frame.Finish();
+    // A piece for each read: the chunks are sealed one after the other.
+    FilePieces pieces(runner, total, PieceSize, 1, FilePieces::Exact);
+    FileSink sink(runner);
+    return runner.RunCoders(pieces, coders, sink) == Failure::None && frame.Finish();
 }
 
 bool DecryptFile(StepHost& host, const std::string& source, const std::string& destination, const FileKeys& keys,
                  const ZarnHeader& header, SealedMetadata* metadata)
 {
-    StepFrame frame(host, DecryptText);
+    StepRunner runner(host, DecryptText);
+    StepFrame& frame = runner.Frame();
     if (!frame.Open(source, destination))
         return false;
     const std::int64_t total = frame.SourceSize();
@@ -87,43 +61,28 @@ bool DecryptFile(StepHost& host, const std::string& source, const std::string& d
     std::int64_t done = 0;
     const ReadExactly read = [&](std::uint8_t* into, std::size_t count) {
         if (total - done < static_cast<std::int64_t>(count))
-            return Fault::Damaged;
+            return Failure::Damaged;
         if (!frame.ReadExactly(into, count))
-            return Reported;
+            return Failure::Shown;
         done += static_cast<std::int64_t>(count);
-        return Fault::None;
+        return Failure::None;
     };
     OpenedKey opened;
-    if (Fault fault = OpenFileKey(header.ScramblingMethod, keys, read, opened); fault != Fault::None)
-        return fault == Reported ? false : Shown(frame, fault);
+    if (Failure fault = OpenFileKey(header.ScramblingMethod, keys, read, opened); fault != Failure::None)
+        return Shown(frame, fault);
     DecryptFramer framer;
-    if (Fault fault = FaultOf(framer.Begin(opened.key, opened.prefix, HeaderBytes(header), opened.layout,
-                                           opened.wrongKeyFirst));
-        fault != Fault::None)
+    if (Failure fault = FaultOf(framer.Begin(opened.key, opened.prefix, HeaderBytes(header), opened.layout,
+                                             opened.wrongKeyFirst));
+        fault != Failure::None)
         return Shown(frame, fault);
     opened.key = SecretBytes();
     host.SetPosition(done);
-    std::vector<std::uint8_t> chunk(SealedChunkSize);
-    std::span<const std::uint8_t> piece;
-    while (done < total) {
-        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(SealedChunkSize, total - done));
-        if (!frame.ReadExactly(chunk.data(), n))
-            return false;
-        done += static_cast<std::int64_t>(n);
-        std::span<const std::uint8_t> rest(chunk.data(), n);
-        while (!rest.empty()) {
-            std::size_t used = 0;
-            if (Fault fault = FaultOf(framer.Update(rest, used, piece)); fault != Fault::None)
-                return Shown(frame, fault);
-            if (!piece.empty() && !frame.Write(piece.data(), piece.size()))
-                return false;
-            rest = rest.subspan(used);
-        }
-        host.SetPosition(done);
-    }
-    if (Fault fault = FaultOf(framer.End(piece)); fault != Fault::None)
-        return Shown(frame, fault);
-    if (!piece.empty() && !frame.Write(piece.data(), piece.size()))
+    // A piece for each chunk read, its plaintext written piece by piece.
+    FilePieces pieces(runner, std::max<std::int64_t>(total - done, 0), SealedChunkSize, 1, FilePieces::Exact);
+    FileSink sink(runner, {}, done);
+    stream::DecryptCoder decrypt(framer);
+    stream::Coder* coders[] = {&decrypt};
+    if (runner.RunCoders(pieces, coders, sink) != Failure::None)
         return false;
     if (metadata != nullptr && framer.HasMetadata())
         *metadata = framer.Metadata();

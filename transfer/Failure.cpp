@@ -20,7 +20,8 @@ void ShowFailure(StepHost& host, Failure failure, const std::string& inputName, 
 {
     switch (failure) {
     case Failure::None:
-    case Failure::Interrupted: break;
+    case Failure::Interrupted:
+    case Failure::Shown: break;
     case Failure::Read: host.ReportReadError(inputName); break;
     case Failure::Write: host.ReportWriteError(outputName); break;
     case Failure::DamagedUuencode: Box(host, DamagedUuencodeText, DamagedUuencodeCaption, MB_ICONHAND); break;
@@ -39,13 +40,18 @@ void ShowFailure(StepHost& host, Failure failure, const std::string& inputName, 
     }
 }
 
-TransferOutcome EndWith(StepHost& host, Failure failure, const std::string& inputName, const std::string& outputName,
-                        int reason)
+Failure RunEnded(Failure failure, int reason)
 {
     if (reason != 0)
         platform::SetFailureReason(reason);
-    // A stop may have ended the input early: what was written is not the whole result.
-    if (failure == Failure::Interrupted || platform::StopRequested())
+    return platform::StopRequested() ? Failure::Interrupted : failure;
+}
+
+TransferOutcome EndWith(StepHost& host, Failure failure, const std::string& inputName, const std::string& outputName,
+                        int reason)
+{
+    failure = RunEnded(failure, reason);
+    if (failure == Failure::Interrupted)
         return TransferOutcome::Interrupted;
     if (failure == Failure::None)
         return TransferOutcome::Successful;

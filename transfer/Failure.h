@@ -23,11 +23,18 @@ enum class Failure {
     UnknownCompression,  // is not one this program decodes
     UnknownScrambling,
     Interrupted,
+    Shown,               // a failure already shown where it happened (a step's own report)
 };
 
 // Shows what `failure` means through `host`: a read error names `inputName`,
 // a write error `outputName`. None and Interrupted show nothing.
 void ShowFailure(StepHost& host, Failure failure, const std::string& inputName, const std::string& outputName);
+
+// What a run that ended with `failure` returns: Interrupted once a stop was
+// requested (an input a stop ended early is no whole result), else `failure`.
+// `reason` (an errno value), when given, becomes the calling thread's failure
+// reason, which the report of a read or write failure ends with.
+[[nodiscard]] Failure RunEnded(Failure failure, int reason = 0);
 
 // The outcome of a run that ended with `failure`, shown as above; a requested
 // stop makes any run Interrupted, and shows nothing. A read or write report ends

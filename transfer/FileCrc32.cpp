@@ -1,22 +1,51 @@
 #include "transfer/FileCrc32.h"
 
-#include <vector>
-
-#include "codec/Crc32.h"
+#include "transfer/Coders.h"
 #include "platform/Interrupt.h"
 #include "transfer/StepRunner.h"
 
 namespace zarn {
 namespace {
 
-// Bytes a job reads; the workers take the jobs' CRCs at once, the last stage
-// joins them in order.
-constexpr std::size_t JobBytes = std::size_t {1} << 20;
+// Bytes a piece reads; the workers take the pieces' CRCs at once, and join them in order.
+constexpr std::size_t PieceBytes = std::size_t {1} << 20;
 
-struct CrcJob : stream::JobBase {
-    std::vector<std::uint8_t> bytes;
-    std::size_t size = 0;
-    std::uint32_t crc = 0;
+// The whole of the runner's source, to its end however long it is now.
+class WholeFile final : public stream::PieceSource {
+public:
+    WholeFile(StepRunner& runner, const std::string& name) : runner_(runner), name_(name) {}
+    Failure Start() override { return Failure::None; }
+    Failure Fill(stream::Piece& piece) override
+    {
+        if (platform::StopRequested())
+            return Failure::Interrupted;
+        piece.bytes.resize(PieceBytes);
+        std::size_t size = 0;
+        while (size < PieceBytes) {
+            const std::int64_t n = runner_.Frame().Source().Read(piece.bytes.data() + size, PieceBytes - size);
+            if (n < 0) {
+                runner_.Host().ReportReadError(name_);
+                return Failure::Shown;
+            }
+            if (n == 0) {
+                piece.last = true;
+                break;
+            }
+            size += static_cast<std::size_t>(n);
+        }
+        piece.bytes.resize(size);
+        return Failure::None;
+    }
+
+private:
+    StepRunner& runner_;
+    const std::string& name_;
+};
+
+class NoSink final : public stream::PieceSink {
+public:
+    Failure WriteFront(std::span<const unsigned char>) override { return Failure::None; }
+    Failure Write(stream::Piece&) override { return Failure::None; }
 };
 
 } // namespace
@@ -26,38 +55,13 @@ bool FileCrc32(StepHost& host, const std::string& name, std::uint32_t& crcOut)
     StepRunner runner(host, 0);
     if (!runner.Frame().OpenSource(name))
         return false;
-    platform::FileHandle& file = runner.Frame().Source();
-    auto read = [&](CrcJob& job) {
-        if (platform::StopRequested())
-            return false;
-        job.bytes.resize(JobBytes);
-        job.size = 0;
-        while (job.size < JobBytes) {
-            const std::int64_t n = file.Read(job.bytes.data() + job.size, JobBytes - job.size);
-            if (n < 0) {
-                runner.Host().ReportReadError(name);
-                return false;
-            }
-            if (n == 0) {
-                job.last = true;
-                break;
-            }
-            job.size += static_cast<std::size_t>(n);
-        }
-        return true;
-    };
-    auto code = [](CrcJob& job) {
-        job.crc = UpdateCrc32(0, {job.bytes.data(), job.size});
-        return true;
-    };
-    std::uint32_t crc = 0;
-    auto join = [&crc](CrcJob& job) {
-        crc = CombineCrc32(crc, job.crc, static_cast<std::int64_t>(job.size));
-        return true;
-    };
-    if (!runner.Run<CrcJob>(read, code, join))
+    WholeFile file(runner, name);
+    stream::CheckCoder check;
+    stream::Coder* coders[] = {&check};
+    NoSink none;
+    if (runner.RunCoders(file, coders, none) != Failure::None)
         return false;
-    crcOut = crc;
+    crcOut = check.Crc();
     return true;
 }
 

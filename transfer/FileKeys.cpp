@@ -9,8 +9,6 @@
 
 namespace zarn {
 
-using stream::Fault;
-
 FileKeys KeysOf(const TransferRequest& request)
 {
     FileKeys keys;
@@ -58,29 +56,29 @@ SealedMetadata MetadataFor(std::string_view name, std::string_view message, std:
     return metadata;
 }
 
-Fault FaultOf(OpenResult result)
+Failure FaultOf(OpenResult result)
 {
     switch (result) {
-    case OpenResult::Ok: return Fault::None;
-    case OpenResult::WrongPassphrase: return Fault::WrongPassphrase;
-    case OpenResult::Damaged: return Fault::Damaged;
-    case OpenResult::UnknownLayout: return Fault::UnknownLayout;
-    case OpenResult::NoMemory: return Fault::NoMemory;
-    case OpenResult::NotForUs: return Fault::NotForUs;
+    case OpenResult::Ok: return Failure::None;
+    case OpenResult::WrongPassphrase: return Failure::WrongPassphrase;
+    case OpenResult::Damaged: return Failure::Damaged;
+    case OpenResult::UnknownLayout: return Failure::UnknownLayout;
+    case OpenResult::NoMemory: return Failure::NoMemory;
+    case OpenResult::NotForUs: return Failure::NotForUs;
     }
-    return Fault::Damaged;
+    return Failure::Damaged;
 }
 
 namespace {
 
-Fault FaultOf(Derivation derivation)
+Failure FaultOf(Derivation derivation)
 {
     switch (derivation) {
-    case Derivation::Done: return Fault::None;
-    case Derivation::NoMemory: return Fault::NoMemory;
-    case Derivation::Stopped: return Fault::Interrupted;
+    case Derivation::Done: return Failure::None;
+    case Derivation::NoMemory: return Failure::NoMemory;
+    case Derivation::Stopped: return Failure::Interrupted;
     }
-    return Fault::NoMemory;
+    return Failure::NoMemory;
 }
 
 std::span<const std::uint8_t> Bytes(std::string_view text)
@@ -89,47 +87,47 @@ std::span<const std::uint8_t> Bytes(std::string_view text)
 }
 
 // A key found before for this source, copied into wiped memory.
-Fault CopyKey(const SecretBytes& found, SecretBytes& key)
+Failure CopyKey(const SecretBytes& found, SecretBytes& key)
 {
     key = SecretBytes(found.Size());
     if (!key.Valid())
-        return Fault::NoMemory;
+        return Failure::NoMemory;
     std::memcpy(key.Data(), found.Data(), found.Size());
-    return Fault::None;
+    return Failure::None;
 }
 
 } // namespace
 
-Fault MakeFileKey(const FileKeys& keys, SecretBytes& key, std::vector<std::uint8_t>& keyPart)
+Failure MakeFileKey(const FileKeys& keys, SecretBytes& key, std::vector<std::uint8_t>& keyPart)
 {
     if (!CryptoReady())
-        return Fault::NoMemory;
+        return Failure::NoMemory;
     if (!keys.recipients.empty())
-        return SealFileKey(keys.recipients, key, keyPart) ? Fault::None : Fault::NoMemory;
+        return SealFileKey(keys.recipients, key, keyPart) ? Failure::None : Failure::NoMemory;
     if (keys.made) {
         key = SecretBytes(keys.made->key.Size());
         if (!key.Valid())
-            return Fault::NoMemory;
+            return Failure::NoMemory;
         std::memcpy(key.Data(), keys.made->key.Data(), key.Size());
         keyPart = keys.made->keyPart;
-        return Fault::None;
+        return Failure::None;
     }
     EncryptionPrefix prefix;
     prefix.cost = WriteKdfCost();
     randombytes_buf(prefix.salt.data(), prefix.salt.size());
-    if (Fault fault = FaultOf(DeriveKeyUnlessStopped(Bytes(keys.passphrase), prefix.salt, prefix.cost, key));
-        fault != Fault::None)
+    if (Failure fault = FaultOf(DeriveKeyUnlessStopped(Bytes(keys.passphrase), prefix.salt, prefix.cost, key));
+        fault != Failure::None)
         return fault;
     const PrefixBytes bytes = WritePrefix(prefix);
     keyPart.assign(bytes.begin(), bytes.end() - StreamHeaderSize);
-    return Fault::None;
+    return Failure::None;
 }
 
-Fault OpenFileKey(std::uint8_t method, const FileKeys& keys, const ReadExactly& read, OpenedKey& opened)
+Failure OpenFileKey(std::uint8_t method, const FileKeys& keys, const ReadExactly& read, OpenedKey& opened)
 {
     if (method == ToRecipients) {
         opened.prefix.assign(RecipientsCountSize, 0);
-        if (Fault fault = read(opened.prefix.data(), RecipientsCountSize); fault != Fault::None)
+        if (Failure fault = read(opened.prefix.data(), RecipientsCountSize); fault != Failure::None)
             return fault;
         std::size_t count = 0;
         if (OpenResult r = ParseRecipientCount(std::span<const std::uint8_t, RecipientsCountSize>(
@@ -137,8 +135,9 @@ Fault OpenFileKey(std::uint8_t method, const FileKeys& keys, const ReadExactly& 
             r != OpenResult::Ok)
             return FaultOf(r);
         opened.prefix.resize(RecipientsPrefixSize(count));
-        if (Fault fault = read(opened.prefix.data() + RecipientsCountSize, opened.prefix.size() - RecipientsCountSize);
-            fault != Fault::None)
+        if (Failure fault =
+                read(opened.prefix.data() + RecipientsCountSize, opened.prefix.size() - RecipientsCountSize);
+            fault != Failure::None)
             return fault;
         opened.layout = ChunkLayout::SealedMetadata;
         opened.wrongKeyFirst = false;
@@ -147,12 +146,12 @@ Fault OpenFileKey(std::uint8_t method, const FileKeys& keys, const ReadExactly& 
         return FaultOf(OpenFileKey(opened.prefix, keys.identities, opened.key));
     }
     PrefixBytes bytes {};
-    if (Fault fault = read(bytes.data(), bytes.size()); fault != Fault::None)
+    if (Failure fault = read(bytes.data(), bytes.size()); fault != Failure::None)
         return fault;
     EncryptionPrefix prefix;
     switch (ParsePrefix(bytes, prefix)) {
-    case PrefixCheck::UnknownLayout: return Fault::UnknownLayout;
-    case PrefixCheck::OutOfRange: return Fault::Damaged;
+    case PrefixCheck::UnknownLayout: return Failure::UnknownLayout;
+    case PrefixCheck::OutOfRange: return Failure::Damaged;
     case PrefixCheck::Usable: break;
     }
     opened.prefix.assign(bytes.begin(), bytes.end());

@@ -13,7 +13,7 @@
 #include "codec/Recipients.h"
 #include "codec/SealedMetadata.h"
 #include "codec/ZarnHeader.h"
-#include "transfer/StreamFaults.h"
+#include "transfer/Failure.h"
 #include "transfer/TransferRequest.h"
 
 namespace zarn {
@@ -51,7 +51,7 @@ SealedMetadata MetadataFor(std::string_view name, std::string_view message, std:
 
 // A new file key and the prefix bytes before the stream header; a copy of
 // `keys.made` when one was derived ahead.
-[[nodiscard]] stream::Fault MakeFileKey(const FileKeys& keys, SecretBytes& key, std::vector<std::uint8_t>& keyPart);
+[[nodiscard]] Failure MakeFileKey(const FileKeys& keys, SecretBytes& key, std::vector<std::uint8_t>& keyPart);
 
 struct OpenedKey {
     SecretBytes key;
@@ -61,12 +61,12 @@ struct OpenedKey {
 };
 
 // Reads exactly `count` bytes: Damaged when the data ends before.
-using ReadExactly = std::function<stream::Fault(std::uint8_t* into, std::size_t count)>;
+using ReadExactly = std::function<Failure(std::uint8_t* into, std::size_t count)>;
 
 // Reads the prefix of encrypted data of header method `method` and finds its key.
-[[nodiscard]] stream::Fault OpenFileKey(std::uint8_t method, const FileKeys& keys, const ReadExactly& read,
+[[nodiscard]] Failure OpenFileKey(std::uint8_t method, const FileKeys& keys, const ReadExactly& read,
                                         OpenedKey& opened);
 
-stream::Fault FaultOf(OpenResult result);
+Failure FaultOf(OpenResult result);
 
 } // namespace zarn

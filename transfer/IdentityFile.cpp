@@ -18,8 +18,6 @@
 namespace zarn {
 namespace {
 
-using stream::Fault;
-
 bool HeaderOf(std::span<const std::uint8_t> bytes, ZarnHeader& header)
 {
     if (bytes.size() < HeaderSize)
@@ -31,25 +29,25 @@ bool HeaderOf(std::span<const std::uint8_t> bytes, ZarnHeader& header)
 
 } // namespace
 
-Fault ReadIdentityBytes(const std::string& path, SecretVector& bytes)
+Failure ReadIdentityBytes(const std::string& path, SecretVector& bytes)
 {
     platform::FileHandle file = platform::FileHandle::OpenRead(path);
     if (!file.IsOpen())
-        return Fault::Read;
+        return Failure::Read;
     bytes.assign(IdentityLimit + 1, 0);
     std::size_t got = 0;
     for (;;) {
         const std::int64_t n = file.Read(bytes.data() + got, bytes.size() - got);
         if (n < 0)
-            return Fault::Read;
+            return Failure::Read;
         if (n == 0)
             break;
         got += static_cast<std::size_t>(n);
         if (got == bytes.size())
-            return Fault::Damaged;
+            return Failure::Damaged;
     }
     bytes.resize(got);
-    return Fault::None;
+    return Failure::None;
 }
 
 std::string DefaultIdentityPath()
@@ -134,7 +132,7 @@ bool AddRecipient(const std::string& path, const Recipient& recipient, std::stri
 bool IdentityNeedsPassphrase(const std::string& path)
 {
     SecretVector bytes;
-    return ReadIdentityBytes(path, bytes) == Fault::None && IdentityNeedsPassphrase(bytes);
+    return ReadIdentityBytes(path, bytes) == Failure::None && IdentityNeedsPassphrase(bytes);
 }
 
 bool IdentityNeedsPassphrase(std::span<const std::uint8_t> bytes)
@@ -152,82 +150,82 @@ bool ShownPublicKey(std::span<const std::uint8_t> bytes, PublicKey& key)
 bool ShownPublicKey(const std::string& path, PublicKey& key)
 {
     SecretVector bytes;
-    return ReadIdentityBytes(path, bytes) == Fault::None && ShownPublicKey(bytes, key);
+    return ReadIdentityBytes(path, bytes) == Failure::None && ShownPublicKey(bytes, key);
 }
 
 bool IdentityPublicKey(const std::string& path, PublicKey& key)
 {
     SecretVector bytes;
-    if (ReadIdentityBytes(path, bytes) != Fault::None)
+    if (ReadIdentityBytes(path, bytes) != Failure::None)
         return false;
     if (ShownPublicKey(bytes, key))
         return true;
     KeyPair pair;
-    if (IdentityNeedsPassphrase(bytes) || OpenIdentity(bytes, "", pair) != Fault::None)
+    if (IdentityNeedsPassphrase(bytes) || OpenIdentity(bytes, "", pair) != Failure::None)
         return false;
     key = pair.publicKey;
     return true;
 }
 
-Fault ReadIdentity(const std::string& path, std::string_view passphrase, KeyPair& pair)
+Failure ReadIdentity(const std::string& path, std::string_view passphrase, KeyPair& pair)
 {
     SecretVector bytes;
-    if (Fault fault = ReadIdentityBytes(path, bytes); fault != Fault::None)
+    if (Failure fault = ReadIdentityBytes(path, bytes); fault != Failure::None)
         return fault;
     return OpenIdentity(bytes, passphrase, pair);
 }
 
-Fault OpenIdentity(std::span<const std::uint8_t> bytes, std::string_view passphrase, KeyPair& pair)
+Failure OpenIdentity(std::span<const std::uint8_t> bytes, std::string_view passphrase, KeyPair& pair)
 {
     const std::string_view asText(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (IsSshPrivateKey(asText))
-        return ParseSshPrivateKey(asText, pair) == SshKeyCheck::Usable ? Fault::None : Fault::Damaged;
+        return ParseSshPrivateKey(asText, pair) == SshKeyCheck::Usable ? Failure::None : Failure::Damaged;
     ZarnHeader header;
     if (!HeaderOf(bytes, header))
-        return Fault::Damaged;
+        return Failure::Damaged;
     const std::span<const std::uint8_t> data = bytes.subspan(HeaderSize);
     if (header.ScramblingMethod == NotScrambled) {
         const std::optional<std::uint32_t> check = header.StoredCheck();
         if (check && *check != UpdateCrc32(0, data))
-            return Fault::Damaged;
+            return Failure::Damaged;
         const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
-        return ParseIdentity(text, pair) ? Fault::None : Fault::Damaged;
+        return ParseIdentity(text, pair) ? Failure::None : Failure::Damaged;
     }
     if (header.ScramblingMethod != Encrypted)
-        return Fault::Damaged;
+        return Failure::Damaged;
     std::size_t at = 0;
     const ReadExactly read = [&](std::uint8_t* into, std::size_t count) {
         if (data.size() - at < count)
-            return Fault::Damaged;
+            return Failure::Damaged;
         std::memcpy(into, data.data() + at, count);
         at += count;
-        return Fault::None;
+        return Failure::None;
     };
     FileKeys keys;
     keys.passphrase = passphrase;
     OpenedKey opened;
-    if (Fault fault = OpenFileKey(Encrypted, keys, read, opened); fault != Fault::None)
+    if (Failure fault = OpenFileKey(Encrypted, keys, read, opened); fault != Failure::None)
         return fault;
     DecryptFramer framer;
-    if (Fault fault = FaultOf(framer.Begin(opened.key, opened.prefix,
+    if (Failure fault = FaultOf(framer.Begin(opened.key, opened.prefix,
                                            std::span<const std::uint8_t, HeaderSize>(bytes.data(), HeaderSize),
                                            opened.layout, opened.wrongKeyFirst));
-        fault != Fault::None)
+        fault != Failure::None)
         return fault;
     SecretString text;
     std::span<const std::uint8_t> rest = data.subspan(at);
     std::span<const std::uint8_t> piece;
     while (!rest.empty()) {
         std::size_t used = 0;
-        if (Fault fault = FaultOf(framer.Update(rest, used, piece)); fault != Fault::None)
+        if (Failure fault = FaultOf(framer.Update(rest, used, piece)); fault != Failure::None)
             return fault;
         text.append(reinterpret_cast<const char*>(piece.data()), piece.size());
         rest = rest.subspan(used);
     }
-    if (Fault fault = FaultOf(framer.End(piece)); fault != Fault::None)
+    if (Failure fault = FaultOf(framer.End(piece)); fault != Failure::None)
         return fault;
     text.append(reinterpret_cast<const char*>(piece.data()), piece.size());
-    return ParseIdentity(text, pair) ? Fault::None : Fault::Damaged;
+    return ParseIdentity(text, pair) ? Failure::None : Failure::Damaged;
 }
 
 bool IdentityBytes(const KeyPair& pair, std::string_view passphrase, SecretVector& bytes)
@@ -254,7 +252,7 @@ bool IdentityBytes(const KeyPair& pair, std::string_view passphrase, SecretVecto
         std::vector<std::uint8_t> out;
         const auto* h = reinterpret_cast<const std::uint8_t*>(&header);
         EncryptFramer framer;
-        if (MakeFileKey(keys, key, keyPart) != Fault::None ||
+        if (MakeFileKey(keys, key, keyPart) != Failure::None ||
             !framer.Begin(key, keyPart, std::span<const std::uint8_t, HeaderSize>(h, HeaderSize), SealedMetadata {},
                           out))
             return false;

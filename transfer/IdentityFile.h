@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "codec/Recipients.h"
-#include "transfer/StreamFaults.h"
+#include "transfer/Failure.h"
 
 namespace zarn {
 
@@ -42,7 +42,7 @@ inline constexpr std::size_t IdentityLimit = 64 * 1024;
 
 // The bytes of the file at `path`: Read when it cannot be read, Damaged when
 // it is larger than any identity.
-[[nodiscard]] stream::Fault ReadIdentityBytes(const std::string& path, SecretVector& bytes);
+[[nodiscard]] Failure ReadIdentityBytes(const std::string& path, SecretVector& bytes);
 
 // True when the identity at `path` is protected by a passphrase; false also
 // when it cannot be read (ReadIdentity then says why).
@@ -62,8 +62,8 @@ bool IdentityNeedsPassphrase(std::span<const std::uint8_t> bytes);
 
 // Read when the file cannot be read, Damaged when it is no identity (an SSH
 // key that is not usable included), WrongPassphrase, NoMemory.
-[[nodiscard]] stream::Fault ReadIdentity(const std::string& path, std::string_view passphrase, KeyPair& pair);
-[[nodiscard]] stream::Fault OpenIdentity(std::span<const std::uint8_t> bytes, std::string_view passphrase,
+[[nodiscard]] Failure ReadIdentity(const std::string& path, std::string_view passphrase, KeyPair& pair);
+[[nodiscard]] Failure OpenIdentity(std::span<const std::uint8_t> bytes, std::string_view passphrase,
                                          KeyPair& pair);
 
 // The bytes of an identity file holding `pair`, protected when `passphrase`

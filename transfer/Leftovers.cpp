@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include "transfer/CopyErase.h"
-#include "transfer/MessageBox.h"
 #include "transfer/SilentHost.h"
 #include "platform/PrivateFolders.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "codec/Generator.h"
-#include "transfer/CompressedStream.h"
+#include "transfer/CompressSteps.h"
 #include "transfer/CopyErase.h"
 #include "transfer/EncryptionSteps.h"
 #include "transfer/Names.h"

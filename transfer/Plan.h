@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "transfer/StreamProbe.h"
+#include "transfer/SourceAnalysis.h"
 #include "transfer/TransferRequest.h"
 
 namespace zarn {

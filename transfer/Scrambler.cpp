@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
 
 #include "codec/Constants.h"
 #include "codec/Generator.h"
+#include "transfer/Coders.h"
 #include "transfer/Failure.h"
 #include "transfer/StepRunner.h"
 
@@ -13,65 +13,21 @@ namespace zarn {
 
 namespace {
 
-// Chunks of ChunkSize bytes, one read and one write each; a job XORs this many at once.
-constexpr std::size_t JobChunks = 64;
-
-struct ChunkJob : stream::JobBase {
-    std::vector<unsigned char> bytes;  // a ChunkSize slot for each chunk
-    std::vector<std::size_t> sizes;
-    std::uint64_t offset = 0;          // of the first chunk in the data
-    StepRunner::Read end = StepRunner::Read::Done;
-
-    unsigned char* At(std::size_t k) { return bytes.data() + k * ChunkSize; }
-};
+// Chunks of ChunkSize bytes, one read and one write each; a piece XORs this many at once.
+constexpr std::size_t PieceChunks = 64;
 
 // XORs the next `total` bytes of the source with the keystream, chunk by
 // chunk, into the destination, and leaves the generator after the last byte
 // XORed: that of the last chunk read, or of one whose write failed.
 bool XorChunks(StepRunner& runner, const Scrambler& scrambler, std::int64_t total)
 {
-    StepFrame& frame = runner.Frame();
-    std::int64_t read = 0;
-    std::uint64_t xored = 0;
-    struct GeneratorLeft {
-        const Scrambler& scrambler;
-        const std::uint64_t& xored;
-        ~GeneratorLeft() { RandomSeed = scrambler.StateAt(xored); }
-    } left {scrambler, xored};
-
-    auto readChunks = [&](ChunkJob& job) {
-        job.bytes.resize(JobChunks * ChunkSize);
-        job.sizes.clear();
-        job.offset = static_cast<std::uint64_t>(read);
-        job.end = StepRunner::Read::Done;
-        while (read < total && job.sizes.size() < JobChunks) {
-            const auto want = static_cast<std::size_t>(std::min<std::int64_t>(ChunkSize, total - read));
-            std::size_t n = 0;
-            job.end = runner.ReadChunk(job.At(job.sizes.size()), want, n);
-            if (job.end != StepRunner::Read::Done)
-                break;
-            job.sizes.push_back(n);
-            read += static_cast<std::int64_t>(n);
-        }
-        job.last = read >= total || job.end != StepRunner::Read::Done;
-        return true;
-    };
-    auto code = [&scrambler](ChunkJob& job) {
-        std::uint64_t offset = job.offset;
-        for (std::size_t k = 0; k < job.sizes.size(); offset += job.sizes[k++])
-            scrambler.UpdateAt(offset, {job.At(k), job.sizes[k]});
-        return true;
-    };
-    auto write = [&](ChunkJob& job) {
-        for (std::size_t k = 0; k < job.sizes.size(); ++k) {
-            xored += job.sizes[k];
-            if (!frame.Write(job.At(k), job.sizes[k]))
-                return false;
-            runner.Host().SetPosition(static_cast<std::int64_t>(xored));
-        }
-        return runner.Ended(job.end);
-    };
-    return runner.Run<ChunkJob>(readChunks, code, write);
+    FilePieces pieces(runner, total, ChunkSize, PieceChunks, FilePieces::AsGiven);
+    FileSink sink(runner);
+    stream::ScrambleCoder xor_(scrambler);
+    stream::Coder* coders[] = {&xor_};
+    const bool ok = runner.RunCoders(pieces, coders, sink) == Failure::None;
+    RandomSeed = scrambler.StateAt(static_cast<std::uint64_t>(sink.Tried()));
+    return ok;
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 
 #include "codec/SealedMetadata.h"
 #include "transfer/FileKeys.h"
-#include "transfer/StreamFaults.h"
+#include "transfer/Failure.h"
 #include "transfer/StreamIo.h"
 
 namespace zarn::stream {
@@ -19,14 +19,14 @@ struct Peeked {
 
 // Reads `input` from its start (uudecoding when `uuencoded`): the header, the
 // prefix and the metadata chunk. The faults of decoding: Damaged, WrongPassphrase, NotForUs...
-[[nodiscard]] Fault PeekSealed(Input& input, bool uuencoded, const FileKeys& keys, Peeked& peeked);
+[[nodiscard]] Failure PeekSealed(Input& input, bool uuencoded, const FileKeys& keys, Peeked& peeked);
 
 // Reads `input` from its start up to the end of the prefix of encrypted data
 // and checks what needs no key: the layout, the key derivation's cost, the
 // recipient count (Damaged, UnknownLayout).
-[[nodiscard]] Fault CheckSealedPrefix(Input& input, bool uuencoded);
+[[nodiscard]] Failure CheckSealedPrefix(Input& input, bool uuencoded);
 
 // The same for a file by name; Read when it cannot be opened.
-[[nodiscard]] Fault PeekSealedFile(const std::string& name, bool uuencoded, const FileKeys& keys, Peeked& peeked);
+[[nodiscard]] Failure PeekSealedFile(const std::string& name, bool uuencoded, const FileKeys& keys, Peeked& peeked);
 
 } // namespace zarn::stream

@@ -10,19 +10,19 @@ SourceBytes::SourceBytes(Input& input, bool uuencoded) : input_(input)
         text_.emplace(input);
 }
 
-Fault SourceBytes::Start()
+Failure SourceBytes::Start()
 {
     if (!text_)
-        return Fault::None;
+        return Failure::None;
     std::string name;
     switch (text_->ReadBeginLine(name)) {
-    case UuTextReader::Start::Begun: return Fault::None;
-    case UuTextReader::Start::ReadFailed: return Fault::Read;
-    default: return Fault::DamagedUuencode;
+    case UuTextReader::Start::Begun: return Failure::None;
+    case UuTextReader::Start::ReadFailed: return Failure::Read;
+    default: return Failure::DamagedUuencode;
     }
 }
 
-Fault SourceBytes::Fill(unsigned char* buffer, std::size_t count, std::size_t& got)
+Failure SourceBytes::Fill(unsigned char* buffer, std::size_t count, std::size_t& got)
 {
     got = 0;
     while (got < count) {
@@ -30,19 +30,19 @@ Fault SourceBytes::Fill(unsigned char* buffer, std::size_t count, std::size_t& g
         if (n == 0)
             break;
         if (n == -2)
-            return Fault::DamagedUuencode;
+            return Failure::DamagedUuencode;
         if (n < 0)
-            return Fault::Read;
+            return Failure::Read;
         got += static_cast<std::size_t>(n);
         if (!text_)
             consumed_ += n;
     }
-    return Fault::None;
+    return Failure::None;
 }
 
-Fault SourceBytes::TextFirst(Fault fault)
+Failure SourceBytes::TextFirst(Failure fault)
 {
-    const bool dataFault = fault != Fault::None && fault != Fault::Interrupted && fault != Fault::Write;
+    const bool dataFault = fault != Failure::None && fault != Failure::Interrupted && fault != Failure::Write;
     if (!text_ || !dataFault || platform::StopRequested())
         return fault;
     if (auto* replay = dynamic_cast<ReplayInput*>(&input_))
@@ -53,9 +53,9 @@ Fault SourceBytes::TextFirst(Fault fault)
         if (n == 0)
             return fault;
         if (n == -2)
-            return Fault::DamagedUuencode;
+            return Failure::DamagedUuencode;
         if (n < 0)
-            return Fault::Read;
+            return Failure::Read;
     }
 }
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "transfer/StreamFaults.h"
+#include "transfer/Failure.h"
 #include "transfer/StreamIo.h"
 #include "transfer/UuTextReader.h"
 
@@ -18,14 +18,14 @@ public:
     SourceBytes(Input& input, bool uuencoded);
 
     // Reads up to the data (a uuencoded text's begin line).
-    [[nodiscard]] Fault Start();
+    [[nodiscard]] Failure Start();
     // Reads until `count` bytes or the end of the data; `got` holds the count.
-    [[nodiscard]] Fault Fill(unsigned char* buffer, std::size_t count, std::size_t& got);
+    [[nodiscard]] Failure Fill(unsigned char* buffer, std::size_t count, std::size_t& got);
     // What a run that ended with `fault` reports. The steps uudecode the whole
     // text before they look at its data: after a fault of the data, the rest
     // of a uuencoded text is read (and not kept for a second look), and a text
     // that turns out damaged (DamagedUuencode) or cut short (Read) wins.
-    [[nodiscard]] Fault TextFirst(Fault fault);
+    [[nodiscard]] Failure TextFirst(Failure fault);
     // The bytes of the input consumed so far.
     std::int64_t Consumed() const { return text_ ? text_->Position() : consumed_; }
 

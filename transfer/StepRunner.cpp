@@ -4,6 +4,8 @@
 #include <atomic>
 
 #include "codec/Constants.h"
+#include "codec/Records.h"
+#include "transfer/Failure.h"
 #include "platform/Interrupt.h"
 #include "transfer/StreamRun.h"
 
@@ -14,11 +16,6 @@ std::atomic<unsigned> Threads {0};
 // Reads of BufferSize a copy's job holds.
 constexpr std::size_t CopyJobChunks = 32;
 
-struct CopyJob : stream::JobBase {
-    std::vector<unsigned char> bytes;  // a BufferSize slot for each read
-    std::vector<std::size_t> sizes;    // bytes each read got
-    StepRunner::Read end = StepRunner::Read::Done;
-};
 } // namespace
 
 void SetStepThreads(unsigned threads) { Threads = threads; }
@@ -152,49 +149,131 @@ StepRunner::Read StepRunner::ReadChunk(void* buffer, std::size_t count, std::siz
     return Read::Done;
 }
 
-bool StepRunner::Ended(Read end)
+Failure StepRunner::RunCoders(stream::PieceSource& source, std::span<stream::Coder* const> coders,
+                              stream::PieceSink& sink, std::span<const unsigned char> front)
 {
-    if (end == Read::Failed)
-        held_.ReportReadError(frame_.SourceName());
-    return end == Read::Done;
+    held_.Hold();
+    // A step's pieces are big: no more than the threads plus 2 of them.
+    const Failure failure =
+        stream::RunCoders(source, coders, front, sink, StepThreads(), [this] { held_.Release(); }, 0);
+    held_.Stop();
+    return failure;
 }
 
-bool CopyChunks(StepRunner& runner, std::int64_t size, const std::function<bool(const void*, std::size_t)>& write)
+namespace {
+
+Failure EndOf(StepRunner::Read read)
 {
-    std::int64_t read = 0;
-    auto readChunks = [&](CopyJob& job) {
-        job.bytes.resize(CopyJobChunks * BufferSize);
-        job.sizes.clear();
-        job.end = StepRunner::Read::Done;
-        while (read < size && job.sizes.size() < CopyJobChunks) {
-            const auto want = static_cast<std::size_t>(std::min<std::int64_t>(BufferSize, size - read));
-            std::size_t got = 0;
-            job.end = runner.ReadChunk(job.bytes.data() + job.sizes.size() * BufferSize, want, got);
-            if (job.end != StepRunner::Read::Done)
-                break;
-            job.sizes.push_back(got);
-            read += static_cast<std::int64_t>(got);
-        }
-        job.last = read >= size || job.end != StepRunner::Read::Done;
-        return true;
-    };
-    std::int64_t done = 0;
-    auto writeChunks = [&](CopyJob& job) {
-        for (std::size_t k = 0; k < job.sizes.size(); ++k) {
-            if (!write(job.bytes.data() + k * BufferSize, job.sizes[k]))
-                return false;
-            done += static_cast<std::int64_t>(job.sizes[k]);
-            runner.Host().SetPosition(done);
-        }
-        return runner.Ended(job.end);
-    };
-    return runner.Run<CopyJob>(readChunks, [](CopyJob&) { return true; }, writeChunks);
+    switch (read) {
+    case StepRunner::Read::Done: return Failure::None;
+    case StepRunner::Read::Failed: return Failure::Read;
+    case StepRunner::Read::Stopped: break;
+    }
+    return Failure::Interrupted;
 }
 
-bool CopyChunks(StepRunner& runner, std::int64_t size)
+} // namespace
+
+Failure FilePieces::Fill(stream::Piece& piece)
 {
-    StepFrame& frame = runner.Frame();
-    return CopyChunks(runner, size, [&frame](const void* bytes, std::size_t n) { return frame.Write(bytes, n); });
+    piece.bytes.resize(reads_ * readSize_);
+    std::size_t used = 0;
+    while (read_ < total_ && piece.parts.size() < reads_) {
+        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(readSize_, total_ - read_));
+        std::size_t got = want;
+        const StepRunner::Read end = exact_ ? runner_.ReadExactly(piece.bytes.data() + used, want)
+                                            : runner_.ReadChunk(piece.bytes.data() + used, want, got);
+        if (end != StepRunner::Read::Done) {
+            piece.ending = EndOf(end);
+            break;
+        }
+        piece.parts.push_back({got, static_cast<std::int64_t>(got)});
+        used += got;
+        read_ += static_cast<std::int64_t>(got);
+    }
+    piece.bytes.resize(used);
+    piece.last = read_ >= total_ || piece.ending != Failure::None;
+    return Failure::None;
+}
+
+Failure RecordFilePieces::Fill(stream::Piece& piece)
+{
+    piece.bytes.resize(records_ * (RecordHeadSize + RecordLimit));
+    piece.records.clear();
+    std::size_t used = 0;
+    while (read_ < total_ && piece.records.size() < records_) {
+        unsigned char* head = piece.bytes.data() + used;
+        StepRunner::Read end = runner_.ReadExactly(head, RecordHeadSize);
+        const std::size_t length = end == StepRunner::Read::Done ? RecordLength(head) : 0;
+        // No record written is longer, nor damaged.
+        if (length > RecordLimit) {
+            piece.ending = Failure::Damaged;
+            break;
+        }
+        if (end == StepRunner::Read::Done)
+            end = runner_.ReadExactly(head + RecordHeadSize, length);
+        if (end != StepRunner::Read::Done) {
+            piece.ending = EndOf(end);
+            break;
+        }
+        piece.records.push_back(used);
+        used += RecordHeadSize + length;
+        read_ += static_cast<std::int64_t>(RecordHeadSize + length);
+    }
+    piece.bytes.resize(used);
+    piece.last = read_ >= total_ || piece.ending != Failure::None;
+    return Failure::None;
+}
+
+FileSink::FileSink(StepRunner& runner, WriteBytes write, std::int64_t done)
+    : runner_(runner), write_(std::move(write)), done_(done)
+{
+    if (!write_) {
+        StepFrame& frame = runner_.Frame();
+        write_ = [&frame](const void* bytes, std::size_t n) { return frame.Write(bytes, n); };
+    }
+}
+
+Failure FileSink::WriteFront(std::span<const unsigned char> bytes)
+{
+    return write_(bytes.data(), bytes.size()) ? Failure::None : Failure::Shown;
+}
+
+Failure FileSink::Write(stream::Piece& piece)
+{
+    const std::span<const unsigned char> data = piece.Data();
+    std::size_t at = 0;
+    bool written = true;
+    for (const stream::Piece::Part& part : piece.parts) {
+        tried_ += part.advance;
+        if (!write_(data.data() + at, part.size)) {
+            written = false;
+            break;
+        }
+        at += part.size;
+        if (part.advance > 0) {
+            done_ += part.advance;
+            runner_.Host().SetPosition(done_);
+        }
+    }
+    runner_.Host().Publish();
+    if (!written)
+        return Failure::Shown;
+    const Failure ending = piece.ending;
+    if (ending == Failure::None || ending == Failure::Interrupted)
+        return ending;
+    StepFrame& frame = runner_.Frame();
+    runner_.Host().Later([ending, &frame](StepHost& host) {
+        ShowFailure(host, ending, frame.SourceName(), frame.DestinationName());
+    });
+    return Failure::Shown;
+}
+
+bool CopyChunks(StepRunner& runner, std::int64_t size, const FileSink::WriteBytes& write)
+{
+    FilePieces pieces(runner, size, BufferSize, CopyJobChunks, FilePieces::AsGiven);
+    FileSink sink(runner, write);
+    return runner.RunCoders(pieces, {}, sink) == Failure::None;
 }
 
 } // namespace zarn

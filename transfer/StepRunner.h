@@ -1,36 +1,41 @@
 #pragma once
 // One stage of a dialog step, file to temporary, under its own progress box:
-// the frame of transfer/StepFrame.h, and the stage's work in jobs of whole
-// pieces on a pool of workers (transfer/OrderedJobs.h): read in order, coded
-// at once, written in order. While the jobs run, the host calls of the
-// stages wait in order and reach the step's host on the calling thread, so
-// the host sees the same calls, in the same order, at every thread count.
+// the frame of transfer/StepFrame.h, and the stage's coder on the engine of
+// transfer/Engine.h: the source file read in order in pieces, coded at once,
+// written in order. While the pieces run, the host calls of the stages wait
+// in order and reach the step's host on the calling thread, so the host sees
+// the same calls, in the same order, at every thread count.
 //
 // Typical use:
 //     StepRunner runner(host, 2002);
 //     const std::int64_t size = runner.Open(source, destination);
 //     if (size < 0) return false;
 //     host.SetTotal(size);
-//     if (!runner.Run<MyJob>(read, code, write)) return false;
+//     FilePieces pieces(runner, size, ChunkSize, 64, FilePieces::Exact);
+//     FileSink sink(runner);
+//     Coder* coders[] = {&compress};
+//     if (runner.RunCoders(pieces, coders, sink) != Failure::None) return false;
 //     return runner.Frame().Finish();
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "transfer/OrderedJobs.h"
+#include "transfer/Engine.h"
 #include "transfer/StepFrame.h"
 #include "transfer/StepHost.h"
 
 namespace zarn {
 
-// The threads a step's jobs run on; 0 (the default) is every core, at most
-// DefaultStepThreads. A job holds up to about 4 MB, and no more jobs are in
-// flight than threads, so a step holds at most about 64 MB by default.
+// The threads a step's pieces run on; 0 (the default) is every core, at most
+// DefaultStepThreads. A piece holds up to about 4 MB, and no more pieces are
+// in flight than the threads plus 2, so a step holds at most about 72 MB by
+// default.
 inline constexpr unsigned DefaultStepThreads = 16;
 void SetStepThreads(unsigned threads);
 unsigned StepThreads();
@@ -101,39 +106,86 @@ public:
     [[nodiscard]] Read ReadExactly(void* buffer, std::size_t count);
     // One read of 1 to `count` bytes, as StepFrame::ReadChunk.
     [[nodiscard]] Read ReadChunk(void* buffer, std::size_t count, std::size_t& got);
-    // Reports a read that ended so, through Host(); false for every end but Done.
-    bool Ended(Read end);
 
-    // Runs the jobs: `read` in order (it marks the last job), `code` on many
-    // jobs at once, `write` in order. True when no stage failed its job.
-    template <class Job>
-    [[nodiscard]] bool Run(std::function<bool(Job&)> read, std::function<bool(Job&)> code,
-                           std::function<bool(Job&)> write)
-    {
-        using Jobs = stream::OrderedJobs<Job>;
-        auto written = [this, write = std::move(write)](Job& job) {
-            const bool ok = write(job);
-            held_.Publish();
-            return ok;
-        };
-        // A step's jobs are big: no more than the threads plus 2 of them.
-        Jobs jobs({{true, std::move(read)}, {false, std::move(code)}, {true, std::move(written)}}, 0);
-        held_.Hold();
-        const bool ok = jobs.Run(StepThreads(), [this] { held_.Release(); }) == Jobs::None;
-        held_.Stop();
-        return ok;
-    }
+    // Runs `coders` over `source` into `sink` on the step's threads, `front`
+    // written first; the failure, shown already (Failure::Shown) unless the
+    // engine or a coder found it.
+    [[nodiscard]] Failure RunCoders(stream::PieceSource& source, std::span<stream::Coder* const> coders,
+                                    stream::PieceSink& sink, std::span<const unsigned char> front = {});
 
 private:
     HeldHost held_;
     StepFrame frame_;
 };
 
-// CopyChunks of transfer/StepFrame.h on the runner's frame, its reads ahead of
-// its writes: the same reads, writes, positions and reports in the same order.
-// `write` runs in the jobs' write stage and reports through runner.Host().
-[[nodiscard]] bool CopyChunks(StepRunner& runner, std::int64_t size,
-                              const std::function<bool(const void*, std::size_t)>& write);
-[[nodiscard]] bool CopyChunks(StepRunner& runner, std::int64_t size);
+// The source file of a step in pieces of up to `reads` reads of `readSize`
+// bytes, `total` bytes in all, each read a part of its piece. Exact reads get
+// all `readSize` bytes but the last (whole chunks); others take what the file
+// gives. A read that fails or is stopped ends the data after the bytes read
+// before it, for the sink to report once they are written.
+class FilePieces final : public stream::PieceSource {
+public:
+    enum Reads { Exact, AsGiven };
+    FilePieces(StepRunner& runner, std::int64_t total, std::size_t readSize, std::size_t reads, Reads kind)
+        : runner_(runner), total_(total), readSize_(readSize), reads_(reads), exact_(kind == Exact)
+    {
+    }
+    Failure Start() override { return Failure::None; }
+    Failure Fill(stream::Piece& piece) override;
+
+private:
+    StepRunner& runner_;
+    std::int64_t total_;
+    std::size_t readSize_;
+    std::size_t reads_;
+    bool exact_;
+    std::int64_t read_ = 0;
+};
+
+// The records of a compressed file, read one at a time (its length, then
+// its block), up to `records` in a piece. A record longer than any written
+// ends the data as damaged.
+class RecordFilePieces final : public stream::PieceSource {
+public:
+    RecordFilePieces(StepRunner& runner, std::int64_t total, std::size_t records)
+        : runner_(runner), total_(total), records_(records)
+    {
+    }
+    Failure Start() override { return Failure::None; }
+    Failure Fill(stream::Piece& piece) override;
+
+private:
+    StepRunner& runner_;
+    std::int64_t total_;
+    std::size_t records_;
+    std::int64_t read_ = 0;
+};
+
+// The destination of a step: each part of a piece one write through `write`
+// (the frame's destination when not given, reporting its failure), then the
+// position moved by the source bytes the part stands for; then the end of
+// the reading reported.
+class FileSink final : public stream::PieceSink {
+public:
+    using WriteBytes = std::function<bool(const void*, std::size_t)>;
+    // `done`: the source bytes already shown as done.
+    explicit FileSink(StepRunner& runner, WriteBytes write = {}, std::int64_t done = 0);
+    Failure WriteFront(std::span<const unsigned char> bytes) override;
+    Failure Write(stream::Piece& piece) override;
+    // The source bytes of the parts whose write was tried.
+    std::int64_t Tried() const { return tried_; }
+
+private:
+    StepRunner& runner_;
+    WriteBytes write_;
+    std::int64_t done_ = 0;
+    std::int64_t tried_ = 0;
+};
+
+// Copies `size` bytes of the runner's source in reads of BufferSize, ahead of
+// the writes: the same reads, writes, positions and reports in the same
+// order as one read and write after the other. `write` runs in the engine's
+// write stage and reports through runner.Host().
+[[nodiscard]] bool CopyChunks(StepRunner& runner, std::int64_t size, const FileSink::WriteBytes& write = {});
 
 } // namespace zarn

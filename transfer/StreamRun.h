@@ -9,23 +9,28 @@
 // Typical use (zarn-cli):
 //     stream::HandleInput file(handle, "in.bin", size);
 //     stream::ReplayInput input(file);
-//     stream::SourceKind kind;
+//     SourceAnalysis kind;
 //     if (!stream::ProbeStream(input, kind)) ... read error ...
 //     stream::HandleOutput out(destinationHandle, destinationName);
-//     TransferOutcome outcome = stream::EncodeStream(host, request, kind, input, out, threads);
+//     const Failure failure = stream::EncodeStream(host, request, kind, input, out, threads);
+//     TransferOutcome outcome = EndWith(host, failure, input.Name(), out.Name());
 //
-// Failures are reported through `host` with the system's messages (read and
-// write errors, the wrong passphrase, a damaged uuencoded text, a damaged
-// file); an interrupt (platform::StopRequested) ends the run within a block,
-// without a report. The output then holds an unfinished result, which the
-// caller throws away. The host is called on the calling thread only: one
-// progress box over the whole run, the source's bytes as the amount done, and
-// a total of -1 when the source's size is unknown (a pipe).
+// A run returns how it failed (Failure::None when it did not) and shows
+// nothing: the front end shows the failure (EndWith of transfer/Failure.h);
+// the system's reason for a failed read or write is left as the calling
+// thread's failure reason (platform::FailureReason) for that report. An
+// interrupt (platform::StopRequested) ends the run within a block as
+// Failure::Interrupted. The output then holds an unfinished result, which the
+// caller throws away. The host is called on the calling thread only, for the
+// progress box and the texts: one box over the whole run, the source's bytes
+// as the amount done, and a total of -1 when the source's size is unknown (a
+// pipe).
 
+#include "transfer/Failure.h"
 #include "transfer/StepHost.h"
 #include "transfer/TransferRequest.h"
 #include "transfer/StreamIo.h"
-#include "transfer/StreamProbe.h"
+#include "transfer/SourceAnalysis.h"
 
 namespace zarn::stream {
 
@@ -47,13 +52,13 @@ unsigned DefaultThreads(unsigned allowed, double load);
 // compressed, scrambled or request.headerAnswer, uuencoded. The header names
 // request.source's base name; a uuencoded result with a header names
 // request.destination's.
-[[nodiscard]] TransferOutcome EncodeStream(StepHost& host, const TransferRequest& request, const SourceKind& kind,
-                                           Input& input, Output& output, unsigned threads);
+[[nodiscard]] Failure EncodeStream(StepHost& host, const TransferRequest& request, const SourceAnalysis& kind,
+                                   Input& input, Output& output, unsigned threads);
 
 // Decodes `input`, whose header kind.header holds (at byte 0 or inside a
 // uuencoded body): strips it, descrambles with request.passphrase, and
 // decompresses as it says.
-[[nodiscard]] TransferOutcome DecodeStream(StepHost& host, const TransferRequest& request, const SourceKind& kind,
-                                           Input& input, Output& output, unsigned threads);
+[[nodiscard]] Failure DecodeStream(StepHost& host, const TransferRequest& request, const SourceAnalysis& kind,
+                                   Input& input, Output& output, unsigned threads);
 
 } // namespace zarn::stream

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "transfer/BlockWriter.h"
+#include "transfer/Coders.h"
 #include "codec/Constants.h"
 #include "transfer/StepFrame.h"
 #include "transfer/StepRunner.h"
@@ -27,76 +28,101 @@ constexpr std::uint16_t SignatureText = 2013;  // "encoded by ZARN"
 constexpr std::size_t BlockLines = BufferSize / UuLineBytes;
 static_assert(1 + UuDecodeReach <= LineWindow, "a data line is decoded within the line buffer");
 
-// Source bytes per read: whole lines, up to BufferSize. A job encodes this many reads at once.
+// Source bytes per read: whole lines, up to BufferSize. A piece encodes this many reads at once.
 constexpr std::size_t ReadBytes = BlockLines * UuLineBytes;
-constexpr std::size_t JobReads = 32;
+constexpr std::size_t PieceReads = 32;
 
-struct LinesJob : stream::JobBase {
-    std::vector<unsigned char> bytes;  // a ReadBytes slot for each read
-    std::vector<std::size_t> sizes;    // bytes each read got
-    std::vector<unsigned char> text;   // the lines, UuMaxLineText each but the last
-    std::size_t lines = 0;
-    std::size_t textSize = 0;
-    bool short_ = false;               // the last read got less than it asked for
+// The source in reads of whole lines, each read as many times as it takes;
+// a read that gets less than it asked (a failure, or the end of a source
+// that shrank) ends the data.
+class LineReads final : public stream::PieceSource {
+public:
+    LineReads(StepFrame& frame, std::int64_t total) : frame_(frame), total_(total) {}
+    Failure Start() override { return Failure::None; }
+    Failure Fill(stream::Piece& piece) override
+    {
+        piece.bytes.resize(PieceReads * ReadBytes);
+        std::size_t used = 0;
+        while (read_ < total_ && piece.parts.size() < PieceReads && piece.ending == Failure::None) {
+            auto want = static_cast<std::size_t>(std::min(static_cast<std::int64_t>(ReadBytes), total_ - read_));
+            std::size_t got = 0;
+            std::int64_t n = 1;
+            while (got < want && (n = frame_.Source().Read(piece.bytes.data() + used + got, want - got)) > 0)
+                got += static_cast<std::size_t>(n);
+            piece.parts.push_back({got, static_cast<std::int64_t>(got)});
+            if (got < want)
+                piece.ending = Failure::Read;
+            used += got;
+            read_ += static_cast<std::int64_t>(got);
+        }
+        piece.bytes.resize(used);
+        piece.last = read_ >= total_ || piece.ending != Failure::None;
+        return Failure::None;
+    }
 
-    unsigned char* At(std::size_t k) { return bytes.data() + k * ReadBytes; }
+private:
+    StepFrame& frame_;
+    std::int64_t total_;
+    std::int64_t read_ = 0;
 };
 
-// Encodes the job's bytes as data lines. Every read but the last is of whole
-// lines, so only the job's last line may be short.
-bool EncodeLines(LinesJob& job)
-{
-    job.text.resize(JobReads * BlockLines * UuMaxLineText);
-    unsigned char* line = job.text.data();
-    job.lines = 0;
-    for (std::size_t k = 0; k < job.sizes.size(); ++k) {
-        const unsigned char* block = job.At(k);
-        for (std::size_t i = 0; i < job.sizes[k]; i += UuLineBytes, ++job.lines) {
-            std::size_t n = std::min(UuLineBytes, job.sizes[k] - i);
-            std::array<unsigned char, UuLineBytes + 3> tail {};
-            const unsigned char* bytes = block + i;
-            if (n < UuLineBytes) {
-                std::memcpy(tail.data(), bytes, n);
-                bytes = tail.data();
-            }
-            line += EncodeUuLine(bytes, n, line);
-        }
-    }
-    job.textSize = static_cast<std::size_t>(line - job.text.data());
-    return true;
-}
-
-// Gathers the job's lines into blocks as a line at a time would, a block
+// Gathers each piece's lines into blocks as a line at a time would, a block
 // written out when the longest line no longer fits, and reports each line's
-// source bytes done.
-bool WriteLines(StepHost& host, BlockWriter& out, const LinesJob& job, std::int64_t& done)
-{
-    std::int64_t jobBytes = 0;
-    for (std::size_t size : job.sizes)
-        jobBytes += static_cast<std::int64_t>(size);
-    const std::int64_t end = done + jobBytes;
-    for (std::size_t line = 0; line < job.lines;) {
-        const std::size_t fit = std::min(out.Room() / UuMaxLineText, job.lines - line);
-        if (fit == 0) {
-            if (!out.Flush())
-                return false;
-            continue;
-        }
-        const std::size_t from = line * UuMaxLineText;
-        const std::size_t to = line + fit == job.lines ? job.textSize : (line + fit) * UuMaxLineText;
-        unsigned char* room = out.Reserve(to - from);
-        if (!room)
-            return false;
-        std::memcpy(room, job.text.data() + from, to - from);
-        out.Commit(to - from);
-        for (std::size_t i = 0; i < fit; ++i) {
-            done = std::min(done + static_cast<std::int64_t>(UuLineBytes), end);
-            host.SetPosition(done);
-        }
-        line += fit;
+// source bytes done. Lines read before a failed read (or the end of a source
+// that shrank) are kept, and the failure reported once they are written.
+class LineBlocks final : public stream::PieceSink {
+public:
+    LineBlocks(StepRunner& runner, BlockWriter& out) : runner_(runner), out_(out) {}
+    Failure WriteFront(std::span<const unsigned char>) override { return Failure::None; }
+    Failure Write(stream::Piece& piece) override
+    {
+        const bool written = WriteLines(piece);
+        runner_.Host().Publish();
+        if (!written)
+            return Failure::Shown;
+        if (piece.ending == Failure::None)
+            return Failure::None;
+        if (out_.Flush())
+            runner_.Host().ReportReadError(runner_.Frame().SourceName());
+        return Failure::Shown;
     }
-    return true;
-}
+
+private:
+    bool WriteLines(const stream::Piece& piece)
+    {
+        const std::span<const unsigned char> text = piece.Data();
+        std::int64_t pieceBytes = 0;
+        for (const stream::Piece::Part& part : piece.parts)
+            pieceBytes += part.advance;
+        const auto lines = static_cast<std::size_t>((pieceBytes + UuLineBytes - 1) / UuLineBytes);
+        const std::int64_t end = done_ + pieceBytes;
+        for (std::size_t line = 0; line < lines;) {
+            const std::size_t fit = std::min(out_.Room() / UuMaxLineText, lines - line);
+            if (fit == 0) {
+                if (!out_.Flush())
+                    return false;
+                continue;
+            }
+            const std::size_t from = line * UuMaxLineText;
+            const std::size_t to = line + fit == lines ? text.size() : (line + fit) * UuMaxLineText;
+            unsigned char* room = out_.Reserve(to - from);
+            if (!room)
+                return false;
+            std::memcpy(room, text.data() + from, to - from);
+            out_.Commit(to - from);
+            for (std::size_t i = 0; i < fit; ++i) {
+                done_ = std::min(done_ + static_cast<std::int64_t>(UuLineBytes), end);
+                runner_.Host().SetPosition(done_);
+            }
+            line += fit;
+        }
+        return true;
+    }
+
+    StepRunner& runner_;
+    BlockWriter& out_;
+    std::int64_t done_ = 0;
+};
 
 class Decoder {
 public:
@@ -105,11 +131,11 @@ public:
     int Run(const std::string& source, const std::string& destination, std::string& nameOut)
     {
         if (!frame_.Open(source, destination))
-            return Reported;
+            return Shown;
         // Only the progress needs the length; a probe reads just the start.
         std::int64_t size = fullMode_ ? frame_.SourceSize() : 0;
         if (size < 0)
-            return Reported;
+            return Shown;
         TextLineReader reader(frame_.Source());
         TextLine line;
         const UuBeginSearch search;
@@ -141,7 +167,7 @@ public:
             }
             unsigned char* bytes = out_.Reserve(UuDecodeReach);
             if (!bytes)
-                return Reported;
+                return Shown;
             body.Decode(line, bytes);
             out_.Commit(body.Count());
             written += static_cast<std::int64_t>(body.Count());
@@ -153,16 +179,16 @@ public:
     }
 
 private:
-    static constexpr int Reported = -3;
+    static constexpr int Shown = -3;
 
     // What was decoded before the failed read still reaches the destination.
     int ReadFailed()
     {
         if (out_.Flush())
             host_.ReportReadError(frame_.SourceName());
-        return Reported;
+        return Shown;
     }
-    int Finish(int result) { return out_.Flush() && frame_.Finish() ? result : Reported; }
+    int Finish(int result) { return out_.Flush() && frame_.Finish() ? result : Shown; }
 
     StepHost& host_;
     bool fullMode_;
@@ -183,41 +209,16 @@ bool UuEncodeFile(StepHost& host, const std::string& source, const std::string& 
         return false;
     host.SetTotal(total);
     BlockWriter out(frame);
-    if (!out.Append(UuBeginLine(name)))
+    stream::UuEncodeCoder lines(UuBeginLine(name), "");
+    stream::Coder* coders[] = {&lines};
+    std::vector<unsigned char> front;
+    if (stream::BeginCoders(coders, front) != Failure::None ||
+        !out.Append({reinterpret_cast<const char*>(front.data()), front.size()}))
         return false;
     const std::string endLines = UuEndLines(host);
-    std::int64_t read = 0;
-    std::int64_t done = 0;
-    auto readBlocks = [&](LinesJob& job) {
-        job.bytes.resize(JobReads * ReadBytes);
-        job.sizes.clear();
-        job.short_ = false;
-        while (read < total && job.sizes.size() < JobReads && !job.short_) {
-            unsigned char* block = job.At(job.sizes.size());
-            auto want = static_cast<std::size_t>(std::min(static_cast<std::int64_t>(ReadBytes), total - read));
-            std::size_t got = 0;
-            std::int64_t n = 1;
-            while (got < want && (n = frame.Source().Read(block + got, want - got)) > 0)
-                got += static_cast<std::size_t>(n);
-            job.sizes.push_back(got);
-            job.short_ = got < want;
-            read += static_cast<std::int64_t>(got);
-        }
-        job.last = read >= total || job.short_;
-        return true;
-    };
-    auto write = [&](LinesJob& job) {
-        // Lines read before a failed read (or the end of a source that shrank) are kept.
-        if (!WriteLines(runner.Host(), out, job, done))
-            return false;
-        if (job.short_) {
-            if (out.Flush())
-                runner.Host().ReportReadError(source);
-            return false;
-        }
-        return true;
-    };
-    return runner.Run<LinesJob>(readBlocks, EncodeLines, write) && out.Append(endLines) && out.Flush() &&
+    LineReads reads(frame, total);
+    LineBlocks blocks(runner, out);
+    return runner.RunCoders(reads, coders, blocks) == Failure::None && out.Append(endLines) && out.Flush() &&
            frame.Finish();
 }
 

@@ -22,7 +22,7 @@ std::string UuEndLines(StepHost& host);
 
 // 0 decoded (in probe mode: at least 144 bytes, or a whole shorter text),
 // -1 not uuencoded (also when no begin line starts within BeginLineReach),
-// -2 damaged, -3 stopped by a failure already reported (or a requested stop),
+// -2 damaged, -3 stopped by a failure already shown (or a requested stop),
 // so the caller adds no message of its own. `nameOut` receives the begin
 // line's name once a begin line is found.
 [[nodiscard]] int UuDecodeFile(StepHost& host, const std::string& source, const std::string& destination,

@@ -275,10 +275,10 @@ void RecipientsDialog::UnlockIdentity()
 {
     std::string passphrase = TakeSecret(passphrase_);
     KeyPair pair;
-    const stream::Fault fault = ReadIdentity(identityPath_, passphrase, pair);
+    const Failure fault = ReadIdentity(identityPath_, passphrase, pair);
     WipeText(passphrase);
-    if (fault != stream::Fault::None) {
-        status_->setText(Text(fault == stream::Fault::WrongPassphrase
+    if (fault != Failure::None) {
+        status_->setText(Text(fault == Failure::WrongPassphrase
                                   ? Translate(N_("The passphrase of your identity is wrong."))
                                   : identityPath_ + ": " + Translate(N_("this is no identity that can be read"))));
         return;

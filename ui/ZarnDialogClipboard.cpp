@@ -39,7 +39,7 @@ const QString Utf8Text = QStringLiteral("text/plain;charset=utf-8");
 
 // A failure of the clipboard or of memory, under the caption "Operation failed.".
 // Writes the clipboard's plain text, up to its first zero byte, into the new
-// file `temp`; false after a failure that has been shown.
+// file `temp`; false after a failure already shown.
 bool ImportText(StepFrame& frame, const std::string& temp)
 {
     StepHost& host = frame.Host();
@@ -83,7 +83,7 @@ bool ImportText(StepFrame& frame, const std::string& temp)
     return frame.Finish();
 }
 
-// Reads the whole of `name` into `text`; false after a failure that has been shown.
+// Reads the whole of `name` into `text`; false after a failure already shown.
 bool ReadWhole(StepFrame& frame, const std::string& name, QByteArray& text)
 {
     if (!frame.OpenSource(name))

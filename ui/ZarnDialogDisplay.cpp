@@ -194,7 +194,7 @@ void ZarnDialog::OpenSealedTexts()
     std::string passphrase = ItemText(item::Passphrase);
     const bool toRecipients = Source.header.ScramblingMethod == ToRecipients;
     std::vector<KeyPair> identity(1);
-    if (toRecipients ? ReadIdentity(IdentityFile, passphrase, identity[0]) != stream::Fault::None
+    if (toRecipients ? ReadIdentity(IdentityFile, passphrase, identity[0]) != Failure::None
                      : passphrase.empty())
         return WipeText(passphrase);
     FileKeys keys;
@@ -202,9 +202,9 @@ void ZarnDialog::OpenSealedTexts()
     if (toRecipients)
         keys.identities = identity;
     stream::Peeked peeked;
-    const stream::Fault fault = stream::PeekSealedFile(source, Source.uuencoded, keys, peeked);
+    const Failure fault = stream::PeekSealedFile(source, Source.uuencoded, keys, peeked);
     WipeText(passphrase);
-    if (fault != stream::Fault::None || !peeked.sealed)
+    if (fault != Failure::None || !peeked.sealed)
         return;
     const SealedMetadata& m = peeked.metadata;
     if (m.message.empty())

@@ -154,12 +154,25 @@ TEST_F(BadInputs, ScrambledTextCutInTheCheckBytesLineIsADamagedText)
     EXPECT_EQ(Cli(source, "pw").message, damaged);
 }
 
-TEST_F(BadInputs, CutUuencodedTextsGiveOneMessage)
+// The cut texts in three parts, which ctest runs side by side.
+TEST_F(BadInputs, CutUuencodedScrambledTextsGiveOneMessage)
 {
     ::alarm(120);
     Walk(CutsAtLineEnds("scrambled", Encoded(RandomBytes(4000), false, true, "pw"), "pw"));
+    ::alarm(0);
+}
+
+TEST_F(BadInputs, CutUuencodedCompressedTextsGiveOneMessage)
+{
+    ::alarm(120);
     Walk(CutsAtLineEnds("compressed, scrambled", Encoded(TextBytes(3000) + RandomBytes(1000), true, true, "pw"),
                         "pw"));
+    ::alarm(0);
+}
+
+TEST_F(BadInputs, CutUuencodedEncryptedTextsGiveOneMessage)
+{
+    ::alarm(120);
     Walk(CutsAtLineEnds("encrypted", Encoded(RandomBytes(1500), false, true, "pw", true), "pw"));
     ::alarm(0);
 }

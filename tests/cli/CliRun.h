@@ -12,9 +12,20 @@
 
 #include "cli/Cli.h"
 #include "cli/Console.h"
+#include "cli/Signals.h"
 #include "support/TestFiles.h"
 
 namespace zarn::test {
+
+// Each test of the binary starts with no signal, broken pipe or completed
+// result noted by the runs of an earlier one.
+class SignalsReset final : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { cli::ResetSignals(); }
+};
+inline const bool signalsResetBeforeEachTest = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new SignalsReset);
+    return true;
+}();
 
 struct CliResult {
     int status = -1;

@@ -40,10 +40,12 @@ TEST_P(CliInterrupt, StopsCleanlyWithTheSignalsStatus)
     if (child == 0) {
         ::dup2(input[0], 0);
         ::close(input[1]);
+        int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
         int errFile = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(errFile, 2);
         ::setenv("TMPDIR", temporaries.Root().c_str(), 1);
-        ::execl(cli.c_str(), "zarn-cli", c.command, "-f", "-q", "-", old.c_str(), static_cast<char*>(nullptr));
+        ::execl(cli.c_str(), "zarn-cli", c.command, "-f", "-q", "-o", old.c_str(), "-", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(input[0]);

@@ -118,7 +118,7 @@ void WriteOlderIdentity(const std::string& path, const std::string& passphrase, 
     std::vector<std::uint8_t> keyPart, out;
     const auto* h = reinterpret_cast<const std::uint8_t*>(&header);
     EncryptFramer framer;
-    ASSERT_EQ(MakeFileKey(keys, fileKey, keyPart), stream::Fault::None);
+    ASSERT_EQ(MakeFileKey(keys, fileKey, keyPart), Failure::None);
     ASSERT_TRUE(framer.Begin(fileKey, keyPart, std::span<const std::uint8_t, HeaderSize>(h, HeaderSize),
                              SealedMetadata {}, out));
     framer.Update(data, out);

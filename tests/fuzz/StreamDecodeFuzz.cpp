@@ -6,7 +6,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "transfer/CompressedStream.h"
+#include "transfer/CompressSteps.h"
 #include "fuzz/QuietHost.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

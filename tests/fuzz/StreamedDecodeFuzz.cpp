@@ -59,7 +59,7 @@ zarn::TransferOutcome Decode(const std::uint8_t* data, std::size_t size, unsigne
     (void)fixedClock;
     BytesInput source(data, size);
     zarn::stream::ReplayInput input(source);
-    zarn::stream::SourceKind kind;
+    zarn::SourceAnalysis kind;
     if (!zarn::stream::ProbeStream(input, kind))
         std::abort();  // memory never fails a read
     zarn::TransferRequest request;
@@ -68,9 +68,10 @@ zarn::TransferOutcome Decode(const std::uint8_t* data, std::size_t size, unsigne
     request.compress = false;
     zarn::QuietHost host;
     BytesOutput output;
-    zarn::TransferOutcome outcome =
+    const zarn::Failure failure =
         kind.hasHeader ? zarn::stream::DecodeStream(host, request, kind, input, output, threads)
                        : zarn::stream::EncodeStream(host, request, kind, input, output, threads);
+    const zarn::TransferOutcome outcome = zarn::EndWith(host, failure, input.Name(), output.Name());
     out = std::move(output.bytes);
     return outcome;
 }

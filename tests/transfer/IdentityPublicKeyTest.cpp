@@ -39,7 +39,7 @@ TEST(IdentityPublicKey, IsToldWithoutThePassphrase)
         EXPECT_EQ(key, pair.publicKey);
         // The message is authenticated with the rest: the identity still opens.
         KeyPair read;
-        ASSERT_EQ(ReadIdentity(path, passphrase, read), stream::Fault::None);
+        ASSERT_EQ(ReadIdentity(path, passphrase, read), Failure::None);
         EXPECT_EQ(read.publicKey, pair.publicKey);
 
         const std::string old = dir.Write("old.zrn", WithoutMessage(bytes));

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "transfer/CompressedStream.h"
+#include "transfer/CompressSteps.h"
 #include "transfer/CopyErase.h"
 #include "transfer/HeaderSteps.h"
 #include "transfer/Scrambler.h"

@@ -6,7 +6,7 @@
 
 #include "codec/Constants.h"
 #include "codec/Generator.h"
-#include "transfer/CompressedStream.h"
+#include "transfer/CompressSteps.h"
 #include "transfer/CopyErase.h"
 #include "transfer/HeaderSteps.h"
 #include "transfer/Scrambler.h"

@@ -65,11 +65,12 @@ TEST_F(StreamFaults, InterruptEndsAnEndlessSourceAsInterrupted)
         platform::ClearStop();
         EndlessInput endless;
         stream::ReplayInput input(endless);
-        stream::SourceKind kind;
+        SourceAnalysis kind;
         ASSERT_TRUE(stream::ProbeStream(input, kind));
         MemoryOutput out;
         RecordingHost host;
-        EXPECT_EQ(stream::EncodeStream(host, Request(true), kind, input, out, threads), TransferOutcome::Interrupted);
+        const Failure failure = stream::EncodeStream(host, Request(true), kind, input, out, threads);
+        EXPECT_EQ(Shown(host, failure, input, out), TransferOutcome::Interrupted);
         EXPECT_TRUE(host.CallsStartingWith("Report").empty());
         EXPECT_TRUE(host.CallsStartingWith("MessageBox").empty());
         EXPECT_EQ(host.openProgress, 0);
@@ -219,12 +220,13 @@ TEST_F(StreamFaults, FailedWriteIsReportedOnce)
     for (unsigned threads : {1u, 6u}) {
         MemoryInput memory(TextBytes(2 << 20));
         stream::ReplayInput input(memory);
-        stream::SourceKind kind;
+        SourceAnalysis kind;
         ASSERT_TRUE(stream::ProbeStream(input, kind));
         MemoryOutput out;
         out.failAt = 300000;
         RecordingHost host;
-        EXPECT_EQ(stream::EncodeStream(host, Request(false), kind, input, out, threads), TransferOutcome::Failed);
+        const Failure failure = stream::EncodeStream(host, Request(false), kind, input, out, threads);
+        EXPECT_EQ(Shown(host, failure, input, out), TransferOutcome::Failed);
         EXPECT_EQ(host.CallsStartingWith("Report"), std::vector<std::string> {"ReportWriteError out.zrn"});
     }
 }
@@ -234,11 +236,12 @@ TEST_F(StreamFaults, OutputThatCannotGoBackIsLeftUnchecked)
     RecordingHost host;
     MemoryInput memory("some data");
     stream::ReplayInput input(memory);
-    stream::SourceKind kind;
+    SourceAnalysis kind;
     ASSERT_TRUE(stream::ProbeStream(input, kind));
     MemoryOutput out;
     out.seekable = false;
-    ASSERT_EQ(stream::EncodeStream(host, Request(true), kind, input, out, 2), TransferOutcome::Successful);
+    const Failure failure = stream::EncodeStream(host, Request(true), kind, input, out, 2);
+    ASSERT_EQ(Shown(host, failure, input, out), TransferOutcome::Successful);
     EXPECT_EQ(out.bytes.substr(8, 8), std::string(8, '\0'));
     RecordingHost decoder;
     StreamRun back = RunStream(decoder, Request(true), out.bytes, true, 2);

@@ -9,7 +9,7 @@
 
 #include "transfer/TransferRequest.h"
 #include "transfer/StreamIo.h"
-#include "transfer/StreamProbe.h"
+#include "transfer/SourceAnalysis.h"
 #include "transfer/StreamRun.h"
 #include "support/Recording.h"
 
@@ -75,10 +75,17 @@ private:
 struct StreamRun {
     TransferOutcome outcome = TransferOutcome::Failed;
     std::string bytes;
-    stream::SourceKind kind;
+    SourceAnalysis kind;
 };
 
-// Probes `source` and encodes (or decodes) it as zarn-cli does.
+// Probes `source` and encodes (or decodes) it as zarn-cli does, showing its failure.
+// The outcome of a run that returned `failure`, shown as zarn-cli shows it.
+inline TransferOutcome Shown(RecordingHost& host, Failure failure, const stream::Input& input,
+                             const stream::Output& output)
+{
+    return EndWith(host, failure, input.Name(), output.Name());
+}
+
 inline StreamRun RunStream(RecordingHost& host, const TransferRequest& request, const std::string& source,
                            bool decode, unsigned threads, std::size_t piece = 1 << 20)
 {
@@ -88,8 +95,9 @@ inline StreamRun RunStream(RecordingHost& host, const TransferRequest& request, 
     if (!stream::ProbeStream(input, run.kind))
         return run;
     MemoryOutput out;
-    run.outcome = decode ? stream::DecodeStream(host, request, run.kind, input, out, threads)
-                         : stream::EncodeStream(host, request, run.kind, input, out, threads);
+    const Failure failure = decode ? stream::DecodeStream(host, request, run.kind, input, out, threads)
+                                   : stream::EncodeStream(host, request, run.kind, input, out, threads);
+    run.outcome = Shown(host, failure, input, out);
     run.bytes = out.bytes;
     return run;
 }

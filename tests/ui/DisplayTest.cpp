@@ -22,7 +22,7 @@ ZarnHeader HeaderOf(bool compressed, bool scrambled, const std::string& name, co
     return header;
 }
 
-struct SourceKind {
+struct SourceAnalysis {
     const char* name;
     // Writes the source into the directory; returns the name to type.
     std::function<std::string(const TestDir&)> make;
@@ -36,9 +36,9 @@ struct SourceKind {
     bool keepsOptions;        // ticks and passphrase as they were
 };
 
-void PrintTo(const SourceKind& kind, std::ostream* out) { *out << kind.name; }
+void PrintTo(const SourceAnalysis& kind, std::ostream* out) { *out << kind.name; }
 
-const SourceKind sourceKinds[] = {
+const SourceAnalysis sourceKinds[] = {
     {"Plain", [](const TestDir& d) { d.Write("notes.txt", "AB\n"); return "notes.txt"; }, "3",
      "no ZARN header", "", "No Message.", false, "notes.zrn", DumpOfAB, true},
     {"Headed",
@@ -68,11 +68,11 @@ const SourceKind sourceKinds[] = {
      "No Message.", false, "empty.zrn", nullptr, true},
 };
 
-class SourceDisplay : public MainDialogFixtureOf<ZarnDialog>, public ::testing::WithParamInterface<SourceKind> {};
+class SourceDisplay : public MainDialogFixtureOf<ZarnDialog>, public ::testing::WithParamInterface<SourceAnalysis> {};
 
 TEST_P(SourceDisplay, ShowsWhatTheSourceIs)
 {
-    const SourceKind& kind = GetParam();
+    const SourceAnalysis& kind = GetParam();
     const std::string typed = kind.make(dir);
     const std::string path = dir.Path(typed);
     Type(item::Passphrase, "secret");

@@ -39,7 +39,7 @@ std::string IdentityWithoutKeyInHeader(const KeyPair& pair, const std::string& p
     std::vector<std::uint8_t> keyPart, out;
     const auto* h = reinterpret_cast<const std::uint8_t*>(&header);
     EncryptFramer framer;
-    EXPECT_EQ(MakeFileKey(keys, key, keyPart), stream::Fault::None);
+    EXPECT_EQ(MakeFileKey(keys, key, keyPart), Failure::None);
     EXPECT_TRUE(framer.Begin(key, keyPart, std::span<const std::uint8_t, HeaderSize>(h, HeaderSize), SealedMetadata {}, out));
     framer.Update(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), out);
     framer.End(out);

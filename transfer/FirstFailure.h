@@ -1,5 +1,5 @@
 #pragma once
-// The first failure of a run, by job order, and its report.
+// The first failure of a run, by piece order, and the system's reason for it.
 
 #include <cstdint>
 #include <limits>
@@ -11,15 +11,13 @@
 
 namespace zarn::stream {
 
-using Fault = Failure;
-
-class Faults {
+class FirstFailure {
 public:
     // Keeps `fault` when no earlier job failed. A read or write fault keeps the
     // system's reason of the call that just failed on this thread.
-    void Note(std::int64_t index, Fault fault)
+    void Note(std::int64_t index, Failure fault)
     {
-        const int reason = fault == Fault::Read || fault == Fault::Write ? platform::FailureReason() : 0;
+        const int reason = fault == Failure::Read || fault == Failure::Write ? platform::FailureReason() : 0;
         std::lock_guard lock(mutex_);
         if (index < index_) {
             index_ = index;
@@ -27,13 +25,13 @@ public:
             reason_ = reason;
         }
     }
-    Fault First() const { return fault_; }
+    Failure First() const { return fault_; }
     int Reason() const { return reason_; }
 
 private:
     mutable std::mutex mutex_;
     std::int64_t index_ = std::numeric_limits<std::int64_t>::max();
-    Fault fault_ = Fault::None;
+    Failure fault_ = Failure::None;
     int reason_ = 0;
 };
 

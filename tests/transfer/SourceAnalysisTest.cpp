@@ -1,4 +1,4 @@
-#include "transfer/StreamProbe.h"
+#include "transfer/SourceAnalysis.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ TEST(StreamProbe, LooksForABeginLineWithinTheStepsReach)
             lines += std::string("\0\n", 2);
         MemoryInput source(lines + body, 65536, false);
         stream::ReplayInput input(source);
-        stream::SourceKind kind;
+        SourceAnalysis kind;
         ASSERT_TRUE(stream::ProbeStream(input, kind));
         EXPECT_EQ(kind.uuencoded, c.uuencoded);
         EXPECT_EQ(kind.beginLineName, c.uuencoded ? "far.txt" : "");
@@ -69,7 +69,7 @@ TEST(StreamProbe, AHeaderBehindLeadingBytesIsADamagedText)
         SCOPED_TRACE(c.name);
         MemoryInput source(UuText(c.decoded), 65536, false);
         stream::ReplayInput input(source);
-        stream::SourceKind kind;
+        SourceAnalysis kind;
         ASSERT_TRUE(stream::ProbeStream(input, kind));
         EXPECT_EQ(kind.damaged, c.damaged);
         EXPECT_EQ(kind.uuencoded, !c.damaged);

@@ -1,4 +1,4 @@
-#include "transfer/CompressedStream.h"
+#include "transfer/CompressSteps.h"
 
 #include <gtest/gtest.h>
 

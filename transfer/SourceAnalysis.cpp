@@ -1,4 +1,4 @@
-#include "transfer/StreamProbe.h"
+#include "transfer/SourceAnalysis.h"
 
 #include <cstring>
 
@@ -52,7 +52,7 @@ bool HeaderBehindLeadingBytes(const unsigned char* bytes, std::int64_t count)
 
 } // namespace
 
-bool ProbeStream(ReplayInput& input, SourceKind& kind)
+bool ProbeStream(ReplayInput& input, SourceAnalysis& kind)
 {
     kind = {};
     unsigned char first[HeaderSize];

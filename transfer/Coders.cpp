@@ -1,0 +1,218 @@
+#include "transfer/Coders.h"
+
+#include <algorithm>
+
+#include "codec/BlockCodec.h"
+#include "codec/Crc32.h"
+#include "codec/Records.h"
+#include "transfer/FileKeys.h"
+
+namespace zarn::stream {
+
+std::vector<CoderStage> CheckCoder::Stages()
+{
+    return {{false,
+             [](Piece& piece) {
+                 piece.crc = UpdateCrc32(0, piece.Data());
+                 return Failure::None;
+             }},
+            {true, [this](Piece& piece) {
+                 crc_ = CombineCrc32(crc_, piece.crc, static_cast<std::int64_t>(piece.Data().size()));
+                 return Failure::None;
+             }}};
+}
+
+std::vector<CoderStage> CompressCoder::Stages()
+{
+    return {{false, [](Piece& piece) {
+                 const std::span<const unsigned char> data = piece.Data();
+                 const std::size_t chunks = (data.size() + ChunkSize - 1) / ChunkSize;
+                 piece.spare.resize(chunks * (RecordHeadSize + ChunkSize + CompressSlack));
+                 std::size_t used = 0;
+                 piece.parts.clear();
+                 for (std::size_t at = 0; at < data.size(); at += ChunkSize) {
+                     const std::size_t n = std::min(ChunkSize, data.size() - at);
+                     const std::size_t record = WriteRecord(
+                         data.subspan(at, n), {piece.spare.data() + used, RecordHeadSize + n + CompressSlack});
+                     // A file step writes the length and the block apart.
+                     piece.parts.push_back({RecordHeadSize, 0});
+                     piece.parts.push_back({record - RecordHeadSize, static_cast<std::int64_t>(n)});
+                     used += record;
+                 }
+                 piece.spare.resize(used);
+                 piece.bytes.swap(piece.spare);
+                 piece.inText = false;
+                 return Failure::None;
+             }}};
+}
+
+std::vector<CoderStage> RestoreCoder::Stages()
+{
+    return {{false, [this](Piece& piece) {
+                 piece.spare.resize(piece.records.size() * BufferSize);
+                 piece.parts.clear();
+                 std::size_t used = 0;
+                 for (std::size_t at : piece.records) {
+                     const unsigned char* record = piece.bytes.data() + at;
+                     const std::size_t length = RecordLength(record);
+                     const auto n =
+                         DecompressBlock({record + RecordHeadSize, length}, {piece.spare.data() + used, BufferSize});
+                     if (!n && !keepBefore_)
+                         return Failure::Damaged;
+                     if (!n) {
+                         piece.ending = Failure::Damaged;
+                         break;
+                     }
+                     piece.parts.push_back({*n, static_cast<std::int64_t>(RecordHeadSize + length)});
+                     used += *n;
+                 }
+                 piece.spare.resize(used);
+                 piece.bytes.swap(piece.spare);
+                 piece.inText = false;
+                 return Failure::None;
+             }}};
+}
+
+Failure ScrambleCoder::Begin(std::vector<unsigned char>& front)
+{
+    front.insert(front.end(), scrambler_.Check().begin(), scrambler_.Check().end());
+    return Failure::None;
+}
+
+std::vector<CoderStage> ScrambleCoder::Stages()
+{
+    return {{true,
+             [this](Piece& piece) {
+                 piece.offset = done_;
+                 done_ += static_cast<std::int64_t>(piece.bytes.size());
+                 return Failure::None;
+             }},
+            {false, [this](Piece& piece) {
+                 scrambler_.UpdateAt(static_cast<std::uint64_t>(piece.offset), piece.bytes);
+                 return Failure::None;
+             }}};
+}
+
+Failure EncryptCoder::Begin(std::vector<unsigned char>& front)
+{
+    SecretBytes key;
+    std::vector<std::uint8_t> keyPart;
+    const Failure made = MakeFileKey(keys_, key, keyPart);
+    if (keyMade_)
+        keyMade_();
+    if (made != Failure::None)
+        return made;
+    std::vector<std::uint8_t> start;
+    if (!framer_.Begin(key, keyPart, header_, metadata_, start))
+        return Failure::NoMemory;
+    front.insert(front.end(), start.begin(), start.end());
+    return Failure::None;
+}
+
+// The framer keeps an unfinished piece for the next piece of data.
+std::vector<CoderStage> EncryptCoder::Stages()
+{
+    return {{true, [this](Piece& piece) {
+                 const std::span<const unsigned char> data = piece.Data();
+                 piece.spareText.clear();
+                 std::vector<Piece::Part> parts;
+                 std::size_t at = 0;
+                 for (const Piece::Part& part : piece.parts) {
+                     const std::size_t before = piece.spareText.size();
+                     framer_.Update(data.subspan(at, part.size), piece.spareText);
+                     parts.push_back({piece.spareText.size() - before, part.advance});
+                     at += part.size;
+                 }
+                 framer_.Update(data.subspan(at), piece.spareText);
+                 // Data that a failed read ended gets no last chunk.
+                 if (piece.last && piece.ending == Failure::None) {
+                     const std::size_t before = piece.spareText.size();
+                     framer_.End(piece.spareText);
+                     parts.push_back({piece.spareText.size() - before, 0});
+                 }
+                 piece.parts = std::move(parts);
+                 piece.text.swap(piece.spareText);
+                 piece.inText = true;
+                 return Failure::None;
+             }}};
+}
+
+std::vector<CoderStage> DecryptCoder::Stages()
+{
+    return {{true, [this](Piece& piece) {
+                 const std::span<const unsigned char> data = piece.Data();
+                 std::vector<Piece::Part> parts;
+                 piece.spare.clear();
+                 // Keeps a piece opened; false once the framer failed.
+                 auto opened = [&](OpenResult result, std::span<const std::uint8_t> plain) {
+                     if (const Failure failure = FaultOf(result); failure != Failure::None) {
+                         piece.ending = failure;
+                         return false;
+                     }
+                     piece.spare.insert(piece.spare.end(), plain.begin(), plain.end());
+                     if (!plain.empty())
+                         parts.push_back({plain.size(), 0});
+                     return true;
+                 };
+                 bool open = true;
+                 std::size_t at = 0;
+                 for (const Piece::Part& part : piece.parts) {
+                     std::span<const unsigned char> rest = data.subspan(at, part.size);
+                     at += part.size;
+                     while (open && !rest.empty()) {
+                         std::size_t used = 0;
+                         std::span<const std::uint8_t> plain;
+                         open = opened(framer_.Update(rest, used, plain), plain);
+                         rest = rest.subspan(used);
+                     }
+                     if (!open)
+                         break;
+                     parts.push_back({0, part.advance});
+                 }
+                 if (open && piece.last && piece.ending == Failure::None) {
+                     std::span<const std::uint8_t> plain;
+                     (void)opened(framer_.End(plain), plain);
+                 }
+                 piece.parts = std::move(parts);
+                 piece.bytes.swap(piece.spare);
+                 piece.inText = false;
+                 return Failure::None;
+             }}};
+}
+
+Failure HeaderCoder::Begin(std::vector<unsigned char>& front)
+{
+    front.insert(front.begin(), header_.begin(), header_.end());
+    return Failure::None;
+}
+
+Failure UuEncodeCoder::Begin(std::vector<unsigned char>& front)
+{
+    lines_ = UuLineCarry(front);
+    front.assign(beginLine_.begin(), beginLine_.end());
+    return Failure::None;
+}
+
+// The bytes of an unfinished line pass from piece to piece, in order; the
+// lines of each piece are then made alongside the others'.
+std::vector<CoderStage> UuEncodeCoder::Stages()
+{
+    return {{true,
+             [this](Piece& piece) {
+                 lines_.HandOn(piece.Data(), piece.last, piece.head);
+                 return Failure::None;
+             }},
+            {false, [this](Piece& piece) {
+                 const std::span<const unsigned char> data = piece.Data();
+                 piece.spareText.clear();
+                 const std::size_t count = UuLineCarry::LineBytes(piece.head.size() + data.size(), piece.last);
+                 AppendUuLines(piece.head, data, count, piece.spareText);
+                 if (piece.last)
+                     piece.spareText.insert(piece.spareText.end(), endLines_.begin(), endLines_.end());
+                 piece.text.swap(piece.spareText);
+                 piece.inText = true;
+                 return Failure::None;
+             }}};
+}
+
+} // namespace zarn::stream

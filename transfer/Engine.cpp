@@ -1,0 +1,67 @@
+#include "transfer/Engine.h"
+
+#include "platform/Files.h"
+#include "transfer/FirstFailure.h"
+
+namespace zarn::stream {
+
+Failure OutputSink::WriteFront(std::span<const unsigned char> bytes)
+{
+    return out_.Append(bytes) ? Failure::None : Failure::Write;
+}
+
+Failure OutputSink::Write(Piece& piece)
+{
+    return out_.Append(piece.Data()) && (!piece.last || out_.Flush()) ? Failure::None : Failure::Write;
+}
+
+Failure BeginCoders(std::span<Coder* const> coders, std::vector<unsigned char>& front)
+{
+    for (Coder* coder : coders)
+        if (Failure failure = coder->Begin(front); failure != Failure::None)
+            return failure;
+    return Failure::None;
+}
+
+Failure RunCoders(PieceSource& source, std::span<Coder* const> coders, std::span<const unsigned char> front,
+                  PieceSink& sink, unsigned threads, const std::function<void()>& progress, unsigned ahead)
+{
+    if (Failure failure = source.Start(); failure != Failure::None)
+        return failure;
+
+    FirstFailure faults;
+    auto noted = [&faults](PieceWork work) {
+        return [&faults, work = std::move(work)](Piece& piece) {
+            const Failure failure = work(piece);
+            if (failure == Failure::None)
+                return true;
+            faults.Note(piece.index, failure);
+            return false;
+        };
+    };
+    std::vector<Stage<Piece>> stages;
+    stages.push_back({true, noted([&source](Piece& piece) {
+                          piece.inText = false;
+                          piece.head.clear();
+                          piece.parts.clear();
+                          piece.ending = Failure::None;
+                          return source.Fill(piece);
+                      })});
+    for (Coder* coder : coders)
+        for (CoderStage& stage : coder->Stages())
+            stages.push_back({stage.inOrder, noted(std::move(stage.run))});
+    stages.push_back({true, noted([&sink, front](Piece& piece) {
+                          if (piece.index == 0 && !front.empty())
+                              if (Failure failure = sink.WriteFront(front); failure != Failure::None)
+                                  return failure;
+                          return sink.Write(piece);
+                      })});
+    OrderedJobs<Piece> jobs(std::move(stages), ahead);
+    if (jobs.Run(threads, progress) == OrderedJobs<Piece>::None)
+        return Failure::None;
+    if (faults.Reason() != 0)
+        platform::SetFailureReason(faults.Reason());
+    return faults.First() == Failure::None ? Failure::Interrupted : faults.First();
+}
+
+} // namespace zarn::stream
