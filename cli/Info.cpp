@@ -166,7 +166,7 @@ void ReadLayout(stream::Input& input, Facts& facts)
     unsigned char bytes[HeaderSize + RecipientsCountSize] = {};
     std::size_t have = 0;
     stream::SourceBytes data(input, facts.uuencoded);
-    if (data.Start() != stream::Fault::None || data.Fill(bytes, sizeof bytes, have) != stream::Fault::None ||
+    if (data.Start() != Failure::None || data.Fill(bytes, sizeof bytes, have) != Failure::None ||
         have <= HeaderSize)
         return;
     facts.sealed = method == ToRecipients || bytes[HeaderSize] == EncryptionLayout;
