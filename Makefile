@@ -8,6 +8,10 @@ TEST_PACKAGES = locales libgtest-dev libgmock-dev sharutils gzip openssh-client 
                 xvfb dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
 BENCH_PACKAGES = libbenchmark-dev libdeflate-dev liblz4-dev gnupg lz4 zstd gzip sharutils time python3
 FUZZ_PACKAGES = clang libclang-rt-14-dev
+# zarn-cli.exe: Debian's mingw-w64 and its zlib; libsodium from Debian's source; Wine to test it.
+WINDOWS_PACKAGES = cmake ninja-build pkg-config g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev libz-mingw-w64-dev \
+                   dpkg-dev autoconf automake libtool make debian-archive-keyring
+WINDOWS_TEST_PACKAGES = wine wine64 sharutils
 # The web page: emscripten, and what fetching and building Debian's zlib and libsodium sources takes.
 WEB_PACKAGES = emscripten dpkg-dev autoconf automake libtool make pkg-config python3 gettext
 WEB_TEST_PACKAGES = chromium chromium-driver python3-selenium sharutils
@@ -15,7 +19,7 @@ WEB_BUILD ?= build-web
 SUDO = $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: all deps deps-test deps-bench deps-fuzz deps-web deps-web-test configure build run test bench bench-build \
-        fuzz web web-test install clean
+        fuzz windows windows-test web web-test install clean
 
 all: build
 
@@ -77,6 +81,46 @@ fuzz: deps-fuzz
 	  -DZARN_BUILD_FUZZ=ON -DZARN_BUILD_UI=OFF -DZARN_BUILD_TESTS=OFF -DZARN_BUILD_BENCH=OFF
 	cmake --build $(BUILD)-fuzz -j $(JOBS)
 	tests/fuzz/run-all $(BUILD)-fuzz
+
+# zarn-cli.exe for 64-bit Windows, static (system DLLs only), in $(WINDOWS)/cli/.
+# libsodium comes from Debian's source package through an apt configuration
+# of the build folder's own: nothing outside it changes.
+WINDOWS ?= $(BUILD)-windows
+WINDOWS_DEPS = $(abspath $(WINDOWS))/deps
+WINDOWS_APT = $(abspath $(WINDOWS))/apt
+APT_PRIVATE = -o Dir::Etc::SourceList=$(WINDOWS_APT)/sources.list -o Dir::Etc::SourceParts=$(WINDOWS_APT)/parts \
+              -o Dir::State=$(WINDOWS_APT)/state -o Dir::Cache=$(WINDOWS_APT)/cache
+MINGW = x86_64-w64-mingw32
+
+$(WINDOWS_DEPS)/lib/libsodium.a:
+	$(call install-missing,$(WINDOWS_PACKAGES))
+	rm -rf $(WINDOWS_APT) $(WINDOWS)/sodium
+	mkdir -p $(WINDOWS_APT)/parts $(WINDOWS_APT)/state/lists/partial $(WINDOWS_APT)/cache/archives/partial $(WINDOWS)/sodium
+	. /etc/os-release && echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg]" \
+	  "http://deb.debian.org/debian $$VERSION_CODENAME main" > $(WINDOWS_APT)/sources.list
+	apt-get $(APT_PRIVATE) update -qq
+	cd $(WINDOWS)/sodium && apt-get $(APT_PRIVATE) source -qq --only-source libsodium
+	cd $(WINDOWS)/sodium/libsodium-*/ && autoreconf -fi > /dev/null 2>&1 && \
+	  ./configure -q --host=$(MINGW) CC=$(MINGW)-gcc-posix --disable-shared --enable-static \
+	    --disable-dependency-tracking --prefix=$(WINDOWS_DEPS) && \
+	  $(MAKE) -s -j $(JOBS) > /dev/null && $(MAKE) -s install > /dev/null
+
+windows: $(WINDOWS_DEPS)/lib/libsodium.a
+	cmake -S . -B $(WINDOWS) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/mingw-w64-x86_64.cmake) \
+	  -DZARN_WINDOWS_DEPS=$(WINDOWS_DEPS) -DCMAKE_BUILD_TYPE=Release \
+	  -DZARN_BUILD_UI=OFF -DZARN_BUILD_TESTS=OFF -DZARN_BUILD_BENCH=OFF > /dev/null
+	cmake --build $(WINDOWS) -j $(JOBS) --target zarn-cli
+	@ls -l $(WINDOWS)/cli/zarn-cli.exe
+
+# The exe under Wine (a private prefix in the build folder, no display),
+# checked against the Linux zarn-cli of $(BUILD).
+windows-test: windows
+	$(call install-missing,$(WINDOWS_TEST_PACKAGES))
+	$(MAKE) --no-print-directory deps-test
+	$(call configure-with,ON,OFF)
+	cmake --build $(BUILD) -j $(JOBS) --target zarn-cli
+	tests/windows/check-windows $(abspath $(WINDOWS)/cli/zarn-cli.exe) $(abspath $(BUILD)/cli/zarn-cli) \
+	  $(abspath $(WINDOWS))/wine-test
 
 # zarn.html: the engine in one page. zlib and libsodium are built from Debian's
 # source packages, fetched with an apt configuration of the build folder's own.

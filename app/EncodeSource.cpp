@@ -1,7 +1,6 @@
 #include "app/ZarnOperations.h"
 
 #include <vector>
-#include <sys/stat.h>
 
 #include "transfer/FileCrc32.h"
 #include "transfer/Failure.h"
@@ -11,7 +10,9 @@
 #include "transfer/Plan.h"
 #include "transfer/TempName.h"
 #include "app/DialogItems.h"
+#include "platform/FileStatus.h"
 #include "transfer/PipelineTexts.h"
+#include "transfer/Clock.h"
 
 namespace zarn {
 namespace {
@@ -22,8 +23,8 @@ enum EncodeTemp { Cmp, Enc, Hea, Uue, Uuf };
 // unknown length, as for zarn-cli's stream, which cannot know it beforehand.
 std::int64_t DataLength(const std::string& name)
 {
-    struct stat st {};
-    return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : -1;
+    const platform::FileStatus status = platform::StatusOf(name);
+    return status.IsRegular() ? status.size : -1;
 }
 }
 

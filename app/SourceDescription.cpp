@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "codec/StringTable.h"
+#include "transfer/StringTable.h"
 
 namespace zarn {
 namespace {
@@ -46,7 +46,7 @@ std::string FileTypeLine(bool hasHeader, const ZarnHeader& header, bool uuencode
 
 std::string EncodedAtText(const ZarnHeader& header)
 {
-    platform::LocalTime t = UnpackEncodedAt(header.GetEncodedAt());
+    DateTime t = UnpackEncodedAt(header.GetEncodedAt());
     char text[64];
     std::snprintf(text, sizeof text, "%02d.%02d.%02d %02d:%02d:%02d", t.day, t.month, t.year, t.hour, t.minute,
                   t.second);

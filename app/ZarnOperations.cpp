@@ -9,7 +9,7 @@
 #include "transfer/Scrambler.h"
 #include "transfer/Uuencode.h"
 #include "platform/TempNames.h"
-#include "codec/StringTable.h"
+#include "transfer/StringTable.h"
 
 namespace zarn {
 

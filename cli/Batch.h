@@ -4,7 +4,7 @@
 
 #include <memory>
 #include <string>
-#include <sys/types.h>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -26,7 +26,7 @@ public:
 
 private:
     std::vector<std::string> names_;
-    std::vector<std::pair<dev_t, ino_t>> files_;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> files_;
 };
 
 struct Batch {

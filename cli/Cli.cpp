@@ -10,6 +10,7 @@
 #include "codec/Generator.h"
 #include "platform/Translation.h"
 #include "transfer/Leftovers.h"
+#include "transfer/Clock.h"
 
 namespace zarn::cli {
 

@@ -4,7 +4,7 @@
 
 #include "cli/DisplayText.h"
 #include "cli/Signals.h"
-#include "codec/StringTable.h"
+#include "transfer/StringTable.h"
 #include "platform/Translation.h"
 #include "transfer/MessageBox.h"
 #include "transfer/Reports.h"

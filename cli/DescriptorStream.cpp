@@ -1,10 +1,9 @@
 #include "cli/DescriptorStream.h"
 
-#include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 #include "cli/Signals.h"
+#include "platform/Descriptor.h"
 #include "platform/Files.h"
 
 namespace zarn::cli {
@@ -15,19 +14,10 @@ DescriptorBuffer::~DescriptorBuffer() { Drain(); }
 
 bool DescriptorBuffer::WriteAll(const char* data, std::size_t count)
 {
-    while (count > 0 && !failed_) {
-        ssize_t n = ::write(fd_, data, count);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n < 0 && errno == EPIPE)
-                NoteBrokenPipe();
-            platform::SetFailureReason(n < 0 ? errno : 0);
-            failed_ = true;
-            break;
-        }
-        data += n;
-        count -= static_cast<std::size_t>(n);
+    if (!failed_ && count > 0 && !platform::WriteDescriptor(fd_, data, count)) {
+        if (platform::IsBrokenPipe(platform::FailureReason()))
+            NoteBrokenPipe();
+        failed_ = true;
     }
     return !failed_;
 }

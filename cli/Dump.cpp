@@ -7,7 +7,6 @@
 #include <istream>
 #include <limits>
 #include <ostream>
-#include <sys/stat.h>
 
 #include "cli/ConsoleHost.h"
 #include "cli/Texts.h"
@@ -16,7 +15,7 @@
 #include "transfer/DialogTexts.h"
 #include "app/HexDump.h"
 #include "transfer/Names.h"
-#include "platform/Files.h"
+#include "platform/FileStatus.h"
 
 namespace zarn::cli {
 // Reads the file (or standard input) as it comes, so that a pipe or a device
@@ -34,8 +33,7 @@ int RunDump(const Options& o, Console& console)
             return console.in.bad() ? -1 : static_cast<std::int64_t>(console.in.gcount());
         };
     } else {
-        struct stat st {};
-        if (::stat(shown.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (platform::StatusOf(shown).IsDirectory()) {
             host.Say(o.operands[0] + ": " + Tr(DirectorySourceText));
             return ExitFailed;
         }

@@ -3,7 +3,6 @@
 #include "cli/Commands.h"
 
 #include <ostream>
-#include <sys/stat.h>
 
 #include "cli/ConsoleHost.h"
 #include "transfer/CopyErase.h"
@@ -13,7 +12,7 @@
 #include "transfer/Reports.h"
 #include "transfer/DialogTexts.h"
 #include "transfer/Names.h"
-#include "platform/Files.h"
+#include "platform/FileStatus.h"
 
 namespace zarn::cli {
 namespace {
@@ -30,14 +29,14 @@ int RunErase(const Options& o, Console& console)
         if (Interrupted())
             return ExitFailed;
         const std::string path = QualifyPath(operand);
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0) {
+        const platform::FileStatus entry = platform::EntryStatusOf(path);
+        if (!entry.Exists()) {
             host.ReportOpenEraseError(operand);
             status = ExitFailed;
             continue;
         }
         // Only regular files: deleting a device or a link's name is no erase.
-        if (!S_ISREG(st.st_mode)) {
+        if (!entry.IsRegular()) {
             host.Say(Tr("%s is not a regular file; only regular files are erased", {operand}));
             status = ExitFailed;
             continue;

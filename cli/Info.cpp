@@ -256,7 +256,7 @@ void PrintText(std::ostream& out, const StreamSource& source, const Facts& facts
 // "yyyy-mm-ddThh:mm:ss" of the header's date, or "" when it holds none.
 std::string IsoDate(const ZarnHeader& header)
 {
-    const platform::LocalTime t = UnpackEncodedAt(header.GetEncodedAt());
+    const DateTime t = UnpackEncodedAt(header.GetEncodedAt());
     if (t.month < 1 || t.month > 12 || t.day < 1)
         return {};
     char text[32];

@@ -1,11 +1,10 @@
 #include "cli/Keys.h"
 
-#include <cerrno>
 #include <cstring>
 #include <istream>
 #include <iterator>
 #include <ostream>
-#include <sys/stat.h>
+#include <sstream>
 
 #include "cli/Commands.h"
 #include "cli/OptionFiles.h"
@@ -19,6 +18,7 @@
 #include "transfer/Failure.h"
 #include "transfer/IdentityFile.h"
 #include "transfer/Failure.h"
+#include "platform/FileStatus.h"
 
 namespace zarn::cli {
 namespace {
@@ -212,7 +212,7 @@ int RunKeygen(const Options& o, Console& console)
     }
     if (!o.output && !MakeFoldersFor(path)) {
         WipeSecret(passphrase);
-        host.Say(Tr("%s: its folder cannot be made: %s", {path, std::strerror(errno)}));
+        host.Say(Tr("%s: its folder cannot be made: %s", {path, platform::ReasonText(platform::FailureReason())}));
         return ExitFailed;
     }
     std::string error;
@@ -309,8 +309,7 @@ std::shared_ptr<const std::vector<KeyPair>> LoadIdentities(const Options& o, Con
     std::vector<std::string> paths = o.identities;
     if (paths.empty()) {
         const std::string fallback = DefaultIdentityPath();
-        struct stat st {};
-        if (fallback.empty() || ::stat(fallback.c_str(), &st) != 0) {
+        if (fallback.empty() || !platform::StatusOf(fallback).Exists()) {
             host.Say(Tr("%s is encrypted to recipients: give your identity with -i, or make one with 'zarn-cli "
                         "keygen'",
                         {host.subject}));

@@ -1,52 +1,48 @@
 #include "cli/OptionFiles.h"
 
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "cli/Texts.h"
 #include "platform/Descriptor.h"
+#include "platform/FileStatus.h"
+#include "platform/Files.h"
 #include "platform/Translation.h"
 
 namespace zarn::cli {
 
 std::string UnreadableReason(const std::string& path)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return std::strerror(errno);
-    if (S_ISDIR(st.st_mode))
-        return std::strerror(EISDIR);
+    const platform::FileStatus status = platform::StatusOf(path);
+    if (!status.Exists())
+        return platform::ReasonText(status.reason);
+    if (status.IsDirectory())
+        return platform::ReasonText(EISDIR);
     // A pipe gives its bytes once: it is not opened, let alone read, before its turn.
-    if (!S_ISREG(st.st_mode))
+    if (!status.IsRegular())
         return {};
-    platform::Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    platform::Descriptor fd(platform::OpenDescriptor(path));
     if (!fd.IsOpen())
-        return std::strerror(errno);
+        return platform::ReasonText(platform::FailureReason());
     // A file that opens may still refuse its bytes (/proc/self/mem).
     char first = 0;
-    if (::pread(fd.Get(), &first, 1, 0) < 0)
-        return std::strerror(errno);
+    if (platform::ReadDescriptor(fd.Get(), &first, 1) < 0)
+        return platform::ReasonText(platform::FailureReason());
     return {};
 }
 
 bool ReadWholeFile(const std::string& path, std::string& text, std::string& reason, std::size_t limit)
 {
-    platform::Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    platform::Descriptor fd(platform::OpenDescriptor(path));
     if (!fd.IsOpen()) {
-        reason = std::strerror(errno);
+        reason = platform::ReasonText(platform::FailureReason());
         return false;
     }
     char buffer[4096];
     for (;;) {
-        const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const std::int64_t n = platform::ReadDescriptor(fd.Get(), buffer, sizeof buffer);
         if (n < 0) {
-            reason = std::strerror(errno);
+            reason = platform::ReasonText(platform::FailureReason());
             return false;
         }
         if (n == 0)

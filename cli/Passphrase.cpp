@@ -1,15 +1,15 @@
 #include "cli/Passphrase.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <sodium.h>
 
 #include "cli/Signals.h"
 #include "cli/Texts.h"
 #include "platform/Translation.h"
 #include "codec/Encryption.h"
+#include "platform/Descriptor.h"
+#include "platform/FileStatus.h"
 #include "platform/Files.h"
 
 namespace zarn::cli {
@@ -62,9 +62,7 @@ std::optional<std::string> FromDescriptor(int fd, ConsoleHost& host)
     line.reserve(LineLimit);  // never reallocated, so no copy is left behind
     char c = 0;
     while (line.size() < LineLimit) {
-        ssize_t n = ::read(fd, &c, 1);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const std::int64_t n = platform::ReadDescriptor(fd, &c, 1);
         if (n < 0) {
             WipeSecret(line);
             host.ReportReadError(Tr("descriptor %s", {std::to_string(fd)}));
@@ -74,7 +72,7 @@ std::optional<std::string> FromDescriptor(int fd, ConsoleHost& host)
             break;
         line += c;
     }
-    explicit_bzero(&c, sizeof c);
+    sodium_memzero(&c, sizeof c);
     CutLineEnd(line);
     return line;
 }
@@ -109,18 +107,18 @@ std::optional<std::string> FromTerminal(Console& console, ConsoleHost& host, boo
 
 void WarnWhenOthersMayRead(const std::string& name, const char* warning, ConsoleHost& host)
 {
-    struct stat st {};
-    if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & (S_IRGRP | S_IROTH)) == 0)
+    const platform::FileStatus status = platform::StatusOf(name);
+    if (!status.IsRegular() || (status.mode & platform::OthersMayRead) == 0)
         return;
     char mode[8];
-    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    std::snprintf(mode, sizeof mode, "%04o", status.mode);
     host.Warn(Tr(warning, {name, mode}));
 }
 
 void WipeSecret(std::string& text)
 {
     text.resize(text.capacity());
-    explicit_bzero(text.data(), text.size());
+    sodium_memzero(text.data(), text.size());
     text.clear();
 }
 

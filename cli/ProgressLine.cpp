@@ -1,14 +1,13 @@
 #include "cli/ProgressLine.h"
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <ostream>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include "cli/DisplayText.h"
 #include "cli/Texts.h"
+#include "platform/Descriptor.h"
+#include "platform/Terminal.h"
 
 namespace zarn::cli {
 namespace {
@@ -19,23 +18,6 @@ constexpr std::size_t ShortestName = 10;
 constexpr auto RedrawInterval = std::chrono::milliseconds(100);
 // Erases from the cursor to the end of the line.
 constexpr const char* EraseLine = "\033[K";
-
-volatile std::sig_atomic_t resized = 0;
-
-extern "C" void NoteResize(int) { resized = 1; }
-
-// A terminal's size change redraws the line at the next position.
-void WatchResizes()
-{
-    static const bool installed = [] {
-        struct sigaction action {};
-        action.sa_handler = NoteResize;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;  // reads and writes go on undisturbed
-        return ::sigaction(SIGWINCH, &action, nullptr) == 0;
-    }();
-    (void)installed;
-}
 
 int Percent(std::int64_t done, std::int64_t total)
 {
@@ -151,21 +133,14 @@ std::string FittedProgressLine(const std::string& name, const std::string& text,
     return Body(text, done, total, seconds, layouts[std::size(layouts) - 1]).substr(0, room);
 }
 
-std::size_t TerminalWidth(int fd)
-{
-    winsize size {};
-    if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
-        return size.ws_col;
-    return 80;
-}
-
 ProgressBar::ProgressBar(std::ostream& err, bool enabled, std::function<std::size_t()> width)
     : err_(err), enabled_(enabled), width_(std::move(width))
 {
     if (!width_)
-        width_ = [] { return TerminalWidth(STDERR_FILENO); };
+        width_ = [] { return platform::TerminalWidth(platform::StandardError); };
+    // A terminal's size change redraws the line at the next position.
     if (enabled_)
-        WatchResizes();
+        platform::WatchTerminalSize();
 }
 
 void ProgressBar::Open(const std::string& text, const std::string& name)
@@ -218,11 +193,10 @@ void ProgressBar::Draw(bool force)
         return;
     auto now = Clock::now();
     int percent = Percent(done_, total_);
-    const bool resize = resized != 0;
+    const bool resize = platform::TerminalResized();
     // Without a total the line changes with the bytes done alone.
     if (!force && !resize && ((total_ >= 0 && percent == lastPercent_) || now - lastDraw_ < RedrawInterval))
         return;
-    resized = 0;
     lastPercent_ = percent;
     lastDraw_ = now;
     double seconds = std::chrono::duration<double>(now - start_).count();

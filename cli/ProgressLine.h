@@ -24,9 +24,6 @@ std::string ProgressLine(const std::string& text, std::int64_t done, std::int64_
 std::string FittedProgressLine(const std::string& name, const std::string& text, std::int64_t done,
                                std::int64_t total, double seconds, std::size_t width);
 
-// The columns of the terminal at `fd`, or 80 when it does not say.
-std::size_t TerminalWidth(int fd);
-
 class ProgressBar {
 public:
     // Draws nothing unless `enabled`; `width` gives the terminal's columns

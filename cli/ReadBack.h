@@ -25,12 +25,4 @@ using DataDigest = std::array<unsigned char, 32>;
 std::optional<DataDigest> DigestOf(const std::string& path, DataOf what, const std::string& passphrase,
                                    Console& console, ConsoleHost& host, unsigned threads);
 
-// The name of the file system type `type` (statfs f_type) when overwriting a
-// file there cannot be trusted to erase its old data (copy-on-write, network,
-// compressing or stacked file systems); "" when it can.
-std::string OverwriteCannotErase(long type);
-
-// The same for the file system of `path`.
-std::string OverwriteCannotEraseAt(const std::string& path);
-
 } // namespace zarn::cli

@@ -1,14 +1,11 @@
 #include "cli/Signals.h"
 
 #include <algorithm>
-#include <csignal>
 #include <cstring>
 #include <string>
-#include <initializer_list>
-#include <signal.h>
-#include <unistd.h>
 
 #include "cli/Texts.h"
+#include "platform/Descriptor.h"
 #include "platform/Interrupt.h"
 #include "platform/Translation.h"
 
@@ -23,11 +20,10 @@ bool errIsTerminal = false;
 bool completed = false;
 bool stoppedWithOutputInPlace = false;
 
-extern "C" void Note(int signal)
+void Note(int signal)
 {
     if (!platform::StopRequested()) {
-        ssize_t ignored = ::write(2, interruptedLine, interruptedSize);
-        (void)ignored;
+        platform::WriteNotice(interruptedLine, interruptedSize);
     }
     // A streamed transfer stops at its next block.
     platform::RequestStop(signal);
@@ -37,21 +33,15 @@ extern "C" void Note(int signal)
 
 void DeferInterrupts()
 {
-    errIsTerminal = ::isatty(STDERR_FILENO) == 1;
+    errIsTerminal = platform::IsTerminal(platform::StandardError);
     // On a terminal the progress line gives way to the message; elsewhere a line break ends it.
     const std::string line = std::string(errIsTerminal ? "\r\033[K" : "\n") + "zarn-cli: " +
                              Tr("interrupted; stopping once the files are erased") + "\n";
     interruptedSize = std::min(line.size(), sizeof interruptedLine);
     std::memcpy(interruptedLine, line.data(), interruptedSize);
-    struct sigaction action {};
-    action.sa_handler = Note;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no restart: a prompt waiting for input gives up
-    for (int signal : {SIGINT, SIGTERM, SIGHUP})
-        ::sigaction(signal, &action, nullptr);
     // A closed pipe on standard output is a write error (EPIPE); the command cleans up
     // and FinishInterrupts ends the process by SIGPIPE.
-    std::signal(SIGPIPE, SIG_IGN);
+    platform::CatchStopSignals(Note);
 }
 
 bool Interrupted() { return platform::StopRequested(); }
@@ -74,12 +64,11 @@ int FinishInterrupts(int status)
     // A command that did all its work succeeded, whatever signal came after its last result.
     const bool stopped =
         platform::StopRequested() && !stoppedWithOutputInPlace && !(completed && status == 0);
-    const int signal = stopped ? platform::StopSignal() : pipeBroken ? SIGPIPE : 0;
+    const int signal = stopped ? platform::StopSignal() : pipeBroken ? platform::BrokenPipeSignal : 0;
     if (stopped) {
         // The files are erased: the stop is over, and no failure.
         const std::string line = std::string("zarn-cli: ") + platform::Translate("stopped") + "\n";
-        ssize_t ignored = ::write(2, line.data(), line.size());
-        (void)ignored;
+        platform::WriteNotice(line.data(), line.size());
     }
     if (signal != 0)
         platform::EndBySignal(signal);

@@ -5,10 +5,7 @@
 #include "cli/Commands.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <ostream>
-#include <sys/stat.h>
 
 #include "cli/Batch.h"
 #include "cli/ConsoleHost.h"
@@ -17,6 +14,7 @@
 #include "cli/Texts.h"
 #include "cli/Transfer.h"
 #include "transfer/DialogTexts.h"
+#include "platform/FileStatus.h"
 
 namespace zarn::cli {
 namespace {
@@ -44,18 +42,18 @@ bool SecondIsNoSource(const Options& o, ConsoleHost& host)
         o.operands[1] == "-")
         return false;
     const std::string& second = o.operands[1];
-    struct stat st {};
-    if (::stat(second.c_str(), &st) != 0) {
+    const platform::FileStatus status = platform::StatusOf(second);
+    if (!status.Exists()) {
         host.Say(second + ": " + host.LoadString(SourceMissingText) + " " +
                  Tr("Every operand is a SOURCE; -o %s names the output of %s.", {second, o.operands[0]}));
         return true;
     }
-    if (S_ISDIR(st.st_mode)) {
+    if (status.IsDirectory()) {
         host.Say(second + ": " + Tr(DirectorySourceText) + " " +
                  Tr("Every operand is a SOURCE; -t %s writes the outputs into that folder.", {second}));
         return true;
     }
-    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+    if (status.IsDevice()) {
         host.Say(second + ": " + Tr("Source is a device.") + " " +
                  Tr("Every operand is a SOURCE; -o %s names the output of %s.", {second, o.operands[0]}));
         return true;
@@ -75,12 +73,13 @@ int RunSources(const Options& o, Console& console)
         return ExitFailed;
     }
     if (o.outputDirectory) {
-        struct stat st {};
-        if (::stat(o.outputDirectory->c_str(), &st) != 0) {
-            host.Say(Tr("output directory '%s' cannot be used: %s", {*o.outputDirectory, std::strerror(errno)}));
+        const platform::FileStatus status = platform::StatusOf(*o.outputDirectory);
+        if (!status.Exists()) {
+            host.Say(Tr("output directory '%s' cannot be used: %s",
+                        {*o.outputDirectory, platform::ReasonText(status.reason)}));
             return ExitFailed;
         }
-        if (!S_ISDIR(st.st_mode)) {
+        if (!status.IsDirectory()) {
             host.Say(Tr("output directory '%s' is not a directory", {*o.outputDirectory}));
             return ExitFailed;
         }

@@ -1,11 +1,6 @@
 #include "cli/StreamSource.h"
 #include "cli/Texts.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "transfer/Plan.h"
 #include "transfer/Reports.h"
 #include "transfer/DialogTexts.h"
@@ -21,14 +16,14 @@ std::string LastComponent(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool RefusedAsSource(const std::string& operand, const struct stat& st, ConsoleHost& host)
+bool RefusedAsSource(const std::string& operand, const platform::FileStatus& status, ConsoleHost& host)
 {
-    if (S_ISDIR(st.st_mode)) {
+    if (status.IsDirectory()) {
         host.Say(operand + ": " + Tr(DirectorySourceText));
         return true;
     }
     // A device may never end (/dev/zero) and is no file to encode or decode.
-    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+    if (status.IsDevice()) {
         host.Say(Tr("%s: Source is a device; a source is a file, a pipe or standard input.", {operand}));
         return true;
     }
@@ -64,11 +59,11 @@ bool StreamSource::Open(const std::string& operand, Console& console, ConsoleHos
     }
     qualified_ = path_ = QualifyPath(operand);
     shown_ = operand;
-    struct stat st {};
-    const bool found = ::stat(path_.c_str(), &st) == 0;
-    if (found && RefusedAsSource(operand, st, host))
+    const platform::FileStatus status = platform::StatusOf(path_);
+    const bool found = status.Exists();
+    if (found && RefusedAsSource(operand, status, host))
         return false;
-    const bool regular = found && S_ISREG(st.st_mode);
+    const bool regular = status.IsRegular();
     // A file that is there but cannot be opened is not a missing one.
     auto cannotOpen = [&] {
         if (found)
@@ -79,7 +74,7 @@ bool StreamSource::Open(const std::string& operand, Console& console, ConsoleHos
     };
     if (found && !regular) {
         // A pipe is opened once only (waiting for its writer) and read as it comes.
-        platform::Descriptor fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+        platform::Descriptor fd(platform::OpenDescriptor(path_));
         if (!fd.IsOpen())
             return cannotOpen();
         deviceInput_.emplace(std::move(fd), shown_);
@@ -91,7 +86,7 @@ bool StreamSource::Open(const std::string& operand, Console& console, ConsoleHos
         return cannotOpen();
     if (regular)
         opened_ = platform::StampOf(file_.Get());
-    fileInput_.emplace(file_.Get(), shown_, regular ? static_cast<std::int64_t>(st.st_size) : -1);
+    fileInput_.emplace(file_.Get(), shown_, regular ? status.size : -1);
     input_.emplace(*fileInput_);
     return true;
 }

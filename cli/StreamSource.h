@@ -6,11 +6,11 @@
 #include <istream>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
 
 #include "cli/Console.h"
 #include "cli/ConsoleHost.h"
 #include "platform/Descriptor.h"
+#include "platform/FileStatus.h"
 #include "platform/Files.h"
 #include "transfer/StreamIo.h"
 #include "transfer/SourceAnalysis.h"
@@ -21,7 +21,7 @@ namespace zarn::cli {
 inline constexpr const char* DirectorySourceText = "Source is a directory, not a file.";
 
 // Says why an operand that is a directory or a device is no source; true then.
-bool RefusedAsSource(const std::string& operand, const struct stat& st, ConsoleHost& host);
+bool RefusedAsSource(const std::string& operand, const platform::FileStatus& status, ConsoleHost& host);
 
 // The last component of a path.
 std::string LastComponent(const std::string& path);

@@ -1,13 +1,12 @@
 #include "cli/StreamTransfer.h"
 #include "cli/Texts.h"
 
-#include <fcntl.h>
 #include <ostream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "cli/Signals.h"
 #include "transfer/NewDestination.h"
+#include "platform/Descriptor.h"
+#include "platform/FileStatus.h"
 #include "platform/Files.h"
 #include "transfer/StreamRun.h"
 
@@ -20,10 +19,9 @@ class OstreamOutput final : public stream::Output {
 public:
     OstreamOutput(std::ostream& out, int fd, std::string name) : out_(out), name_(std::move(name))
     {
-        struct stat st {};
-        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !(::fcntl(fd, F_GETFL) & O_APPEND)) {
+        if (platform::DescriptorStatusOf(fd).IsRegular()) {
             out_.flush();
-            start_ = ::lseek(fd, 0, SEEK_CUR);
+            start_ = platform::PositionForWritesAt(fd);
             fd_ = start_ >= 0 ? fd : -1;
         }
     }
@@ -36,7 +34,7 @@ public:
     {
         if (fd_ < 0 || !out_.flush())
             return false;
-        return ::pwrite(fd_, bytes.data(), bytes.size(), start_ + offset) == static_cast<ssize_t>(bytes.size());
+        return platform::WriteAt(fd_, bytes.data(), bytes.size(), start_ + offset);
     }
     const std::string& Name() const override { return name_; }
 
@@ -44,7 +42,7 @@ private:
     std::ostream& out_;
     std::string name_;
     int fd_ = -1;
-    off_t start_ = 0;
+    std::int64_t start_ = 0;
 };
 
 // Counts the bytes written through it.

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
-#include <sys/stat.h>
 
 #include "cli/DisplayText.h"
 #include "cli/ConsoleHost.h"
@@ -19,6 +18,7 @@
 #include "cli/Texts.h"
 #include "codec/Encryption.h"
 #include "transfer/CopyErase.h"
+#include "transfer/DestinationChecks.h"
 #include "transfer/DialogTexts.h"
 #include "transfer/Failure.h"
 #include "transfer/HeaderCheck.h"
@@ -26,6 +26,8 @@
 #include "transfer/Names.h"
 #include "transfer/NewDestination.h"
 #include "transfer/SealedPeek.h"
+#include "platform/FileStatus.h"
+#include "platform/FileSystems.h"
 #include "platform/Files.h"
 
 namespace zarn::cli {
@@ -85,7 +87,7 @@ private:
     // The source, its kind, and whether this command applies to it.
     int Analyse()
     {
-        if (o_.output && o_.output->empty()) {
+        if (o_.output && DestinationRefusal(operand_, *o_.output) == NoDestinationText) {
             host_.Say(host_.LoadString(OopsCaption), host_.LoadString(NoDestinationText));
             return ExitUsage;
         }
@@ -146,14 +148,14 @@ private:
     // --rm erases only a regular file that is its data's one name.
     bool NoteSourceFile()
     {
-        struct stat st {};
-        if (::lstat(source_.Qualified().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        const platform::FileStatus status = platform::EntryStatusOf(source_.Qualified());
+        if (!status.IsRegular()) {
             host_.Say(Tr("%s is not a regular file; --rm erases regular files only", {source_.Shown()}));
             return false;
         }
-        if (st.st_nlink > 1) {
+        if (status.links > 1) {
             host_.Say(Tr("%s has %s other hard link(s); --rm would erase their data too, so it is left alone",
-                         {source_.Shown(), std::to_string(st.st_nlink - 1)}));
+                         {source_.Shown(), std::to_string(status.links - 1)}));
             return false;
         }
         return true;
@@ -192,8 +194,8 @@ private:
                                             : ProposedDestination(source_.Qualified());
         host_.ShowAs(destination_, shownDestination_);
         host_.ShowAs(source_.Qualified(), operand_);
-        if (destination_ == source_.Qualified() || SameFile(source_.Path(), destination_)) {
-            host_.Say(host_.LoadString(OopsCaption), host_.LoadString(SameNamesText));
+        if (const std::uint16_t refusal = DestinationRefusal(source_.Path(), destination_); refusal != 0) {
+            host_.Say(host_.LoadString(OopsCaption), host_.LoadString(refusal));
             return ExitFailed;
         }
         // One command never writes two outputs under one name, -f or not.
@@ -202,15 +204,15 @@ private:
                 Tr("%s: not written: this command has just written a file of that name", {shownDestination_}));
             return ExitFailed;
         }
-        struct stat st {};
-        if (::lstat(destination_.c_str(), &st) != 0)
+        const TakenBy taken = DestinationTakenBy(destination_);
+        if (taken == TakenBy::Nothing)
             return GoOn;
-        if (S_ISDIR(st.st_mode)) {
+        if (taken == TakenBy::Folder) {
             host_.Say(Tr("%s is a directory; -t DIR writes into a folder", {shownDestination_}));
             return ExitFailed;
         }
         // A FIFO, a terminal or /dev/null is written directly; a disk is not, without -f.
-        direct_ = S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISSOCK(st.st_mode);
+        direct_ = taken == TakenBy::Stream;
         if (!direct_ && !o_.force) {
             host_.Say(shownDestination_ + ": " + host_.LoadString(OverwriteCaption) + " " +
                       Tr("Use -f to overwrite it."));
@@ -346,7 +348,7 @@ private:
             return keep(Tr("its output %s is no file to read back", {shownDestination_}));
         if (!decoding_ && !o_.recipientKeys.empty())
             return keep(Tr("its output %s is encrypted to recipients and is not read back", {shownDestination_}));
-        if (const std::string kind = OverwriteCannotEraseAt(path); !kind.empty())
+        if (const std::string kind = platform::OverwriteCannotEraseAt(path); !kind.empty())
             return keep(Tr("overwriting cannot erase a file on a %s file system", {kind}));
         // Encoded: decoded in memory and compared with the source's data. Decoded: the
         // source decoded again and compared with the file.

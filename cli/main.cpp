@@ -3,36 +3,37 @@
 #include <exception>
 #include <iostream>
 #include <new>
-#include <sys/prctl.h>
-#include <unistd.h>
 
 #include "cli/Cli.h"
 #include "cli/Commands.h"
 #include "cli/DescriptorInput.h"
 #include "cli/DescriptorStream.h"
 #include "cli/Signals.h"
+#include "platform/Descriptor.h"
+#include "platform/Process.h"
 #include "platform/Translation.h"
 
 int main(int argc, char** argv)
 {
     // No core dump and no debugger of the same user sees a passphrase or plaintext.
-    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    zarn::platform::KeepMemoryPrivate();
+    zarn::platform::UseStandardStreamsAsBytes();
     zarn::platform::UseUserLanguage();
     std::ios::sync_with_stdio(false);
     zarn::cli::DeferInterrupts();
     // Standard input stops at an interrupt; std::cin would restart the read.
-    zarn::cli::DescriptorInput inputBuffer(STDIN_FILENO);
+    zarn::cli::DescriptorInput inputBuffer(zarn::platform::StandardInput);
     std::istream input(&inputBuffer);
-    zarn::cli::DescriptorBuffer outBuffer(STDOUT_FILENO);
+    zarn::cli::DescriptorBuffer outBuffer(zarn::platform::StandardOutput);
     std::ostream out(&outBuffer);
-    zarn::cli::Console console(input, out, std::cerr, ::isatty(STDERR_FILENO) == 1);
-    console.inIsTerminal = ::isatty(STDIN_FILENO) == 1;
-    console.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;
-    console.outFd = STDOUT_FILENO;
+    zarn::cli::Console console(input, out, std::cerr, zarn::platform::IsTerminal(zarn::platform::StandardError));
+    console.inIsTerminal = zarn::platform::IsTerminal(zarn::platform::StandardInput);
+    console.outIsTerminal = zarn::platform::IsTerminal(zarn::platform::StandardOutput);
+    console.outFd = zarn::platform::StandardOutput;
     int status = zarn::cli::ExitFailed;
     // The last resort: an exception unwinds (the new files go with their owners) and fails the command.
     try {
-        status = zarn::cli::RunCli(std::vector<std::string>(argv + 1, argv + argc), console);
+        status = zarn::cli::RunCli(zarn::platform::ProgramArguments(argc, argv), console);
     } catch (const std::bad_alloc&) {
         std::cerr << "zarn-cli: out of memory" << std::endl;
     } catch (const std::exception& e) {

@@ -4,8 +4,6 @@
 #include <cstddef>
 #include <cstring>
 
-#include "platform/Clock.h"
-
 namespace zarn {
 
 std::uint32_t RandomSeed = 0;
@@ -169,9 +167,8 @@ bool SelectKeystream(Keystream kind)
     return kernel != nullptr;
 }
 
-void SeedFromClock()
+void SeedFromTime(const DateTime& t)
 {
-    platform::LocalTime t = platform::Now();
     auto low = static_cast<std::uint32_t>(t.hour * 256 + t.minute) & 0xFFFF;
     auto high = static_cast<std::uint32_t>(t.second * 256 + t.hundredths) & 0xFFFF;
     RandomSeed = (high << 16) | low;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 
+#include "codec/DateTime.h"
+
 namespace zarn {
 
 inline constexpr std::uint32_t GeneratorMultiplier = 134775813; // 0x08088405
@@ -35,7 +37,7 @@ enum class Keystream { Best, Portable, Avx2 };
 // Puts `kind` in use when the processor runs it; returns whether it did.
 bool SelectKeystream(Keystream kind);
 
-// Seeds from the time of day: low word hour*256+minute, high word second*256+hundredths.
-void SeedFromClock();
+// Seeds from a time of day: low word hour*256+minute, high word second*256+hundredths.
+void SeedFromTime(const DateTime& now);
 
 } // namespace zarn

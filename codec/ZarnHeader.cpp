@@ -75,18 +75,18 @@ ZarnHeader StoredForm(const ZarnHeader& read)
     return stored;
 }
 
-std::uint32_t PackEncodedAt(const platform::LocalTime& t)
+std::uint32_t PackEncodedAt(const DateTime& t)
 {
     auto time = static_cast<std::uint32_t>(t.hour * 2048 + t.minute * 32 + t.second / 2) & 0xFFFF;
     auto date = static_cast<std::uint32_t>((t.year - 1980) * 512 + t.month * 32 + t.day) & 0xFFFF;
     return date << 16 | time;
 }
 
-platform::LocalTime UnpackEncodedAt(std::uint32_t packed)
+DateTime UnpackEncodedAt(std::uint32_t packed)
 {
     std::uint32_t date = packed >> 16;
     std::uint32_t time = packed & 0xFFFF;
-    platform::LocalTime t;
+    DateTime t;
     t.year = static_cast<int>(date >> 9) + 1980;
     t.month = static_cast<int>((date >> 5) & 15);
     t.day = static_cast<int>(date & 31);
@@ -120,13 +120,13 @@ void StoreText(char* field, std::size_t size, std::string_view text)
 } // namespace
 
 ZarnHeader FillHeader(bool compressed, bool scrambled, std::uint16_t salt,
-                      std::string_view sourceBaseName, std::string_view message)
+                      std::string_view sourceBaseName, std::string_view message, std::uint32_t encodedAt)
 {
     ZarnHeader header;
     header.CompressionMethod = compressed ? Compressed : NotCompressed;
     header.ScramblingMethod = scrambled ? Scrambled : NotScrambled;
     header.SetSalt(scrambled ? salt : 0);
-    header.SetEncodedAt(PackEncodedAt(platform::Now()));
+    header.SetEncodedAt(encodedAt);
     header.Magic = HeaderMagic;
     header.Reserved1 = 0;
     header.FormatId = CurrentFormatId;

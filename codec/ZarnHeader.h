@@ -29,7 +29,7 @@
 #include <string_view>
 
 #include "codec/Constants.h"
-#include "platform/Clock.h"
+#include "codec/DateTime.h"
 
 namespace zarn {
 
@@ -83,13 +83,13 @@ ZarnHeader StoredForm(const ZarnHeader& read);
 inline ZarnHeader PlainForm(const ZarnHeader& stored) { return StoredForm(stored); }
 
 // MS-DOS packed date and time: date word << 16 | time word; seconds halve.
-std::uint32_t PackEncodedAt(const platform::LocalTime& time);
-platform::LocalTime UnpackEncodedAt(std::uint32_t packed);
+std::uint32_t PackEncodedAt(const DateTime& time);
+DateTime UnpackEncodedAt(std::uint32_t packed);
 
 // The header the encode pipeline writes: texts cut to their fields (see
-// CutAtCharacter) and inverted, EncodedAt from the clock.
+// CutAtCharacter) and inverted, EncodedAt as given (packed).
 ZarnHeader FillHeader(bool compressed, bool scrambled, std::uint16_t salt,
-                      std::string_view sourceBaseName, std::string_view message);
+                      std::string_view sourceBaseName, std::string_view message, std::uint32_t encodedAt);
 
 // `text` cut to at most `limit` bytes; valid UTF-8 without splitting a
 // character, other bytes (Windows-1252) at `limit` exactly.

@@ -41,20 +41,20 @@ public:
 };
 
 // The system's reason (an errno value) for the failure of the most recent
-// POSIX file call of this thread; 0 after one that succeeded or failed without
+// file call of this thread; 0 after one that succeeded or failed without
 // one (a short read is no failure). Reports end with its text.
 int FailureReason();
 void SetFailureReason(int reason);
 // strerror of `reason`; "" for 0.
 std::string ReasonText(int reason);
 
-// The file functions in use (POSIX unless a test replaced them).
+// The file functions in use (the system's unless a test replaced them).
 FileApi& Files();
-// Installs `api` (nullptr restores POSIX); returns the previous one.
+// Installs `api` (nullptr restores the system's); returns the previous one.
 FileApi* SetFiles(FileApi* api);
 // The system's file functions, the temporaries on a disk sealed
 // (SealedTemporaries.h); a test's file layer passes its calls on to them.
-FileApi& PosixFiles();
+FileApi& SystemFiles();
 
 // True when `path` opens for reading as a file.
 bool FileExists(const std::string& path);
@@ -99,6 +99,9 @@ FileAttributes AttributesOf(const std::string& path);
 // Renames `from` to `to` unless `to` exists (a file, a link or anything else),
 // atomically where the file system allows it.
 bool MoveWithoutReplacing(const std::string& from, const std::string& to);
+// Appends `text` to the file `path`, made with mode 0600 when new, never
+// through a symbolic link; false with FailureReason() set when it cannot.
+bool AppendToFile(const std::string& path, const std::string& text);
 // Applies `attributes` to an open file, without waiting for the disk.
 bool ApplyAttributes(Handle handle, const FileAttributes& attributes);
 // Asks the system to start writing `length` bytes of the open file from

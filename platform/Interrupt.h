@@ -3,7 +3,23 @@
 // another thread. Steps check it at every chunk and end as a failure, without
 // a report of their own; the front end then cleans up and ends.
 
+#include <cstddef>
+
 namespace zarn::platform {
+
+// Signal numbers, as a status of 128+N reports them.
+inline constexpr int HangUpSignal = 1;
+inline constexpr int InterruptSignal = 2;
+inline constexpr int BrokenPipeSignal = 13;
+inline constexpr int TerminateSignal = 15;
+
+// Calls `noted` for each interrupt, termination or hang-up (on a console: a
+// Ctrl-C, Ctrl-Break or its close); a call waiting for input then gives up
+// instead of going on. `noted` does only what a signal handler may. A closed
+// pipe on standard output becomes a failed write instead of ending the process.
+void CatchStopSignals(void (*noted)(int signal));
+// Writes `text` to standard error; safe inside `noted`.
+void WriteNotice(const char* text, std::size_t size);
 
 // Records signal `signal` (any value above 0); async-signal-safe.
 void RequestStop(int signal);

@@ -4,8 +4,6 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
-#include <sched.h>
-#include <unistd.h>
 #include <vector>
 
 #include "codec/Generator.h"
@@ -19,6 +17,8 @@
 #include "transfer/Plan.h"
 #include "transfer/SourceBytes.h"
 #include "transfer/Uuencode.h"
+#include "transfer/Clock.h"
+#include "platform/Process.h"
 #include "platform/SystemLoad.h"
 
 namespace zarn::stream {
@@ -182,15 +182,7 @@ unsigned ThreadCount(unsigned requested)
     if (requested == 0) {
         // The cores this process may run on, fewer than those online under
         // taskset or a container's CPU set.
-        cpu_set_t allowed;
-        CPU_ZERO(&allowed);
-        if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
-            requested = static_cast<unsigned>(CPU_COUNT(&allowed));
-        } else {
-            long online = ::sysconf(_SC_NPROCESSORS_ONLN);
-            requested = online > 0 ? static_cast<unsigned>(online) : 1;
-        }
-        requested = DefaultThreads(requested, platform::LoadAverage());
+        requested = DefaultThreads(platform::ProcessorsAllowed(), platform::LoadAverage());
     }
     return std::clamp(requested, 1u, MaxThreads);
 }

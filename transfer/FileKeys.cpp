@@ -4,8 +4,8 @@
 
 #include <sodium.h>
 
-#include "platform/Clock.h"
 #include "transfer/KeyDerivation.h"
+#include "transfer/Clock.h"
 
 namespace zarn {
 
@@ -49,7 +49,7 @@ SealedMetadata MetadataFor(std::string_view name, std::string_view message, std:
     SealedMetadata metadata;
     metadata.name = std::string(name);
     metadata.message = std::string(message);
-    const std::uint32_t packed = PackEncodedAt(platform::Now());
+    const std::uint32_t packed = EncodedNow();
     metadata.date = static_cast<std::uint16_t>(packed >> 16);
     metadata.time = static_cast<std::uint16_t>(packed);
     metadata.length = length < 0 ? UnknownLength : static_cast<std::uint64_t>(length);

@@ -3,17 +3,18 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <sodium.h>
 
 #include "codec/Crc32.h"
 #include "codec/EncryptionFramer.h"
 #include "codec/Identity.h"
 #include "codec/SshKeys.h"
 #include "codec/ZarnHeader.h"
+#include "platform/FileStatus.h"
 #include "platform/Files.h"
+#include "platform/UserFolders.h"
 #include "transfer/FileKeys.h"
+#include "transfer/Clock.h"
 
 namespace zarn {
 namespace {
@@ -52,44 +53,32 @@ Failure ReadIdentityBytes(const std::string& path, SecretVector& bytes)
 
 std::string DefaultIdentityPath()
 {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config != nullptr && config[0] == '/')
-        return std::string(config) + "/zarn/identity.zrn";
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/')
-        return std::string(home) + "/.config/zarn/identity.zrn";
-    return {};
+    const std::string folder = platform::UserConfigFolder();
+    return folder.empty() ? folder : folder + "/zarn/identity.zrn";
 }
 
 std::string DefaultRecipientsPath()
 {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data != nullptr && data[0] == '/')
-        return std::string(data) + "/zarn/recipients.txt";
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/')
-        return std::string(home) + "/.local/share/zarn/recipients.txt";
-    return {};
+    const std::string folder = platform::UserDataFolder();
+    return folder.empty() ? folder : folder + "/zarn/recipients.txt";
 }
 
 bool ReadRecipientsFile(const std::string& path, std::vector<Recipient>& recipients, std::string& error)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT)
+    platform::FileHandle file = platform::FileHandle::OpenRead(path);
+    if (!file.IsOpen()) {
+        if (platform::FailureReason() == ENOENT)
             return true;
-        error = std::strerror(errno);
+        error = platform::ReasonText(platform::FailureReason());
         return false;
     }
     std::string text;
     char buffer[4096];
-    ssize_t n = 0;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+    std::int64_t n = 0;
+    while ((n = file.Read(buffer, sizeof buffer)) > 0)
         text.append(buffer, static_cast<std::size_t>(n));
-    const int saved = errno;
-    ::close(fd);
     if (n < 0) {
-        error = std::strerror(saved);
+        error = platform::ReasonText(platform::FailureReason());
         return false;
     }
     return ParseRecipients(text, recipients, error);
@@ -99,7 +88,7 @@ bool MakeFoldersFor(const std::string& path)
 {
     for (std::size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1)) {
         const std::string folder = path.substr(0, at);
-        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        if (!platform::MakeFolder(folder))
             return false;
     }
     return true;
@@ -108,12 +97,7 @@ bool MakeFoldersFor(const std::string& path)
 bool AddRecipient(const std::string& path, const Recipient& recipient, std::string& error)
 {
     if (!MakeFoldersFor(path)) {
-        error = std::strerror(errno);
-        return false;
-    }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        error = std::strerror(errno);
+        error = platform::ReasonText(platform::FailureReason());
         return false;
     }
     std::string label = recipient.label;
@@ -121,11 +105,9 @@ bool AddRecipient(const std::string& path, const Recipient& recipient, std::stri
         if (c == '\n' || c == '\r')
             c = ' ';
     const std::string line = PublicKeyText(recipient.key) + (label.empty() ? "" : " " + label) + "\n";
-    const bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-    const int saved = errno;
-    ::close(fd);
+    const bool ok = platform::AppendToFile(path, line);
     if (!ok)
-        error = std::strerror(saved);
+        error = platform::ReasonText(platform::FailureReason());
     return ok;
 }
 
@@ -272,44 +254,36 @@ IdentityWrite WriteIdentity(const std::string& path, const KeyPair& pair, std::s
         error = "the identity cannot be encrypted";
         return IdentityWrite::Failed;
     }
-    if (!overwrite && ::access(path.c_str(), F_OK) == 0)
+    if (!overwrite && platform::StatusOf(path).Exists())
         return IdentityWrite::Exists;
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // mode 0600
-    if (fd < 0) {
-        error = std::strerror(errno);
+    // Written beside it under a fresh name (mode 0600), then moved into place.
+    std::string temp;
+    platform::FileHandle file;
+    for (int attempt = 0; attempt < 100 && !file.IsOpen(); ++attempt) {
+        temp = path + "." + std::to_string(100000 + randombytes_uniform(900000));
+        file = platform::FileHandle::CreateNew(temp);
+        if (!file.IsOpen() && platform::FailureReason() != EEXIST)
+            break;
+    }
+    if (!file.IsOpen()) {
+        error = platform::ReasonText(platform::FailureReason());
         return IdentityWrite::Failed;
     }
-    bool ok = ::fchmod(fd, 0600) == 0;
-    for (std::size_t at = 0; ok && at < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        at += ok ? static_cast<std::size_t>(n) : 0;
-    }
-    ok = ok && ::fsync(fd) == 0;
-    int saved = errno;
-    ok = ::close(fd) == 0 && ok;
-    if (ok) {
-        // Without consent an identity that appeared meanwhile stays.
-        if (overwrite) {
-            ok = ::rename(temp.c_str(), path.c_str()) == 0;
-        } else if (::link(temp.c_str(), path.c_str()) != 0) {
-            saved = errno;
-            ::unlink(temp.c_str());
-            if (saved == EEXIST)
-                return IdentityWrite::Exists;
-            error = std::strerror(saved);
-            return IdentityWrite::Failed;
-        } else {
-            ::unlink(temp.c_str());
-        }
-        saved = errno;
+    bool ok = file.Write(bytes.data(), bytes.size()) && file.Sync();
+    int reason = platform::FailureReason();
+    ok = file.Close() && ok;
+    reason = reason != 0 ? reason : platform::FailureReason();
+    // Without consent an identity that appeared meanwhile stays.
+    if (ok && !platform::Files().Rename(temp, path, overwrite)) {
+        reason = platform::FailureReason();
+        platform::Files().Delete(temp);
+        if (!overwrite && reason == EEXIST)
+            return IdentityWrite::Exists;
+        ok = false;
     }
     if (!ok) {
-        ::unlink(temp.c_str());
-        error = std::strerror(saved);
+        platform::Files().Delete(temp);
+        error = platform::ReasonText(reason);
         return IdentityWrite::Failed;
     }
     return IdentityWrite::Written;

@@ -1,9 +1,8 @@
 #include "transfer/Leftovers.h"
 
-#include <unistd.h>
-
 #include "transfer/CopyErase.h"
 #include "transfer/SilentHost.h"
+#include "platform/FileStatus.h"
 #include "platform/PrivateFolders.h"
 
 namespace zarn {
@@ -19,11 +18,11 @@ void ErasePending(platform::LeftFolder& left, const platform::LeftFolder::Pendin
         platform::FileHandle file = platform::FileHandle::OpenRead(taken);
         const platform::FileIdentity identity = platform::IdentityOf(file.Get());
         if (identity.known && platform::WritePendingRecord(left.Folder(), taken, identity)) {
-            ::unlink(pending.record.c_str());
+            platform::RemoveEntry(pending.record);
         }
         return;
     }
-    ::unlink(pending.record.c_str());
+    platform::RemoveEntry(pending.record);
 }
 
 } // namespace
@@ -37,9 +36,9 @@ void EraseLeftovers()
         for (const std::string& file : left.files)
             EraseFile(silent, file);
         for (const std::string& other : left.others)
-            ::unlink(other.c_str());
+            platform::RemoveEntry(other);
         for (const std::string& folder : left.folders)
-            ::rmdir(folder.c_str());
+            platform::RemoveFolder(folder);
         left.RemoveWhenEmpty();
     }
 }

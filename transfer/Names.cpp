@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "codec/ZarnHeader.h"
+#include "platform/FileStatus.h"
 
 namespace zarn {
 
@@ -10,13 +11,16 @@ std::string QualifyPath(const std::string& name)
 {
     if (name.empty())
         return name;
+    // UTF-8 in and out, with '/' between the parts on every system.
     std::error_code ec;
-    std::filesystem::path path = std::filesystem::absolute(name, ec);
+    const std::filesystem::path path = std::filesystem::absolute(std::u8string(name.begin(), name.end()), ec);
     if (ec)
         return name;
-    std::string normal = path.lexically_normal().string();
-    // "dir/" keeps no trailing separator, but "/" stays itself.
-    if (normal.size() > 1 && normal.back() == '/')
+    const std::u8string generic = path.lexically_normal().generic_u8string();
+    std::string normal(generic.begin(), generic.end());
+    // "dir/" keeps no trailing separator, but "/" (and a drive's "C:/") stays itself.
+    const bool root = normal.size() == 1 || (normal.size() == 3 && normal[1] == ':');
+    if (!root && normal.back() == '/')
         normal.pop_back();
     return normal;
 }
@@ -47,8 +51,7 @@ std::string ProposedDestination(const std::string& qualifiedSource)
 
 bool SameFile(const std::string& a, const std::string& b)
 {
-    std::error_code ec;
-    return std::filesystem::equivalent(a, b, ec) && !ec;
+    return platform::StatusOf(a).SameFile(platform::StatusOf(b));
 }
 
 namespace {

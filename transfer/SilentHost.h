@@ -2,7 +2,7 @@
 // A host that shows nothing and answers every box with OK: for work whose
 // failures are left to a later, shown attempt, or to nobody.
 
-#include "codec/StringTable.h"
+#include "transfer/StringTable.h"
 #include "transfer/MessageBox.h"
 #include "transfer/StepHost.h"
 

@@ -1,8 +1,7 @@
 #include "transfer/TempName.h"
 
-#include <sys/stat.h>
-
 #include "codec/Generator.h"
+#include "platform/FileStatus.h"
 #include "platform/TempNames.h"
 #include "transfer/Plan.h"
 
@@ -14,8 +13,7 @@ std::string MakeTempName(std::string_view prefix) { return platform::TempFileNam
 
 void PlaceTemporariesFor(const std::string& source, const Plan& plan)
 {
-    struct stat st {};
-    platform::PlaceTemporaries(TemporaryPeak(plan, ::stat(source.c_str(), &st) == 0 ? st.st_size : 0));
+    platform::PlaceTemporaries(TemporaryPeak(plan, platform::StatusOf(source).size));
 }
 
 } // namespace zarn

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "transfer/CopyErase.h"
-#include "codec/StringTable.h"
+#include "transfer/StringTable.h"
 #include "platform/Translation.h"
 #include "ui/Dialog.h"
 #include "ui/ProgressDialog.h"

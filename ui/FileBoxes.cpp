@@ -9,7 +9,7 @@
 #include <QTreeView>
 
 #include "platform/Interrupt.h"
-#include "codec/StringTable.h"
+#include "transfer/StringTable.h"
 
 namespace zarn::ui {
 namespace {

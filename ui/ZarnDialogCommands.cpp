@@ -12,6 +12,7 @@
 #include "transfer/MessageBox.h"
 #include "transfer/Reports.h"
 #include "app/DialogItems.h"
+#include "transfer/DestinationChecks.h"
 #include "transfer/DialogTexts.h"
 #include "transfer/Names.h"
 #include "platform/Files.h"
@@ -61,11 +62,8 @@ void ZarnDialog::Perform()
     };
     if (source.empty())
         return refuse(NoSourceText, OopsCaption);
-    if (destination.empty())
-        return refuse(NoDestinationText, OopsCaption);
-    // A destination that is the source under another name: the final copy would truncate what it reads.
-    if (source == destination || SameFile(source, destination))
-        return refuse(SameNamesText, OopsCaption);
+    if (const std::uint16_t refusal = DestinationRefusal(source, destination); refusal != 0)
+        return refuse(refusal, OopsCaption);
     // A name that is taken counts as existing, whether or not it may be read.
     if (!platform::EntryExists(source))
         return refuse(SourceMissingText, OperationFailedText);
@@ -75,7 +73,7 @@ void ZarnDialog::Perform()
         return;
     // Consent covers a destination that exists now; without it the final step never replaces one.
     OverwriteConsent = false;
-    if (platform::EntryExists(destination)) {
+    if (DestinationTakenBy(destination) != TakenBy::Nothing) {
         if (MessageBox(LoadString(OverwriteQuestion), LoadString(OverwriteCaption),
                        MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) != IDOK)
             return;

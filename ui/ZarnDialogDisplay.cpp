@@ -13,7 +13,7 @@
 #include "platform/Files.h"
 #include "transfer/IdentityFile.h"
 #include "transfer/SealedPeek.h"
-#include "codec/StringTable.h"
+#include "transfer/StringTable.h"
 #include "ui/Accessibility.h"
 #include "ui/FileBoxes.h"
 #include "ui/WindowStyles.h"

@@ -3,10 +3,10 @@
 // when it ends, after erasing the files its clipboard imports made.
 
 #include <string>
-#include <sys/prctl.h>
 #include <vector>
 
 #include "codec/Generator.h"
+#include "platform/Process.h"
 #include "platform/Translation.h"
 #include "transfer/Leftovers.h"
 #include "ui/CommandLine.h"
@@ -14,6 +14,7 @@
 #include "ui/TerminationSignals.h"
 #include "ui/ZarnApp.h"
 #include "ui/ZarnDialog.h"
+#include "transfer/Clock.h"
 
 int main(int argc, char** argv)
 {
@@ -23,7 +24,7 @@ int main(int argc, char** argv)
     if (const int code = zarn::ui::AnswerStartRequest(request); code >= 0)
         return code;
     // No core dump and no other process of the user's may read passphrases from memory.
-    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    zarn::platform::KeepMemoryPrivate();
     zarn::ui::UseDialogLook();
     zarn::SeedFromClock();
     {

@@ -5,6 +5,7 @@
 #include "transfer/HeaderSteps.h"
 #include "transfer/Uuencode.h"
 #include "app/PipelineFixture.h"
+#include "transfer/Clock.h"
 
 namespace zarn::test {
 namespace {

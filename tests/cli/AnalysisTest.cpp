@@ -6,6 +6,7 @@
 #include "cli/ConsoleHost.h"
 #include "cli/StreamSource.h"
 #include "transfer/Uuencode.h"
+#include "transfer/Clock.h"
 
 namespace zarn::test {
 namespace {

@@ -11,6 +11,7 @@
 #include "codec/KeyText.h"
 #include "CliRun.h"
 #include "cli/ReadBack.h"
+#include "platform/FileSystems.h"
 #include "support/CheapKdf.h"
 #include "support/TestFiles.h"
 
@@ -174,10 +175,10 @@ TEST(CliRemove, FileSystemsWhereOverwritingCannotErase)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
-        EXPECT_EQ(cli::OverwriteCannotErase(c.type), c.name);
+        EXPECT_EQ(platform::OverwriteCannotErase(c.type), c.name);
     }
     // f_type is signed on some systems: the sign does not change the answer.
-    EXPECT_EQ(cli::OverwriteCannotErase(static_cast<int>(0x9123683E)), "btrfs");
+    EXPECT_EQ(platform::OverwriteCannotErase(static_cast<int>(0x9123683E)), "btrfs");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "codec/ZarnHeader.h"
 #include "platform/Clock.h"
 #include "support/TestFiles.h"
+#include "transfer/Clock.h"
 
 namespace zarn::test {
 namespace {

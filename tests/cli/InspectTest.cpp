@@ -14,6 +14,7 @@
 #include "support/CheapKdf.h"
 #include "support/FaultyFiles.h"
 #include "support/TestFiles.h"
+#include "transfer/Clock.h"
 
 namespace zarn::test {
 namespace {

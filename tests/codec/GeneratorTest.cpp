@@ -8,6 +8,7 @@
 
 #include "platform/Clock.h"
 #include "support/TestFiles.h"
+#include "transfer/Clock.h"
 
 namespace zarn::test {
 namespace {

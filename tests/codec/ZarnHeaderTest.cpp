@@ -7,12 +7,12 @@
 #include "support/FaultyFiles.h"
 #include "support/Recording.h"
 #include "support/TestFiles.h"
+#include "transfer/Clock.h"
 
 namespace zarn::test {
 namespace {
 
 using Calls = std::vector<std::string>;
-using platform::LocalTime;
 
 std::string Bytes(const ZarnHeader& h) { return std::string(reinterpret_cast<const char*>(&h), HeaderSize); }
 
@@ -32,9 +32,7 @@ TEST(ZarnHeader, FieldOffsetsAreFixed)
 
 TEST(ZarnHeader, FilledHeaderHasTheExactBytes)
 {
-    platform::SetClock([] { return LocalTime {1996, 3, 15, 14, 7, 33, 50}; });
-    ZarnHeader h = FillHeader(true, true, 0x1234, "ab", "Hi");
-    platform::SetClock({});
+    ZarnHeader h = FillHeader(true, true, 0x1234, "ab", "Hi", PackEncodedAt({1996, 3, 15, 14, 7, 33, 50}));
     std::string expected(HeaderSize, '\0');
     expected.replace(0, 8, std::string("ZARN\x00\x01\x01\x02", 8));
     expected[16] = static_cast<char>(~'a');
@@ -76,7 +74,7 @@ TEST(ZarnHeader, EncodedAtPacksAndUnpacks)
     std::uint32_t packed = PackEncodedAt({1996, 3, 15, 14, 7, 33, 0});
     EXPECT_EQ(packed & 0xFFFF, 0x70F0u);
     EXPECT_EQ(packed >> 16, 0x206Fu);
-    LocalTime t = UnpackEncodedAt(packed);
+    DateTime t = UnpackEncodedAt(packed);
     EXPECT_EQ(std::vector<int>({t.year, t.month, t.day, t.hour, t.minute, t.second}),
               std::vector<int>({1996, 3, 15, 14, 7, 32}));
 }

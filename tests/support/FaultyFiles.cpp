@@ -69,7 +69,7 @@ platform::Handle FaultyFiles::OpenRead(const std::string& path)
     std::lock_guard lock(mutex_);
     if (Hit(FileOp::OpenRead, path))
         return -1;
-    platform::Handle h = platform::PosixFiles().OpenRead(path);
+    platform::Handle h = platform::SystemFiles().OpenRead(path);
     if (h > 0)
         paths_[h] = path;
     return h;
@@ -80,7 +80,7 @@ platform::Handle FaultyFiles::Create(const std::string& path)
     std::lock_guard lock(mutex_);
     if (Hit(FileOp::Create, path))
         return -1;
-    platform::Handle h = platform::PosixFiles().Create(path);
+    platform::Handle h = platform::SystemFiles().Create(path);
     if (h > 0)
         paths_[h] = path;
     return h;
@@ -91,7 +91,7 @@ platform::Handle FaultyFiles::CreateNew(const std::string& path)
     std::lock_guard lock(mutex_);
     if (Hit(FileOp::CreateNew, path))
         return -1;
-    platform::Handle h = platform::PosixFiles().CreateNew(path);
+    platform::Handle h = platform::SystemFiles().CreateNew(path);
     if (h > 0)
         paths_[h] = path;
     return h;
@@ -102,7 +102,7 @@ bool FaultyFiles::Rename(const std::string& from, const std::string& to, bool re
     std::lock_guard lock(mutex_);
     if (Hit(FileOp::Rename, to))
         return false;
-    return platform::PosixFiles().Rename(from, to, replace);
+    return platform::SystemFiles().Rename(from, to, replace);
 }
 
 platform::Handle FaultyFiles::OpenReadWrite(const std::string& path)
@@ -110,7 +110,7 @@ platform::Handle FaultyFiles::OpenReadWrite(const std::string& path)
     std::lock_guard lock(mutex_);
     if (Hit(FileOp::OpenReadWrite, path))
         return -1;
-    platform::Handle h = platform::PosixFiles().OpenReadWrite(path);
+    platform::Handle h = platform::SystemFiles().OpenReadWrite(path);
     if (h > 0)
         paths_[h] = path;
     return h;
@@ -121,7 +121,7 @@ bool FaultyFiles::Delete(const std::string& path)
     std::lock_guard lock(mutex_);
     if (Hit(FileOp::Delete, path))
         return false;
-    return platform::PosixFiles().Delete(path);
+    return platform::SystemFiles().Delete(path);
 }
 
 std::int64_t FaultyFiles::Seek(platform::Handle handle, std::int64_t offset, platform::SeekOrigin origin)
@@ -129,7 +129,7 @@ std::int64_t FaultyFiles::Seek(platform::Handle handle, std::int64_t offset, pla
     std::lock_guard lock(mutex_);
     if (const Fault* f = Hit(FileOp::Seek, PathOf(handle)))
         return f->result;
-    return platform::PosixFiles().Seek(handle, offset, origin);
+    return platform::SystemFiles().Seek(handle, offset, origin);
 }
 
 std::int64_t FaultyFiles::Read(platform::Handle handle, void* buffer, std::size_t count)
@@ -137,7 +137,7 @@ std::int64_t FaultyFiles::Read(platform::Handle handle, void* buffer, std::size_
     std::lock_guard lock(mutex_);
     if (const Fault* f = Hit(FileOp::Read, PathOf(handle), count))
         return f->result;
-    return platform::PosixFiles().Read(handle, buffer, count);
+    return platform::SystemFiles().Read(handle, buffer, count);
 }
 
 std::int64_t FaultyFiles::Write(platform::Handle handle, const void* buffer, std::size_t count)
@@ -145,10 +145,10 @@ std::int64_t FaultyFiles::Write(platform::Handle handle, const void* buffer, std
     std::lock_guard lock(mutex_);
     if (const Fault* f = Hit(FileOp::Write, PathOf(handle), count)) {
         if (f->result > 0)
-            platform::PosixFiles().Write(handle, buffer, static_cast<std::size_t>(f->result));
+            platform::SystemFiles().Write(handle, buffer, static_cast<std::size_t>(f->result));
         return f->result;
     }
-    return platform::PosixFiles().Write(handle, buffer, count);
+    return platform::SystemFiles().Write(handle, buffer, count);
 }
 
 bool FaultyFiles::Sync(platform::Handle handle)
@@ -156,14 +156,14 @@ bool FaultyFiles::Sync(platform::Handle handle)
     std::lock_guard lock(mutex_);
     if (Hit(FileOp::Sync, PathOf(handle)))
         return false;
-    return platform::PosixFiles().Sync(handle);
+    return platform::SystemFiles().Sync(handle);
 }
 
 bool FaultyFiles::Close(platform::Handle handle)
 {
     std::lock_guard lock(mutex_);
     paths_.erase(handle);
-    return platform::PosixFiles().Close(handle);
+    return platform::SystemFiles().Close(handle);
 }
 
 } // namespace zarn::test

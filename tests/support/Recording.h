@@ -13,7 +13,7 @@
 #include "transfer/StepHost.h"
 #include "app/DialogItems.h"
 #include "app/ZarnOperations.h"
-#include "codec/StringTable.h"
+#include "transfer/StringTable.h"
 
 namespace zarn::test {
 

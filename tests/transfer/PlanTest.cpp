@@ -2,6 +2,7 @@
 
 #include "codec/Generator.h"
 #include "transfer/Plan.h"
+#include "transfer/Clock.h"
 
 namespace zarn::test {
 namespace {

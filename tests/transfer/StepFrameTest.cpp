@@ -12,6 +12,7 @@
 #include "support/FaultyFiles.h"
 #include "support/Recording.h"
 #include "support/TestFiles.h"
+#include "transfer/Clock.h"
 
 namespace zarn::test {
 namespace {

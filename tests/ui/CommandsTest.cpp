@@ -6,6 +6,7 @@
 #include "MainDialogFixture.h"
 #include "ui/DialogRequest.h"
 #include "support/FaultyFiles.h"
+#include "transfer/Clock.h"
 
 namespace zarn::test {
 namespace {

@@ -5,6 +5,7 @@
 
 #include "MainDialogFixture.h"
 #include "platform/Clock.h"
+#include "transfer/Clock.h"
 
 namespace zarn::test {
 namespace {

@@ -26,7 +26,7 @@
 #include "app/DialogItems.h"
 #include "codec/KeyText.h"
 #include "codec/Recipients.h"
-#include "codec/StringTable.h"
+#include "transfer/StringTable.h"
 #include "platform/Translation.h"
 #include "support/TestFiles.h"
 #include "ui/AboutDialog.h"

@@ -18,6 +18,7 @@
 #include "ui/ProgressBar.h"
 #include "ui/ProgressGeometry.h"
 #include "ui/ZarnDialog.h"
+#include "transfer/Clock.h"
 
 namespace zarn::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "codec/StringTable.h"
+#include "transfer/StringTable.h"
 
 #include <map>
 #include <mutex>
