@@ -12,10 +12,14 @@ FUZZ_PACKAGES = clang libclang-rt-14-dev
 WINDOWS_PACKAGES = cmake ninja-build pkg-config g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev libz-mingw-w64-dev \
                    dpkg-dev autoconf automake libtool make debian-archive-keyring
 WINDOWS_TEST_PACKAGES = wine wine64 sharutils
+# The web page: emscripten, and what fetching and building Debian's zlib and libsodium sources takes.
+WEB_PACKAGES = emscripten dpkg-dev autoconf automake libtool make pkg-config python3 gettext
+WEB_TEST_PACKAGES = chromium chromium-driver python3-selenium sharutils
+WEB_BUILD ?= build-web
 SUDO = $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps deps-test deps-bench deps-fuzz configure build run test bench bench-build fuzz install clean \
-        windows windows-test
+.PHONY: all deps deps-test deps-bench deps-fuzz deps-web deps-web-test configure build run test bench bench-build \
+        fuzz windows windows-test web web-test install clean
 
 all: build
 
@@ -41,6 +45,10 @@ deps-bench: deps
 	$(call install-missing,$(BENCH_PACKAGES))
 deps-fuzz:
 	$(call install-missing,cmake ninja-build $(FUZZ_PACKAGES))
+deps-web:
+	$(call install-missing,cmake ninja-build $(WEB_PACKAGES))
+deps-web-test: deps deps-web
+	$(call install-missing,$(WEB_TEST_PACKAGES))
 
 # $(call configure-with,tests,bench): (re)configures the build with those parts ON or OFF.
 define configure-with
@@ -114,8 +122,27 @@ windows-test: windows
 	tests/windows/check-windows $(abspath $(WINDOWS)/cli/zarn-cli.exe) $(abspath $(BUILD)/cli/zarn-cli) \
 	  $(abspath $(WINDOWS))/wine-test
 
+# zarn.html: the engine in one page. zlib and libsodium are built from Debian's
+# source packages, fetched with an apt configuration of the build folder's own.
+# emscripten's tools need the node modules Debian installs beside it.
+web: deps-web
+	web/fetch-sources $(WEB_BUILD)/deps libsodium zlib
+	JOBS=$(JOBS) NODE_PATH=/usr/share/nodejs web/build-deps $(WEB_BUILD)/deps
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD)/engine -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DZARN_BUILD_UI=OFF -DZARN_BUILD_TESTS=OFF -DZARN_BUILD_BENCH=OFF -DCMAKE_INSTALL_PREFIX=/zarn \
+	  -DZARN_WEB_PREFIX=$(abspath $(WEB_BUILD))/deps/prefix > /dev/null
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD)/engine -j $(JOBS) --target zarn_page
+	cp $(WEB_BUILD)/engine/zarn.html $(WEB_BUILD)/zarn.html
+	@echo "The page: $(WEB_BUILD)/zarn.html"
+
+# The page in headless Chromium, against the native zarn-cli.
+web-test: web deps-web-test
+	@[ -f $(BUILD)/build.ninja ] || $(call configure-with,OFF,OFF)
+	cmake --build $(BUILD) -j $(JOBS) --target zarn-cli
+	/usr/bin/python3 web/PageTest.py --page $(WEB_BUILD)/zarn.html --cli $(BUILD)/cli/zarn-cli
+
 install: build
 	$(SUDO) cmake --install $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-fuzz $(WEB_BUILD)

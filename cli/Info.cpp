@@ -25,6 +25,7 @@
 #include "transfer/Failure.h"
 #include "transfer/FileKeys.h"
 #include "transfer/SealedPeek.h"
+#include "transfer/SourceBytes.h"
 #include "transfer/Names.h"
 #include "app/SourceDescription.h"
 
@@ -155,21 +156,18 @@ struct Facts {
     std::optional<SealedMetadata> opened;  // the sealed texts, opened with the key given
 };
 
-// The bytes behind the header that say how the encrypted data is laid out.
+// The bytes behind the header that say how the encrypted data is laid out
+// (of the uudecoded data when the source is uuencoded).
 void ReadLayout(stream::Input& input, Facts& facts)
 {
     const std::uint8_t method = facts.header.ScramblingMethod;
-    if (facts.uuencoded || (method != Encrypted && method != ToRecipients))
+    if (method != Encrypted && method != ToRecipients)
         return;
     unsigned char bytes[HeaderSize + RecipientsCountSize] = {};
     std::size_t have = 0;
-    while (have < sizeof bytes) {
-        const std::int64_t n = input.Read(bytes + have, sizeof bytes - have);
-        if (n <= 0)
-            break;
-        have += static_cast<std::size_t>(n);
-    }
-    if (have <= HeaderSize)
+    stream::SourceBytes data(input, facts.uuencoded);
+    if (data.Start() != Failure::None || data.Fill(bytes, sizeof bytes, have) != Failure::None ||
+        have <= HeaderSize)
         return;
     facts.sealed = method == ToRecipients || bytes[HeaderSize] == EncryptionLayout;
     if (method == ToRecipients && have == sizeof bytes)

@@ -130,6 +130,10 @@ private:
     }
 };
 
+// strerror_r comes in two forms: GNU's returns the text, POSIX's fills the buffer.
+[[maybe_unused]] const char* ReasonIn(const char* text, const char*) { return text; }
+[[maybe_unused]] const char* ReasonIn(int, const char* buffer) { return buffer; }
+
 } // namespace
 
 bool MoveWithoutReplacing(const std::string& from, const std::string& to)
@@ -162,7 +166,8 @@ std::string ReasonText(int reason)
     if (reason == 0)
         return {};
     char buffer[256];
-    return ::strerror_r(reason, buffer, sizeof buffer);
+    buffer[0] = '\0';
+    return ReasonIn(::strerror_r(reason, buffer, sizeof buffer), buffer);
 }
 
 FileApi& SystemFiles()

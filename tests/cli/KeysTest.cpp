@@ -352,6 +352,11 @@ TEST_F(CliKeys, DefaultIdentityDecodesAndTheSealedNameIsTheDefaultOutput)
     EXPECT_NE(info.out.find("stored name:  sealed\n"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("message:      sealed\n"), std::string::npos);
     EXPECT_NE(info.out.find("encrypted to recipients"), std::string::npos);
+    // Sealed as well when uuencoded.
+    ASSERT_EQ(RunCli({"encode", "-u", "-r", key, "-o", dir.Path("sent.uu"), dir.Path(name)}).status, 0);
+    CliResult uuInfo = RunCli({"info", dir.Path("sent.uu")});
+    EXPECT_NE(uuInfo.out.find("stored name:  sealed\n"), std::string::npos) << uuInfo.out;
+    EXPECT_NE(uuInfo.out.find("encoded:      sealed\n"), std::string::npos);
 
     ASSERT_EQ(::mkdir(dir.Path("out").c_str(), 0700), 0);
     InDirectory out(dir.Path("out"));
