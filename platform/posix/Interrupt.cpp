@@ -1,6 +1,5 @@
 #include "platform/Interrupt.h"
 
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -11,27 +10,6 @@
 #include "platform/TempNames.h"
 
 namespace zarn::platform {
-namespace {
-
-std::atomic<int> stopSignal {0};
-static_assert(std::atomic<int>::is_always_lock_free, "the flag is set from signal handlers");
-
-} // namespace
-
-void RequestStop(int signal)
-{
-    int none = 0;
-    stopSignal.compare_exchange_strong(none, signal);
-}
-
-bool StopRequested() { return stopSignal.load(std::memory_order_relaxed) != 0; }
-int StopSignal() { return stopSignal.load(); }
-bool StopBySignal()
-{
-    const int signal = stopSignal.load(std::memory_order_relaxed);
-    return signal > 0 && signal < NSIG;
-}
-void ClearStop() { stopSignal.store(0); }
 
 void EndBySignal(int signal)
 {

@@ -13,7 +13,6 @@
 namespace zarn::platform {
 namespace {
 
-std::atomic<int> stopSignal {0};
 void (*handler)(int) = nullptr;
 // Set once the process is about to end, so that a closing console's handler stops waiting.
 std::atomic<bool> ending {false};
@@ -32,21 +31,6 @@ BOOL WINAPI OnConsoleEvent(DWORD event)
 }
 
 } // namespace
-
-void RequestStop(int signal)
-{
-    int none = 0;
-    stopSignal.compare_exchange_strong(none, signal);
-}
-
-bool StopRequested() { return stopSignal.load(std::memory_order_relaxed) != 0; }
-int StopSignal() { return stopSignal.load(); }
-bool StopBySignal()
-{
-    const int signal = stopSignal.load(std::memory_order_relaxed);
-    return signal > 0 && signal < NSIG;
-}
-void ClearStop() { stopSignal.store(0); }
 
 // Windows has no signals to die by: the status is what a POSIX shell reports.
 void EndBySignal(int signal)
