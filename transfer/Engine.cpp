@@ -45,7 +45,10 @@ Failure RunCoders(PieceSource& source, std::span<Coder* const> coders, std::span
                           piece.head.clear();
                           piece.parts.clear();
                           piece.ending = Failure::None;
-                          return source.Fill(piece);
+                          piece.dataEnded = false;
+                          const Failure failure = source.Fill(piece);
+                          piece.dataEnded = piece.dataEnded || piece.last;
+                          return failure;
                       })});
     for (Coder* coder : coders)
         for (CoderStage& stage : coder->Stages())

@@ -40,7 +40,7 @@ struct Piece : JobBase {
     std::vector<unsigned char> head;       // bytes carried in front of the data
     std::int64_t offset = 0;               // where the data starts in the coder's whole input
     std::uint32_t crc = 0;
-    std::vector<std::size_t> records;      // where each record starts in `bytes`, when the source splits them
+    std::vector<std::size_t> records;      // where each record starts in `bytes`
     // How a file step writes the data: one write for each part, in order.
     // Set by the source and by the coders that change the data's size.
     struct Part {
@@ -51,6 +51,9 @@ struct Piece : JobBase {
     // How reading ended after the piece's data (a file step): the sink
     // reports it once the data is written.
     Failure ending = Failure::None;
+    // The source's data ends with this piece or before it: set with `last`,
+    // or before it when a coder still holds data for pieces of its own.
+    bool dataEnded = false;
 
     std::span<const unsigned char> Data() const
     {
