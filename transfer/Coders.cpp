@@ -60,12 +60,15 @@ std::vector<CoderStage> CompressCoder::Stages()
              }}};
 }
 
+// Data that a failure ended is not looked at: the failure comes first.
 Failure RestoreCoder::SplitRecords(Piece& piece)
 {
+    if (piece.ending != Failure::None)
+        return piece.ending;
     if (records_.Update(piece.bytes, limit_, piece.records) == RecordDecoder::Result::TooLong)
         return Failure::Damaged;
     held_.store(records_.Held());
-    if (piece.dataEnded && piece.ending == Failure::None) {
+    if (piece.dataEnded) {
         if (records_.End())
             drained_.store(true);
         else if (piece.records.size() < limit_)
@@ -149,7 +152,9 @@ std::vector<CoderStage> ScrambleCoder::Stages()
                  return Failure::None;
              }},
             {false, [this](Piece& piece) {
-                 scrambler_.UpdateAt(static_cast<std::uint64_t>(piece.offset), piece.bytes);
+                 // Before the check is whole the pieces are empty and the scrambler may change.
+                 if (!piece.bytes.empty())
+                     scrambler_.UpdateAt(static_cast<std::uint64_t>(piece.offset), piece.bytes);
                  return Failure::None;
              }}};
 }
@@ -230,9 +235,9 @@ Failure DecryptCoder::Open(Piece& piece)
     if (cut && piece.ending != Failure::None)
         failure = Failure::None;
     else if (failure == Failure::None) {
-        const auto* header = reinterpret_cast<const std::uint8_t*>(&opening.stored);
-        failure = FaultOf(framer_.Begin(opened.key, opened.prefix, std::span<const std::uint8_t, HeaderSize>(header, HeaderSize),
-                                        opened.layout, opened.wrongKeyFirst));
+        const std::span<const std::uint8_t, HeaderSize> header(reinterpret_cast<const std::uint8_t*>(&opening.stored),
+                                                               HeaderSize);
+        failure = FaultOf(framer_.Begin(opened.key, opened.prefix, header, opened.layout, opened.wrongKeyFirst));
         piece.bytes.assign(opening.held.begin() + static_cast<std::ptrdiff_t>(at), opening.held.end());
     }
     opening_.reset();
@@ -251,7 +256,9 @@ std::vector<CoderStage> DecryptCoder::Stages()
                  // Keeps a piece opened; false once the framer failed.
                  auto opened = [&](OpenResult result, std::span<const std::uint8_t> plain) {
                      if (const Failure failure = FaultOf(result); failure != Failure::None) {
-                         piece.ending = failure;
+                         // A failed read before comes first.
+                         if (piece.ending == Failure::None)
+                             piece.ending = failure;
                          return false;
                      }
                      piece.spare.insert(piece.spare.end(), plain.begin(), plain.end());
