@@ -44,7 +44,8 @@ public:
 //
 // Splitting, the coder finds the records itself in data of any size, at most
 // `limit` a piece, and holds the rest for the next pieces: a record longer
-// than any written is damage, one that the data's end cuts a read error.
+// than any written is damage, one that the data's end cuts a read error, and
+// the failure that ended a piece's data (Piece::ending) comes before both.
 class RestoreCoder final : public Coder {
 public:
     enum OnDamage { FailThePiece, KeepBeforeDamage };
@@ -120,7 +121,7 @@ private:
 // Opens the chunks of encrypted data with `framer`, begun on the prefix:
 // for each part a piece holds, a part for each plaintext piece opened, then
 // one that moves the position by the part read. A chunk that fails ends the
-// data after the plaintext opened before it.
+// data after the plaintext opened before it, unless a failed read ended it.
 //
 // With `keys`, the coder takes the prefix off the front of the data itself
 // and finds the key (`header` as read), calling `tried` once it tried.

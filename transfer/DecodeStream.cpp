@@ -3,7 +3,6 @@
 #include <atomic>
 #include <vector>
 
-#include "codec/Records.h"
 #include "codec/Scrambling.h"
 #include "transfer/Coders.h"
 #include "transfer/Engine.h"
@@ -19,8 +18,8 @@ namespace {
 // piece, at most PieceRecords, and the rest waits for the next pieces. A
 // piece holds about PieceBytes + PieceRecords * BufferSize (0.8 MiB);
 // OrderedJobs keeps the thread count plus 2 (plus up to 16) of them, 40 MiB
-// at 32 threads. No input is read while the records held fill a piece, so
-// they stay below PieceBytes and what the pieces in flight bring.
+// at 32 threads. No input is read while the records held fill a piece: they
+// stay below PieceBytes plus the input of the pieces in flight.
 constexpr std::size_t PieceBytes = IoSize;
 constexpr std::size_t PieceRecords = 18;
 
