@@ -1,6 +1,7 @@
 #include "transfer/StreamRun.h"
 
 #include <atomic>
+#include <utility>
 #include <vector>
 
 #include "codec/Scrambling.h"
@@ -23,30 +24,36 @@ namespace {
 constexpr std::size_t PieceBytes = IoSize;
 constexpr std::size_t PieceRecords = 18;
 
-// The input (uudecoded when it is a uuencoded text) in pieces. A failed read
-// ends the data after what it got. With `restore`, a piece takes no input
-// while the records held fill a piece, and after the end of the input the
-// pieces go on, empty, until the records are all restored.
+// The input (uudecoded when it is a uuencoded text) in pieces, the first
+// with `front` bytes more for the coders to take. A failed read ends the data
+// after what it got. With `restore`, a piece takes the input that fills it up
+// with the records held, and after the end of the input the pieces go on,
+// empty, until the records are all restored.
 class InputPieces final : public PieceSource {
 public:
-    InputPieces(SourceBytes& source, const RestoreCoder* restore) : source_(source), restore_(restore) {}
+    InputPieces(SourceBytes& source, std::size_t front, const RestoreCoder* restore)
+        : source_(source), front_(front), restore_(restore)
+    {
+    }
 
     Failure Start() override { return source_.Start(); }
 
     Failure Fill(Piece& piece) override
     {
         piece.bytes.clear();
-        if (ended_ || (restore_ != nullptr && restore_->Held() >= PieceBytes)) {
+        const std::size_t held = restore_ != nullptr ? restore_->Held() : 0;
+        if (ended_ || held >= PieceBytes) {
             piece.dataEnded = ended_;
             piece.last = ended_ && (restore_ == nullptr || restore_->Drained());
             return Failure::None;
         }
-        piece.bytes.resize(PieceBytes);
+        const std::size_t want = PieceBytes - held + std::exchange(front_, 0);
+        piece.bytes.resize(want);
         std::size_t got = 0;
-        piece.ending = source_.Fill(piece.bytes.data(), PieceBytes, got);
+        piece.ending = source_.Fill(piece.bytes.data(), want, got);
         consumed_.store(source_.Consumed());
         piece.bytes.resize(got);
-        ended_ = got < PieceBytes || piece.ending != Failure::None;
+        ended_ = got < want || piece.ending != Failure::None;
         piece.dataEnded = ended_;
         piece.last = ended_ && (restore_ == nullptr || piece.ending != Failure::None);
         return Failure::None;
@@ -56,6 +63,7 @@ public:
 
 private:
     SourceBytes& source_;
+    std::size_t front_;
     const RestoreCoder* restore_;
     bool ended_ = false;
     std::atomic<std::int64_t> consumed_ {0};
@@ -110,7 +118,9 @@ Failure DecodeStream(StepHost& host, const TransferRequest& request, const Sourc
     // Unknown (-1) for a pipe.
     host.SetTotal(input.Size());
     SourceBytes source(input, analysis.uuencoded);
-    InputPieces pieces(source, plan.compress ? &restore : nullptr);
+    // The first piece holds the header and the check bytes besides a piece of data.
+    const std::size_t front = HeaderSize + (plan.scramble ? ScrambleCheckSize : 0);
+    InputPieces pieces(source, front, plan.compress ? &restore : nullptr);
     OutputSink sink(output);
     Failure failure = RunCoders(pieces, coders, {}, sink, ThreadCount(threads),
                                 [&] { host.SetPosition(pieces.Consumed()); });
