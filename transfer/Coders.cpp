@@ -1,11 +1,13 @@
 #include "transfer/Coders.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "codec/BlockCodec.h"
 #include "codec/Crc32.h"
 #include "codec/Generator.h"
 #include "codec/Records.h"
+#include "platform/Interrupt.h"
 #include "transfer/FileKeys.h"
 
 namespace zarn::stream {
@@ -67,14 +69,31 @@ Failure RestoreCoder::SplitRecords(Piece& piece)
         return piece.ending;
     if (records_.Update(piece.bytes, limit_, piece.records) == RecordDecoder::Result::TooLong)
         return Failure::Damaged;
-    held_.store(records_.Held());
-    if (piece.dataEnded) {
-        if (records_.End())
-            drained_.store(true);
-        else if (piece.records.size() < limit_)
-            return Failure::Read;
-    }
+    if (piece.dataEnded && !records_.End() && piece.records.size() < limit_)
+        return Failure::Read;
+    const std::lock_guard lock(mutex_);
+    split_ = piece.index + 1;
+    held_ = records_.Held();
+    drained_ = piece.dataEnded && records_.End();
+    changed_.notify_all();
     return Failure::None;
+}
+
+bool RestoreCoder::WaitSplit(std::int64_t index, std::size_t& held, bool& drained)
+{
+    std::unique_lock lock(mutex_);
+    while (split_ < index && !abandoned_ && !platform::StopRequested())
+        changed_.wait_for(lock, std::chrono::milliseconds(20));
+    held = held_;
+    drained = drained_;
+    return split_ >= index;
+}
+
+void RestoreCoder::Abandon()
+{
+    const std::lock_guard lock(mutex_);
+    abandoned_ = true;
+    changed_.notify_all();
 }
 
 std::vector<CoderStage> RestoreCoder::Stages()

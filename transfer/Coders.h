@@ -3,9 +3,10 @@
 // the check of the data, records made and restored, the scrambler, sealed
 // chunks, the header, uuencoded lines.
 
-#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -55,10 +56,12 @@ public:
     };
     explicit RestoreCoder(Split split) : keepBefore_(false), limit_(split.limit) {}
     std::vector<CoderStage> Stages() override;
-    // Splitting: the bytes held after the last piece split, and whether the
-    // data ended and nothing is held (read from any thread).
-    std::size_t Held() const { return held_.load(); }
-    bool Drained() const { return drained_.load(); }
+
+    // Splitting, from the source: waits until the pieces before `index` are
+    // split; `held` gets the bytes then held, `drained` whether the data
+    // ended and nothing is held. False after Abandon or a stop.
+    [[nodiscard]] bool WaitSplit(std::int64_t index, std::size_t& held, bool& drained);
+    void Abandon();
 
 private:
     Failure SplitRecords(Piece& piece);
@@ -66,8 +69,12 @@ private:
     bool keepBefore_;
     std::size_t limit_ = 0;  // 0: the source splits the records
     RecordDecoder records_;
-    std::atomic<std::size_t> held_ {0};
-    std::atomic<bool> drained_ {false};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::int64_t split_ = 0;  // the pieces split
+    std::size_t held_ = 0;
+    bool drained_ = false;
+    bool abandoned_ = false;
 };
 
 // Check bytes in front, then the data XORed with the keystream of `scrambler`.

@@ -19,19 +19,19 @@ namespace {
 // piece, at most PieceRecords, and the rest waits for the next pieces. A
 // piece holds about PieceBytes + PieceRecords * BufferSize (0.8 MiB);
 // OrderedJobs keeps the thread count plus 2 (plus up to 16) of them, 40 MiB
-// at 32 threads. No input is read while the records held fill a piece: they
-// stay below PieceBytes plus the input of the pieces in flight.
+// at 32 threads. A piece's input fills it up with the records held.
 constexpr std::size_t PieceBytes = IoSize;
 constexpr std::size_t PieceRecords = 18;
 
 // The input (uudecoded when it is a uuencoded text) in pieces, the first
 // with `front` bytes more for the coders to take. A failed read ends the data
-// after what it got. With `restore`, a piece takes the input that fills it up
-// with the records held, and after the end of the input the pieces go on,
-// empty, until the records are all restored.
+// after what it got. With `restore`, a piece waits for the pieces before it
+// to be split and takes the input that fills it up with the records held;
+// after the end of the input the pieces go on, empty, until the records are
+// all restored.
 class InputPieces final : public PieceSource {
 public:
-    InputPieces(SourceBytes& source, std::size_t front, const RestoreCoder* restore)
+    InputPieces(SourceBytes& source, std::size_t front, RestoreCoder* restore)
         : source_(source), front_(front), restore_(restore)
     {
     }
@@ -41,10 +41,15 @@ public:
     Failure Fill(Piece& piece) override
     {
         piece.bytes.clear();
-        const std::size_t held = restore_ != nullptr ? restore_->Held() : 0;
-        if (ended_ || held >= PieceBytes) {
-            piece.dataEnded = ended_;
-            piece.last = ended_ && (restore_ == nullptr || restore_->Drained());
+        std::size_t held = 0;
+        bool drained = false;
+        if (restore_ != nullptr && !restore_->WaitSplit(piece.index, held, drained)) {
+            piece.last = true;  // a piece before failed
+            return Failure::None;
+        }
+        if (ended_) {
+            piece.dataEnded = true;
+            piece.last = drained;
             return Failure::None;
         }
         const std::size_t want = PieceBytes - held + std::exchange(front_, 0);
@@ -59,12 +64,17 @@ public:
         return Failure::None;
     }
 
+    void Abandon() override
+    {
+        if (restore_ != nullptr)
+            restore_->Abandon();
+    }
     std::int64_t Consumed() const { return consumed_.load(); }
 
 private:
     SourceBytes& source_;
     std::size_t front_;
-    const RestoreCoder* restore_;
+    RestoreCoder* restore_;
     bool ended_ = false;
     std::atomic<std::int64_t> consumed_ {0};
 };

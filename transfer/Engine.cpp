@@ -30,12 +30,19 @@ Failure RunCoders(PieceSource& source, std::span<Coder* const> coders, std::span
         return failure;
 
     FirstFailure faults;
-    auto noted = [&faults](PieceWork work) {
-        return [&faults, work = std::move(work)](Piece& piece) {
-            const Failure failure = work(piece);
+    auto noted = [&faults, &source](PieceWork work) {
+        return [&faults, &source, work = std::move(work)](Piece& piece) {
+            Failure failure = Failure::None;
+            try {
+                failure = work(piece);
+            } catch (...) {
+                source.Abandon();
+                throw;
+            }
             if (failure == Failure::None)
                 return true;
             faults.Note(piece.index, failure);
+            source.Abandon();
             return false;
         };
     };

@@ -90,6 +90,8 @@ public:
     [[nodiscard]] virtual Failure Start() = 0;
     // Fills `piece.bytes` with the next data and marks the last piece.
     [[nodiscard]] virtual Failure Fill(Piece& piece) = 0;
+    // A piece failed: a source that waits for the coders waits no more.
+    virtual void Abandon() {}
 };
 
 class PieceSink {

@@ -20,27 +20,33 @@ using stream::Piece;
 // `bytes` in pieces of `size`, then empty pieces until `restore` holds nothing.
 class Slices final : public stream::PieceSource {
 public:
-    Slices(const std::string& bytes, std::size_t size, const stream::RestoreCoder& restore)
+    Slices(const std::string& bytes, std::size_t size, stream::RestoreCoder& restore)
         : bytes_(bytes), size_(size), restore_(restore)
     {
     }
     Failure Start() override { return Failure::None; }
     Failure Fill(Piece& piece) override
     {
+        std::size_t held = 0;
+        bool drained = false;
+        piece.bytes.clear();
+        piece.last = !restore_.WaitSplit(piece.index, held, drained) || drained;
+        if (piece.last)
+            return Failure::None;
         const std::size_t n = std::min(size_, bytes_.size() - at_);
         piece.bytes.assign(bytes_.begin() + static_cast<std::ptrdiff_t>(at_),
                            bytes_.begin() + static_cast<std::ptrdiff_t>(at_ + n));
         at_ += n;
         piece.dataEnded = at_ == bytes_.size();
-        piece.last = piece.dataEnded && restore_.Drained();
         return Failure::None;
     }
+    void Abandon() override { restore_.Abandon(); }
 
 private:
     const std::string& bytes_;
     std::size_t size_;
     std::size_t at_ = 0;
-    const stream::RestoreCoder& restore_;
+    stream::RestoreCoder& restore_;
 };
 
 // Keeps the data; fails the piece whose data a failure ended.
