@@ -1,13 +1,11 @@
 #include "transfer/Coders.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "codec/BlockCodec.h"
 #include "codec/Crc32.h"
 #include "codec/Generator.h"
 #include "codec/Records.h"
-#include "platform/Interrupt.h"
 #include "transfer/FileKeys.h"
 
 namespace zarn::stream {
@@ -71,29 +69,10 @@ Failure RestoreCoder::SplitRecords(Piece& piece)
         return Failure::Damaged;
     if (piece.dataEnded && !records_.End() && piece.records.size() < limit_)
         return Failure::Read;
-    const std::lock_guard lock(mutex_);
-    split_ = piece.index + 1;
     held_ = records_.Held();
     drained_ = piece.dataEnded && records_.End();
-    changed_.notify_all();
+    split_.Through(piece.index);
     return Failure::None;
-}
-
-bool RestoreCoder::WaitSplit(std::int64_t index, std::size_t& held, bool& drained)
-{
-    std::unique_lock lock(mutex_);
-    while (split_ < index && !abandoned_ && !platform::StopRequested())
-        changed_.wait_for(lock, std::chrono::milliseconds(20));
-    held = held_;
-    drained = drained_;
-    return split_ >= index;
-}
-
-void RestoreCoder::Abandon()
-{
-    const std::lock_guard lock(mutex_);
-    abandoned_ = true;
-    changed_.notify_all();
 }
 
 std::vector<CoderStage> RestoreCoder::Stages()
@@ -373,7 +352,7 @@ void UuDecodeCoder::Decode(Piece& piece)
 {
     using Line = UuTextDecoder::Line;
     std::span<const unsigned char> text = piece.Data();
-    const bool end = piece.last && piece.ending == Failure::None;
+    const bool end = piece.dataEnded && piece.ending == Failure::None;
     // A line decodes to fewer bytes than it takes.
     piece.spare.resize(text_.Pending() + text.size() + UuDecodeReach);
     piece.parts.clear();
@@ -418,7 +397,7 @@ Failure TextPieces::Fill(Piece& piece)
                                                        : read_(piece.bytes.data(), piece.bytes.size());
     piece.bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
     piece.ending = n < 0 ? Failure::Read : Failure::None;
-    piece.last = n <= 0;
+    piece.last = piece.dataEnded = n <= 0;
     return Failure::None;
 }
 

@@ -4,10 +4,8 @@
 // chunks, the header, uuencoded lines made and decoded.
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -59,11 +57,11 @@ public:
     explicit RestoreCoder(Split split) : keepBefore_(false), limit_(split.limit) {}
     std::vector<CoderStage> Stages() override;
 
-    // Splitting, from the source: waits until the pieces before `index` are
-    // split; `held` gets the bytes then held, `drained` whether the data
-    // ended and nothing is held. False after Abandon or a stop.
-    [[nodiscard]] bool WaitSplit(std::int64_t index, std::size_t& held, bool& drained);
-    void Abandon();
+    // Splitting: the pieces split, and after those the bytes held and
+    // whether the data ended and nothing is held.
+    StageTurns& Splits() { return split_; }
+    std::size_t Held() const { return held_; }
+    bool Drained() const { return drained_; }
 
 private:
     Failure SplitRecords(Piece& piece);
@@ -71,12 +69,9 @@ private:
     bool keepBefore_;
     std::size_t limit_ = 0;  // 0: the source splits the records
     RecordDecoder records_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::int64_t split_ = 0;  // the pieces split
+    StageTurns split_;
     std::size_t held_ = 0;
     bool drained_ = false;
-    bool abandoned_ = false;
 };
 
 // Check bytes in front, then the data XORed with the keystream of `scrambler`.

@@ -1,6 +1,9 @@
 #include "transfer/Engine.h"
 
+#include <chrono>
+
 #include "platform/Files.h"
+#include "platform/Interrupt.h"
 #include "transfer/FirstFailure.h"
 
 namespace zarn::stream {
@@ -13,6 +16,28 @@ Failure OutputSink::WriteFront(std::span<const unsigned char> bytes)
 Failure OutputSink::Write(Piece& piece)
 {
     return out_.Append(piece.Data()) && (!piece.last || out_.Flush()) ? Failure::None : Failure::Write;
+}
+
+void StageTurns::Through(std::int64_t index)
+{
+    const std::lock_guard lock(mutex_);
+    through_ = index + 1;
+    changed_.notify_all();
+}
+
+bool StageTurns::WaitBefore(std::int64_t index)
+{
+    std::unique_lock lock(mutex_);
+    while (through_ < index && !abandoned_ && !platform::StopRequested())
+        changed_.wait_for(lock, std::chrono::milliseconds(20));
+    return through_ >= index;
+}
+
+void StageTurns::Abandon()
+{
+    const std::lock_guard lock(mutex_);
+    abandoned_ = true;
+    changed_.notify_all();
 }
 
 Failure BeginCoders(std::span<Coder* const> coders, std::vector<unsigned char>& front)

@@ -15,8 +15,10 @@
 //     if (failure == Failure::None)
 //         failure = RunCoders(source, coders, front, sink, threads, [] { ... progress ... });
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -92,6 +94,23 @@ public:
     [[nodiscard]] virtual Failure Fill(Piece& piece) = 0;
     // A piece failed: a source that waits for the coders waits no more.
     virtual void Abandon() {}
+};
+
+// The pieces a coder's stage in order is through, for a source that reads
+// what that stage's state asks for: the source waits for the pieces before.
+class StageTurns {
+public:
+    void Through(std::int64_t index);
+    // Waits until the pieces before `index` are through; false once a piece
+    // failed (Abandon) or a stop is asked for.
+    [[nodiscard]] bool WaitBefore(std::int64_t index);
+    void Abandon();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::int64_t through_ = 0;
+    bool abandoned_ = false;
 };
 
 class PieceSink {

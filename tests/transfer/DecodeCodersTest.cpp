@@ -27,10 +27,8 @@ public:
     Failure Start() override { return Failure::None; }
     Failure Fill(Piece& piece) override
     {
-        std::size_t held = 0;
-        bool drained = false;
         piece.bytes.clear();
-        piece.last = !restore_.WaitSplit(piece.index, held, drained) || drained;
+        piece.last = !restore_.Splits().WaitBefore(piece.index) || restore_.Drained();
         if (piece.last)
             return Failure::None;
         const std::size_t n = std::min(size_, bytes_.size() - at_);
@@ -40,7 +38,7 @@ public:
         piece.dataEnded = at_ == bytes_.size();
         return Failure::None;
     }
-    void Abandon() override { restore_.Abandon(); }
+    void Abandon() override { restore_.Splits().Abandon(); }
 
 private:
     const std::string& bytes_;
