@@ -51,6 +51,8 @@ struct Piece : JobBase {
     // How reading ended after the piece's data (a file step): the sink
     // reports it once the data is written.
     Failure ending = Failure::None;
+    // Where a sink that writes pieces at their offsets puts the data.
+    std::int64_t at = 0;
 
     std::span<const unsigned char> Data() const
     {
@@ -96,6 +98,13 @@ public:
     [[nodiscard]] virtual Failure WriteFront(std::span<const unsigned char> bytes) = 0;
     // Takes the data of each piece, in order.
     [[nodiscard]] virtual Failure Write(Piece& piece) = 0;
+    // The sink's work on each piece, after the coders': Write in order, unless
+    // a sink has stages of its own; the first runs in order, WriteFront
+    // before it for the first piece.
+    virtual std::vector<CoderStage> Stages()
+    {
+        return {{true, [this](Piece& piece) { return Write(piece); }}};
+    }
 };
 
 // A stream's Output, written in large pieces (OutputGather).
