@@ -49,7 +49,7 @@ Failure RunCoders(PieceSource& source, std::span<Coder* const> coders, std::span
                       })});
     for (Coder* coder : coders)
         for (CoderStage& stage : coder->Stages())
-            stages.push_back({stage.inOrder, noted(std::move(stage.run))});
+            stages.push_back({stage.inOrder, noted(std::move(stage.run)), stage.alone});
     std::vector<CoderStage> sinkStages = sink.Stages();
     for (std::size_t s = 0; s < sinkStages.size(); ++s) {
         PieceWork run = std::move(sinkStages[s].run);
@@ -60,7 +60,7 @@ Failure RunCoders(PieceSource& source, std::span<Coder* const> coders, std::span
                         return failure;
                 return write(piece);
             };
-        stages.push_back({s == 0 || sinkStages[s].inOrder, noted(std::move(run))});
+        stages.push_back({s == 0 || sinkStages[s].inOrder, noted(std::move(run)), s != 0 && sinkStages[s].alone});
     }
     OrderedJobs<Piece> jobs(std::move(stages), ahead);
     if (jobs.Run(threads, progress) == OrderedJobs<Piece>::None)

@@ -36,6 +36,7 @@ struct Piece : JobBase {
     std::vector<unsigned char> text;
     std::vector<unsigned char> spareText;  // the same for `text`
     bool inText = false;                   // the data is in `text`
+    std::int64_t at = 0;                   // where a sink that writes at offsets puts the data
     // Scratch of the coder at work, set in its stage in order for the stage after it.
     std::vector<unsigned char> head;       // bytes carried in front of the data
     std::int64_t offset = 0;               // where the data starts in the coder's whole input
@@ -51,8 +52,6 @@ struct Piece : JobBase {
     // How reading ended after the piece's data (a file step): the sink
     // reports it once the data is written.
     Failure ending = Failure::None;
-    // Where a sink that writes pieces at their offsets puts the data.
-    std::int64_t at = 0;
 
     std::span<const unsigned char> Data() const
     {
@@ -65,6 +64,7 @@ using PieceWork = std::function<Failure(Piece&)>;
 struct CoderStage {
     bool inOrder = false;
     PieceWork run;
+    bool alone = false;  // one piece at a time, in any order (OrderedJobs)
 };
 
 class Coder {

@@ -31,9 +31,9 @@ std::vector<CoderStage> PositionedSink::Stages()
              }},
             {false,
              [this](Piece& piece) {
-                 std::lock_guard lock(writing_);
                  return output_.WriteAt(piece.at, piece.Data()) ? Failure::None : Failure::Write;
-             }},
+             },
+             true},
             {true, [this](Piece& piece) {
                  output_.WrittenTo(piece.at + static_cast<std::int64_t>(piece.Data().size()));
                  return Failure::None;

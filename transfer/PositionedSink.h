@@ -4,13 +4,12 @@
 // file): a stage in order gives each piece its place, each piece is then
 // written as soon as it is coded, whatever the order, and a last stage in
 // order tells the output how far it is whole (its writeback follows). The
-// writes go one at a time: the system serializes the writes to one file, and
-// threads waiting for it inside the system spin on its lock, taking the
-// cores from the coders. Any other output (a pipe, a terminal, a device) is
+// writes go one at a time (a stage alone): the system serializes the writes
+// to one file, and threads waiting for it inside the system spin on its
+// lock, taking the cores from the coders. Any other output (a pipe, a terminal, a device) is
 // written in order, in large pieces, as OutputSink does.
 
 #include <cstdint>
-#include <mutex>
 #include <span>
 #include <vector>
 
@@ -30,7 +29,6 @@ private:
     Output& output_;
     OutputSink ordered_;
     bool positioned_;
-    std::mutex writing_;
     std::int64_t next_ = 0;  // where the next piece goes
 };
 
