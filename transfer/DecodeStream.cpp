@@ -10,6 +10,7 @@
 #include "transfer/FileKeys.h"
 #include "transfer/HeaderCheck.h"
 #include "transfer/Plan.h"
+#include "transfer/PositionedSink.h"
 #include "platform/Interrupt.h"
 
 namespace zarn::stream {
@@ -204,7 +205,7 @@ Failure DecodeStream(StepHost& host, const TransferRequest& request, const Sourc
     // The first piece holds the header and the check bytes besides a piece of data.
     const std::size_t front = plan.uudecode ? 0 : HeaderSize + (plan.scramble ? ScrambleCheckSize : 0);
     InputPieces pieces(input, front, plan.compress ? &restore : nullptr, plan.uudecode ? &text : nullptr);
-    OutputSink sink(output);
+    PositionedSink sink(output);
     Failure failure = RunCoders(pieces, coders, {}, sink, ThreadCount(threads),
                                 [&] { host.SetPosition(pieces.Consumed()); });
     // The last position, whatever the pace of the updates.
