@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/SealedTemporaries.h"
+#include "platform/WriteLoop.h"
 
 namespace zarn::platform {
 namespace {
@@ -89,17 +90,10 @@ public:
     }
     std::int64_t Write(Handle handle, const void* buffer, std::size_t count) override
     {
-        auto* p = static_cast<const char*>(buffer);
-        std::size_t done = 0;
-        while (done < count) {
-            ssize_t n = ::write(Fd(handle), p + done, count - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return Noted(done == 0 && n < 0 ? -1 : static_cast<std::int64_t>(done), n < 0);
-            done += static_cast<std::size_t>(n);
-        }
-        return Noted(static_cast<std::int64_t>(done), false);
+        const int fd = Fd(handle);
+        const Written written =
+            WriteLoop(buffer, count, [fd](const char* p, std::size_t n) { return ::write(fd, p, n); });
+        return Noted(written.Result(), written.failed);
     }
     // Data and metadata: a file renamed into place keeps its mode and time.
     bool Sync(Handle handle) override

@@ -7,6 +7,7 @@
 
 #include "Wide.h"
 #include "platform/Files.h"
+#include "platform/WriteLoop.h"
 
 namespace zarn::platform {
 
@@ -36,18 +37,11 @@ std::int64_t ReadDescriptor(int fd, void* buffer, std::size_t count)
 
 bool WriteDescriptor(int fd, const void* data, std::size_t count)
 {
-    auto* p = static_cast<const char*>(data);
-    while (count > 0) {
-        const int n = ::_write(fd, p, static_cast<unsigned>(std::min<std::size_t>(count, 1u << 30)));
-        if (n <= 0) {
-            SetFailureReason(n < 0 ? errno : 0);
-            return false;
-        }
-        p += n;
-        count -= static_cast<std::size_t>(n);
-    }
-    SetFailureReason(0);
-    return true;
+    const Written written = WriteLoop(data, count, [fd](const char* p, std::size_t n) {
+        return ::_write(fd, p, static_cast<unsigned>(std::min<std::size_t>(n, 1u << 30)));
+    });
+    SetFailureReason(written.failed ? errno : 0);
+    return written.count == count;
 }
 
 bool IsBrokenPipe(int reason) { return reason == EPIPE; }

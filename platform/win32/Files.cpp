@@ -9,6 +9,7 @@
 #include "Wide.h"
 #include "platform/FileStatus.h"
 #include "platform/SealedTemporaries.h"
+#include "platform/WriteLoop.h"
 
 namespace zarn::platform {
 namespace {
@@ -89,15 +90,11 @@ public:
     }
     std::int64_t Write(Handle handle, const void* buffer, std::size_t count) override
     {
-        auto* p = static_cast<const char*>(buffer);
-        std::size_t done = 0;
-        while (done < count) {
-            const int n = ::_write(Fd(handle), p + done, static_cast<unsigned>(std::min(count - done, Piece)));
-            if (n <= 0)
-                return Noted(done == 0 && n < 0 ? -1 : static_cast<std::int64_t>(done), n < 0);
-            done += static_cast<std::size_t>(n);
-        }
-        return Noted(static_cast<std::int64_t>(done), false);
+        const int fd = Fd(handle);
+        const Written written = WriteLoop(buffer, count, [fd](const char* p, std::size_t n) {
+            return ::_write(fd, p, static_cast<unsigned>(std::min(n, Piece)));
+        });
+        return Noted(written.Result(), written.failed);
     }
     bool Sync(Handle handle) override
     {
