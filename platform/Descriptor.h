@@ -51,6 +51,10 @@ private:
 // failure, FailureReason() telling why.
 int OpenDescriptor(const std::string& path);
 
+// Opens `path` for appending, made with mode 0600 when new, never through a
+// symbolic link; -1 on failure, FailureReason() telling why.
+int OpenForAppending(const std::string& path);
+
 // True when `fd` is a terminal.
 bool IsTerminal(int fd);
 

@@ -1,5 +1,6 @@
 #include "platform/Files.h"
 
+#include "platform/Descriptor.h"
 #include "platform/FileStatus.h"
 
 namespace zarn::platform {
@@ -26,6 +27,12 @@ bool FileExists(const std::string& path)
 {
     FileHandle file = FileHandle::OpenRead(path);
     return file.IsOpen();
+}
+
+bool AppendToFile(const std::string& path, const std::string& text)
+{
+    const Descriptor file(OpenForAppending(path));
+    return file.IsOpen() && WriteDescriptor(file.Get(), text.data(), text.size());
 }
 
 std::optional<FileStamp> StampOf(Handle handle)

@@ -19,6 +19,13 @@ int OpenDescriptor(const std::string& path)
     return fd;
 }
 
+int OpenForAppending(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    SetFailureReason(fd < 0 ? errno : 0);
+    return fd;
+}
+
 bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
 
 std::int64_t ReadDescriptor(int fd, void* buffer, std::size_t count)

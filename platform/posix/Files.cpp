@@ -143,18 +143,6 @@ bool MoveWithoutReplacing(const std::string& from, const std::string& to)
     return true;
 }
 
-bool AppendToFile(const std::string& path, const std::string& text)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return Noted(false, true);
-    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    const int reason = errno;
-    ::close(fd);
-    errno = reason;
-    return Noted(written, !written);
-}
-
 std::string ReasonText(int reason)
 {
     if (reason == 0)

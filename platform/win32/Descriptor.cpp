@@ -18,6 +18,11 @@ int OpenDescriptor(const std::string& path)
     return win32::OpenDescriptorFor(path, GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, _O_RDONLY);
 }
 
+int OpenForAppending(const std::string& path)
+{
+    return win32::OpenDescriptorFor(path, FILE_APPEND_DATA, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, _O_WRONLY | _O_APPEND);
+}
+
 // A console, not any character device (NUL is one too).
 bool IsTerminal(int fd)
 {

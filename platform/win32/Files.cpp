@@ -116,18 +116,6 @@ bool MoveWithoutReplacing(const std::string& from, const std::string& to)
     return win32::NoteLastError();
 }
 
-bool AppendToFile(const std::string& path, const std::string& text)
-{
-    const int fd = OpenDescriptorFor(path, FILE_APPEND_DATA, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, _O_WRONLY | _O_APPEND);
-    if (fd < 0)
-        return false;
-    const bool written = ::_write(fd, text.data(), static_cast<unsigned>(text.size())) == static_cast<int>(text.size());
-    const int reason = errno;
-    ::_close(fd);
-    errno = reason;
-    return Noted(written, !written);
-}
-
 std::string ReasonText(int reason)
 {
     if (reason == 0)
