@@ -1,6 +1,8 @@
 #include "transfer/Plan.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 
 #include "codec/Generator.h"
 #include "transfer/CompressSteps.h"
@@ -12,6 +14,19 @@
 #include "transfer/Uuencode.h"
 
 namespace zarn {
+namespace {
+
+// The stages whose flag is set, in the order given.
+std::vector<Stage> Taken(std::initializer_list<std::pair<bool, Stage>> stages)
+{
+    std::vector<Stage> taken;
+    for (const auto& [on, stage] : stages)
+        if (on)
+            taken.push_back(stage);
+    return taken;
+}
+
+} // namespace
 
 Plan EncodePlan(const TransferRequest& request, const SourceAnalysis& analysis)
 {
@@ -28,14 +43,11 @@ Plan EncodePlan(const TransferRequest& request, const SourceAnalysis& analysis)
     plan.headerName = request.storesNoName ? std::string() : BaseName(request.source, request.nameCut);
     plan.sourceBase = BaseName(request.source, request.nameCut);
     plan.destinationBase = BaseName(request.destination, request.nameCut);
-    const std::pair<bool, Stage> stages[] = {
+    plan.stages = Taken({
         {plan.uudecode, Stage::UuDecode},  {plan.compress, Stage::Compress},
         {plan.scramble, Stage::Scramble},  {plan.encrypt, Stage::Encrypt},
         {plan.header || plan.askHeader, Stage::AddHeader}, {plan.uuencode, Stage::UuEncode},
-    };
-    for (const auto& [taken, stage] : stages)
-        if (taken)
-            plan.stages.push_back(stage);
+    });
     plan.progressText = plan.compress   ? CompressText
                         : plan.scramble ? ScrambleText
                         : plan.encrypt  ? EncryptText
@@ -55,13 +67,10 @@ Plan DecodePlan(const SourceAnalysis& analysis)
     plan.encrypt = header.ScramblingMethod == Encrypted || header.ScramblingMethod == ToRecipients;
     plan.header = true;
     plan.checked = header.StoredCheck().has_value();
-    const std::pair<bool, Stage> stages[] = {
+    plan.stages = Taken({
         {plan.uudecode, Stage::UuDecode}, {true, Stage::StripHeader},        {plan.scramble, Stage::Descramble},
         {plan.encrypt, Stage::Decrypt},   {plan.compress, Stage::Decompress},
-    };
-    for (const auto& [taken, stage] : stages)
-        if (taken)
-            plan.stages.push_back(stage);
+    });
     plan.progressText = plan.compress   ? DecompressText
                         : plan.scramble ? DescrambleText
                         : plan.encrypt  ? DecryptText
