@@ -39,8 +39,6 @@ std::size_t LastSeparator(const std::string& path);
 // Writes `text` whole beside `record`, then puts it in the record's place;
 // false (errno set) when it cannot.
 bool WriteRecord(const std::string& record, const std::string& text);
-// The folders where runs make their private folders.
-std::vector<std::string> TemporaryBases();
 // The folder of a run that has ended, of the user and mode 0700, claimed with
 // what it holds; `shaped` tells a private folder from a staging one. Nothing
 // when it is not provably left.

@@ -14,6 +14,7 @@
 #include "platform/Descriptor.h"
 #include "platform/FileStatus.h"
 #include "platform/PrivateFolderParts.h"
+#include "platform/TempPlaces.h"
 
 namespace zarn::platform {
 namespace folders {
@@ -213,9 +214,15 @@ std::string LeftFolder::Take(const Pending& pending) const
 
 std::vector<LeftFolder> ClaimLeftFolders()
 {
+    // Every folder a run may have made its private folder in.
+    std::vector<std::string> bases = places::MemoryBases();
+    if (const std::string chosen = places::ChosenBase(); !chosen.empty())
+        bases.insert(bases.begin(), chosen);
+    bases.push_back(places::DiskBase());
+
     std::vector<LeftFolder> claimed;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> seen;
-    for (const std::string& base : TemporaryBases()) {
+    for (const std::string& base : bases) {
         for (const std::string& name : Entries(base)) {
             const bool shaped = HasPrivateFolderShape(name);
             if (!shaped && !HasStagingFolderShape(name))

@@ -26,6 +26,14 @@ Place disk;
 Place* current = nullptr;
 bool exitHandlerSet = false;
 
+std::string MemoryBase()
+{
+    for (const std::string& base : MemoryBases())
+        if (IsUsableFolder(base))
+            return base;
+    return {};
+}
+
 void Choose(std::int64_t bytes)
 {
     if (std::string chosen = ChosenBase(); !chosen.empty()) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zarn::platform::places {
 
@@ -10,8 +11,10 @@ namespace zarn::platform::places {
 std::string ChosenBase();
 // The system's folder for temporaries on a disk.
 std::string DiskBase();
-// A usable folder in memory; "" when there is none.
-std::string MemoryBase();
+// The folders in memory to try, in order (none where the system has none).
+std::vector<std::string> MemoryBases();
+// True when `path` is a folder this user may make files in.
+bool IsUsableFolder(const std::string& path);
 // The bytes free for this user in the file system of `folder`; 0 when unknown.
 std::int64_t FreeBytes(const std::string& folder);
 // `path` made absolute against the current folder.

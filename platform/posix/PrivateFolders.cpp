@@ -79,12 +79,6 @@ std::map<std::string, HeldLock>& HeldLocks()
     return held;
 }
 
-const char* Env(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value && *value ? value : nullptr;
-}
-
 bool WriteAll(int fd, const std::string& bytes)
 {
     const Written written =
@@ -256,17 +250,6 @@ void LeftFolder::RemoveWhenEmpty()
         ::rmdir(folder_.c_str());
     else if (OnlyOwnFilesLeft(folder_))
         RemoveOwnFiles(folder_);
-}
-
-std::vector<std::string> folders::TemporaryBases()
-{
-    std::vector<std::string> bases;
-    for (const char* name : {"TMPDIR", "XDG_RUNTIME_DIR"})
-        if (const char* value = Env(name))
-            bases.push_back(value);
-    bases.push_back("/dev/shm");
-    bases.push_back("/tmp");
-    return bases;
 }
 
 std::optional<LeftFolder> folders::Claim(const std::string& folder, bool shaped)

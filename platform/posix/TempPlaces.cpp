@@ -15,12 +15,6 @@ const char* Env(const char* name)
     return value && *value ? value : nullptr;
 }
 
-bool IsUsableFolder(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::access(path.c_str(), W_OK | X_OK) == 0;
-}
-
 } // namespace
 
 std::string ChosenBase()
@@ -31,13 +25,19 @@ std::string ChosenBase()
 
 std::string DiskBase() { return "/tmp"; }
 
-std::string MemoryBase()
+std::vector<std::string> MemoryBases()
 {
-    if (const char* runtime = Env("XDG_RUNTIME_DIR"); runtime && IsUsableFolder(runtime))
-        return runtime;
-    if (IsUsableFolder("/dev/shm"))
-        return "/dev/shm";
-    return {};
+    std::vector<std::string> bases;
+    if (const char* runtime = Env("XDG_RUNTIME_DIR"))
+        bases.push_back(runtime);
+    bases.push_back("/dev/shm");
+    return bases;
+}
+
+bool IsUsableFolder(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::access(path.c_str(), W_OK | X_OK) == 0;
 }
 
 std::int64_t FreeBytes(const std::string& folder)

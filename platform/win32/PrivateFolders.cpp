@@ -1,7 +1,6 @@
 #include "platform/PrivateFolders.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <io.h>
 #include <map>
@@ -196,21 +195,6 @@ void LeftFolder::RemoveWhenEmpty()
             ::_close(std::exchange(lock_, -1));
         RemoveOwnFiles(folder_);
     }
-}
-
-std::vector<std::string> folders::TemporaryBases()
-{
-    std::vector<std::string> bases;
-    if (const wchar_t* tmpdir = ::_wgetenv(L"TMPDIR"); tmpdir && *tmpdir)
-        bases.push_back(win32::Narrow(tmpdir));
-    wchar_t path[MAX_PATH + 2] = {};
-    if (const DWORD n = ::GetTempPathW(MAX_PATH + 1, path); n > 0) {
-        std::string temp = win32::Narrow(path, static_cast<int>(n));
-        while (temp.size() > 3 && (temp.back() == '\\' || temp.back() == '/'))
-            temp.pop_back();
-        bases.push_back(temp);
-    }
-    return bases;
 }
 
 std::optional<LeftFolder> folders::Claim(const std::string& folder, bool)

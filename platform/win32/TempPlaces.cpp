@@ -3,21 +3,11 @@
 #include <cstdlib>
 
 #include "Wide.h"
+#include "platform/FileStatus.h"
 
 namespace zarn::platform::places {
-namespace {
 
-std::string Slashed(std::string path)
-{
-    for (char& c : path)
-        if (c == '\\')
-            c = '/';
-    while (path.size() > 3 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
-} // namespace
+using win32::Slashed;
 
 std::string ChosenBase()
 {
@@ -33,7 +23,9 @@ std::string DiskBase()
 }
 
 // Windows has no folder in memory: every temporary goes under %TEMP%.
-std::string MemoryBase() { return {}; }
+std::vector<std::string> MemoryBases() { return {}; }
+
+bool IsUsableFolder(const std::string& path) { return StatusOf(path).IsDirectory(); }
 
 std::int64_t FreeBytes(const std::string&) { return 0; }
 
