@@ -159,25 +159,6 @@ FileApi& SystemFiles()
     return sealed;
 }
 
-bool EntryExists(const std::string& path)
-{
-    struct stat st {};
-    return !path.empty() && ::lstat(path.c_str(), &st) == 0;
-}
-
-FileAttributes AttributesOf(const std::string& path)
-{
-    FileAttributes attributes;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        attributes.mode = st.st_mode & 0777;
-        attributes.keepTime = true;
-        attributes.seconds = st.st_mtim.tv_sec;
-        attributes.nanoseconds = st.st_mtim.tv_nsec;
-    }
-    return attributes;
-}
-
 bool ApplyAttributes(Handle handle, const FileAttributes& attributes)
 {
     const int fd = handle - 1;
@@ -225,20 +206,6 @@ bool WrittenByRename(const std::string& path)
 {
     struct stat st {};
     return ::lstat(path.c_str(), &st) != 0 ? errno == ENOENT : S_ISREG(st.st_mode) || S_ISLNK(st.st_mode);
-}
-
-std::int64_t LinkCount(Handle handle)
-{
-    struct stat st {};
-    if (handle <= 0 || ::fstat(Fd(handle), &st) != 0)
-        return -1;
-    return static_cast<std::int64_t>(st.st_nlink);
-}
-
-bool HasLength(Handle handle)
-{
-    struct stat st {};
-    return handle > 0 && ::fstat(Fd(handle), &st) == 0 && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode));
 }
 
 } // namespace zarn::platform

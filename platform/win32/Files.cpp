@@ -133,20 +133,6 @@ FileApi& SystemFiles()
     return sealed;
 }
 
-bool EntryExists(const std::string& path) { return !path.empty() && EntryStatusOf(path).Exists(); }
-
-FileAttributes AttributesOf(const std::string& path)
-{
-    FileAttributes attributes;
-    const FileStatus status = StatusOf(path);
-    if (status.IsRegular()) {
-        attributes.keepTime = true;
-        attributes.seconds = status.modifiedSeconds;
-        attributes.nanoseconds = status.modifiedNanoseconds;
-    }
-    return attributes;
-}
-
 // Windows keeps no permission bits; the modification time is taken over.
 bool ApplyAttributes(Handle handle, const FileAttributes& attributes)
 {
@@ -171,13 +157,5 @@ bool WrittenByRename(const std::string& path)
     const FileStatus status = EntryStatusOf(path);
     return !status.Exists() || status.IsRegular() || status.kind == EntryKind::Link;
 }
-
-std::int64_t LinkCount(Handle handle)
-{
-    const FileStatus status = StatusOf(handle);
-    return status.Exists() ? status.links : -1;
-}
-
-bool HasLength(Handle handle) { return StatusOf(handle).IsRegular(); }
 
 } // namespace zarn::platform
