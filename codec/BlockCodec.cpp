@@ -1,5 +1,7 @@
 #include "codec/BlockCodec.h"
 
+#include "codec/Constants.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>

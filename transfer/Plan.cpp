@@ -4,7 +4,6 @@
 #include <initializer_list>
 #include <utility>
 
-#include "codec/Generator.h"
 #include "transfer/CompressSteps.h"
 #include "transfer/CopyErase.h"
 #include "transfer/EncryptionSteps.h"
