@@ -45,8 +45,6 @@ bool WriteDescriptor(int fd, const void* data, std::size_t count)
     return written.count == count;
 }
 
-bool IsBrokenPipe(int reason) { return reason == EPIPE; }
-
 std::int64_t PositionForWritesAt(int fd)
 {
     struct stat st {};
