@@ -119,51 +119,47 @@ private:
     StepFrame frame_;
 };
 
-// The source file of a step, `total` bytes, read in pieces.
-class StepFilePieces : public stream::PieceSource {
-public:
-    StepFilePieces(StepRunner& runner, std::int64_t total) : runner_(runner), total_(total) {}
-    Failure Start() override { return Failure::None; }
-
-protected:
-    StepRunner& runner_;
-    std::int64_t total_;
-    std::int64_t read_ = 0;
-};
-
 // The source file of a step in pieces of up to `reads` reads of `readSize`
 // bytes, `total` bytes in all, each read a part of its piece. Exact reads get
 // all `readSize` bytes but the last (whole chunks); others take what the file
 // gives. A read that fails or is stopped ends the data after the bytes read
 // before it, for the sink to report once they are written.
-class FilePieces final : public StepFilePieces {
+class FilePieces final : public stream::PieceSource {
 public:
     enum Reads { Exact, AsGiven };
     FilePieces(StepRunner& runner, std::int64_t total, std::size_t readSize, std::size_t reads, Reads kind)
-        : StepFilePieces(runner, total), readSize_(readSize), reads_(reads), exact_(kind == Exact)
+        : runner_(runner), total_(total), readSize_(readSize), reads_(reads), exact_(kind == Exact)
     {
     }
+    Failure Start() override { return Failure::None; }
     Failure Fill(stream::Piece& piece) override;
 
 private:
+    StepRunner& runner_;
+    std::int64_t total_;
     std::size_t readSize_;
     std::size_t reads_;
     bool exact_;
+    std::int64_t read_ = 0;
 };
 
 // The records of a compressed file, read one at a time (its length, then
 // its block), up to `records` in a piece. A record longer than any written
 // ends the data as damaged.
-class RecordFilePieces final : public StepFilePieces {
+class RecordFilePieces final : public stream::PieceSource {
 public:
     RecordFilePieces(StepRunner& runner, std::int64_t total, std::size_t records)
-        : StepFilePieces(runner, total), records_(records)
+        : runner_(runner), total_(total), records_(records)
     {
     }
+    Failure Start() override { return Failure::None; }
     Failure Fill(stream::Piece& piece) override;
 
 private:
+    StepRunner& runner_;
+    std::int64_t total_;
     std::size_t records_;
+    std::int64_t read_ = 0;
 };
 
 // The destination of a step: each part of a piece one write through `write`
