@@ -21,6 +21,8 @@ std::string Join(const std::string& folder, const char* name);
 std::string RandomTag(std::size_t length);
 // The characters a folder name takes from mkdtemp (or its like).
 bool IsNameCharacter(char c);
+// True when `folder` holds the marker, a file of this user.
+bool HasMarker(const std::string& folder);
 bool OnlyOwnFilesLeft(const std::string& folder);
 // Removes the marker and the lock, then the folder.
 void RemoveOwnFiles(const std::string& folder);

@@ -34,6 +34,12 @@ std::string RandomTag(std::size_t length)
 
 bool IsNameCharacter(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+bool HasMarker(const std::string& folder)
+{
+    std::string marker;
+    return ReadOwnFile(Join(folder, MarkerName), marker) && marker == MarkerText;
+}
+
 bool OnlyOwnFilesLeft(const std::string& folder)
 {
     for (const std::string& name : Entries(folder))

@@ -119,24 +119,29 @@ bool IsBuiltAsMade(const std::string& folder, int lock)
 {
     struct stat held {};
     struct stat named {};
-    std::string marker;
     return ::fstat(lock, &held) == 0 && ::lstat(Join(folder, LockName).c_str(), &named) == 0 &&
            held.st_dev == named.st_dev && held.st_ino == named.st_ino &&
-           ::stat(folder.c_str(), &named) == 0 && (named.st_mode & 07777) == 0700 &&
-           ReadOwnFile(Join(folder, MarkerName), marker) && marker == MarkerText;
+           ::stat(folder.c_str(), &named) == 0 && (named.st_mode & 07777) == 0700 && HasMarker(folder);
+}
+
+// The lock file of `folder`, a regular file of this user, taken at once; -1 otherwise.
+int TakeLock(const std::string& folder)
+{
+    const int lock = ::open(Join(folder, LockName).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
+    if (lock >= 0 && ::fstat(lock, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        ::flock(lock, LOCK_EX | LOCK_NB) == 0)
+        return lock;
+    if (lock >= 0)
+        ::close(lock);
+    return -1;
 }
 
 // The lock of a folder left by a run that has ended, taken; -1 otherwise.
 int ClaimFolder(const std::string& folder)
 {
-    int lock = ::open(Join(folder, LockName).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (lock < 0)
-        return -1;
-    struct stat st {};
-    std::string marker;
-    if (::fstat(lock, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-        ::flock(lock, LOCK_EX | LOCK_NB) != 0 || !ReadOwnFile(Join(folder, MarkerName), marker) ||
-        marker != MarkerText) {
+    const int lock = TakeLock(folder);
+    if (lock >= 0 && !HasMarker(folder)) {
         ::close(lock);
         return -1;
     }
@@ -160,13 +165,8 @@ std::optional<int> ClaimHusk(const std::string& folder, bool withMarker)
     }
     if (!hasLock)
         return -1;
-    int lock = ::open(Join(folder, LockName).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    struct stat st {};
-    if (lock >= 0 && ::fstat(lock, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-        ::flock(lock, LOCK_EX | LOCK_NB) == 0)
+    if (const int lock = TakeLock(folder); lock >= 0)
         return lock;
-    if (lock >= 0)
-        ::close(lock);
     return std::nullopt;
 }
 

@@ -199,8 +199,7 @@ void LeftFolder::RemoveWhenEmpty()
 
 std::optional<LeftFolder> folders::Claim(const std::string& folder, bool)
 {
-    std::string marker;
-    if (HeldLocks().count(folder) != 0 || !ReadOwnFile(Join(folder, MarkerName), marker) || marker != MarkerText)
+    if (HeldLocks().count(folder) != 0 || !HasMarker(folder))
         return std::nullopt;
     // A lock that can be taken at once belongs to a run that has ended.
     const HANDLE lock = LockedFile(Join(folder, LockName), OPEN_EXISTING);
