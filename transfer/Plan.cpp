@@ -25,6 +25,15 @@ std::vector<Stage> Taken(std::initializer_list<std::pair<bool, Stage>> stages)
     return taken;
 }
 
+// The progress text of the first coding whose flag is set; a copy's when none is.
+std::uint16_t FirstText(std::initializer_list<std::pair<bool, std::uint16_t>> texts)
+{
+    for (const auto& [on, text] : texts)
+        if (on)
+            return text;
+    return CopyText;
+}
+
 } // namespace
 
 Plan EncodePlan(const TransferRequest& request, const SourceAnalysis& analysis)
@@ -47,11 +56,8 @@ Plan EncodePlan(const TransferRequest& request, const SourceAnalysis& analysis)
         {plan.scramble, Stage::Scramble},  {plan.encrypt, Stage::Encrypt},
         {plan.header || plan.askHeader, Stage::AddHeader}, {plan.uuencode, Stage::UuEncode},
     });
-    plan.progressText = plan.compress   ? CompressText
-                        : plan.scramble ? ScrambleText
-                        : plan.encrypt  ? EncryptText
-                        : plan.uuencode ? UuEncodeText
-                                        : CopyText;
+    plan.progressText = FirstText({{plan.compress, CompressText}, {plan.scramble, ScrambleText},
+                                   {plan.encrypt, EncryptText}, {plan.uuencode, UuEncodeText}});
     return plan;
 }
 
@@ -70,11 +76,8 @@ Plan DecodePlan(const SourceAnalysis& analysis)
         {plan.uudecode, Stage::UuDecode}, {true, Stage::StripHeader},        {plan.scramble, Stage::Descramble},
         {plan.encrypt, Stage::Decrypt},   {plan.compress, Stage::Decompress},
     });
-    plan.progressText = plan.compress   ? DecompressText
-                        : plan.scramble ? DescrambleText
-                        : plan.encrypt  ? DecryptText
-                        : plan.uudecode ? UuDecodeText
-                                        : CopyText;
+    plan.progressText = FirstText({{plan.compress, DecompressText}, {plan.scramble, DescrambleText},
+                                   {plan.encrypt, DecryptText}, {plan.uudecode, UuDecodeText}});
     return plan;
 }
 
