@@ -1,7 +1,5 @@
 #include "codec/BlockCodec.h"
 
-#include "codec/Constants.h"
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -9,6 +7,8 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include "codec/Constants.h"
 
 namespace zarn {
 namespace {
