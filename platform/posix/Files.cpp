@@ -97,17 +97,12 @@ public:
     }
     std::int64_t WriteAt(Handle handle, const void* buffer, std::size_t count, std::int64_t offset) override
     {
-        auto* p = static_cast<const char*>(buffer);
-        std::size_t done = 0;
-        while (done < count) {
-            ssize_t n = ::pwrite(Fd(handle), p + done, count - done, static_cast<off_t>(offset) + done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return Noted(done == 0 && n < 0 ? -1 : static_cast<std::int64_t>(done), n < 0);
-            done += static_cast<std::size_t>(n);
-        }
-        return Noted(static_cast<std::int64_t>(done), false);
+        const int fd = Fd(handle);
+        const auto* start = static_cast<const char*>(buffer);
+        const Written written = WriteLoop(buffer, count, [fd, start, offset](const char* p, std::size_t n) {
+            return ::pwrite(fd, p, n, static_cast<off_t>(offset + (p - start)));
+        });
+        return Noted(written.Result(), written.failed);
     }
     // Data and metadata: a file renamed into place keeps its mode and time.
     bool Sync(Handle handle) override
