@@ -101,23 +101,19 @@ public:
     std::int64_t WriteAt(Handle handle, const void* buffer, std::size_t count, std::int64_t offset) override
     {
         const HANDLE file = HandleOf(Fd(handle));
-        auto* p = static_cast<const char*>(buffer);
-        std::size_t done = 0;
-        while (done < count) {
-            const std::uint64_t at = static_cast<std::uint64_t>(offset) + done;
+        const auto* start = static_cast<const char*>(buffer);
+        const Written written = WriteLoop(buffer, count, [&](const char* p, std::size_t n) -> std::int64_t {
+            const std::uint64_t at = static_cast<std::uint64_t>(offset) + static_cast<std::uint64_t>(p - start);
             OVERLAPPED place {};
             place.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
             place.OffsetHigh = static_cast<DWORD>(at >> 32);
-            DWORD n = 0;
-            if (!::WriteFile(file, p + done, static_cast<DWORD>(std::min(count - done, Piece)), &n, &place)) {
-                win32::NoteLastError();
-                return done == 0 ? -1 : static_cast<std::int64_t>(done);
-            }
-            if (n == 0)
-                return Noted(static_cast<std::int64_t>(done), false);
-            done += n;
-        }
-        return Noted(static_cast<std::int64_t>(done), false);
+            DWORD stored = 0;
+            if (::WriteFile(file, p, static_cast<DWORD>(std::min(n, Piece)), &stored, &place))
+                return stored;
+            errno = win32::ReasonOf(::GetLastError());
+            return -1;
+        });
+        return Noted(written.Result(), written.failed);
     }
     bool Sync(Handle handle) override
     {
