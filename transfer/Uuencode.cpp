@@ -134,36 +134,49 @@ public:
     Failure WriteFront(std::span<const unsigned char>) override { return Failure::None; }
     Failure Write(stream::Piece& piece) override
     {
-        HeldHost& host = runner_.Host();
-        const unsigned char* bytes = piece.bytes.data();
-        bool written = true;
-        for (const stream::Piece::Part& part : piece.parts) {
-            done_ += part.advance;
-            if (part.size == 0 && fullMode_) {  // the begin line
-                host.OpenProgress(UuDecodeText);
-                host.SetTotal(size_);
-            } else if (part.size > 0) {
-                unsigned char* room = out_.Reserve(UuDecodeReach);
-                if (!(written = room != nullptr))
-                    break;
-                std::memcpy(room, bytes, part.size);
-                out_.Commit(part.size);
-                bytes += part.size;
-                if (fullMode_)
-                    host.SetPosition(std::min(done_, size_));
-            }
-        }
-        host.Publish();
+        const bool written = WriteLines(piece);
+        runner_.Host().Publish();
         if (!written)
             return Failure::Shown;
         if (piece.ending != Failure::Read)
             return piece.ending;
         if (out_.Flush())
-            host.ReportReadError(runner_.Frame().SourceName());
+            runner_.Host().ReportReadError(runner_.Frame().SourceName());
         return Failure::Shown;
     }
 
 private:
+    // The lines that fit the block go in with one copy.
+    bool WriteLines(const stream::Piece& piece)
+    {
+        const unsigned char* run = piece.bytes.data();
+        std::size_t length = 0;
+        auto put = [&] {
+            unsigned char* room = out_.Reserve(length);
+            if (room && length > 0)
+                std::memcpy(room, run, length);
+            out_.Commit(room ? length : 0);
+            run += length;
+            length = 0;
+            return room != nullptr;
+        };
+        for (const stream::Piece::Part& part : piece.parts) {
+            done_ += part.advance;
+            if (part.size == 0 && fullMode_) {  // the begin line
+                runner_.Host().OpenProgress(UuDecodeText);
+                runner_.Host().SetTotal(size_);
+            }
+            if (part.size == 0)
+                continue;
+            if (out_.Room() < length + UuDecodeReach && !(put() && out_.Flush()))
+                return false;
+            length += part.size;
+            if (fullMode_)
+                runner_.Host().SetPosition(std::min(done_, size_));
+        }
+        return put();
+    }
+
     StepRunner& runner_;
     BlockWriter& out_;
     std::int64_t size_;
