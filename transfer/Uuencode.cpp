@@ -127,57 +127,39 @@ private:
 // decoded before a failed read still reaches the destination.
 class DecodedLines final : public stream::PieceSink {
 public:
-    DecodedLines(StepRunner& runner, BlockWriter& out, std::int64_t size, bool fullMode)
-        : runner_(runner), out_(out), size_(size), fullMode_(fullMode)
+    DecodedLines(StepFrame& frame, BlockWriter& out, std::int64_t size, bool fullMode)
+        : frame_(frame), out_(out), size_(size), fullMode_(fullMode)
     {
     }
     Failure WriteFront(std::span<const unsigned char>) override { return Failure::None; }
     Failure Write(stream::Piece& piece) override
     {
-        const bool written = WriteLines(piece);
-        runner_.Host().Publish();
-        if (!written)
-            return Failure::Shown;
+        const unsigned char* bytes = piece.bytes.data();
+        for (const stream::Piece::Part& part : piece.parts) {
+            done_ += part.advance;
+            if (part.size == 0 && fullMode_) {  // the begin line
+                frame_.Host().OpenProgress(UuDecodeText);
+                frame_.Host().SetTotal(size_);
+            } else if (part.size > 0) {
+                unsigned char* room = out_.Reserve(UuDecodeReach);
+                if (!room)
+                    return Failure::Shown;
+                std::memcpy(room, bytes, part.size);
+                out_.Commit(part.size);
+                bytes += part.size;
+                if (fullMode_)
+                    frame_.Host().SetPosition(std::min(done_, size_));
+            }
+        }
         if (piece.ending != Failure::Read)
             return piece.ending;
         if (out_.Flush())
-            runner_.Host().ReportReadError(runner_.Frame().SourceName());
+            frame_.Host().ReportReadError(frame_.SourceName());
         return Failure::Shown;
     }
 
 private:
-    // The lines that fit the block go in with one copy.
-    bool WriteLines(const stream::Piece& piece)
-    {
-        const unsigned char* run = piece.bytes.data();
-        std::size_t length = 0;
-        auto put = [&] {
-            unsigned char* room = out_.Reserve(length);
-            if (room && length > 0)
-                std::memcpy(room, run, length);
-            out_.Commit(room ? length : 0);
-            run += length;
-            length = 0;
-            return room != nullptr;
-        };
-        for (const stream::Piece::Part& part : piece.parts) {
-            done_ += part.advance;
-            if (part.size == 0 && fullMode_) {  // the begin line
-                runner_.Host().OpenProgress(UuDecodeText);
-                runner_.Host().SetTotal(size_);
-            }
-            if (part.size == 0)
-                continue;
-            if (out_.Room() < length + UuDecodeReach && !(put() && out_.Flush()))
-                return false;
-            length += part.size;
-            if (fullMode_)
-                runner_.Host().SetPosition(std::min(done_, size_));
-        }
-        return put();
-    }
-
-    StepRunner& runner_;
+    StepFrame& frame_;
     BlockWriter& out_;
     std::int64_t size_;
     bool fullMode_;
@@ -189,8 +171,7 @@ int DecodeText(StepHost& host, const std::string& source, const std::string& des
                bool fullMode)
 {
     constexpr int Shown = -3;
-    StepRunner runner(host, 0);
-    StepFrame& frame = runner.Frame();
+    StepFrame frame(host, 0);
     if (!frame.Open(source, destination))
         return Shown;
     // Only the progress needs the length; a probe reads just the start.
@@ -201,9 +182,9 @@ int DecodeText(StepHost& host, const std::string& source, const std::string& des
     stream::Coder* coders[] = {&text};
     BlockWriter out(frame);
     stream::TextPieces reads(text, BufferSize, [&frame](void* b, std::size_t n) { return frame.Source().Read(b, n); });
-    DecodedLines lines(runner, out, size, fullMode);
-    // Each read follows from the lines before it: one piece at a time.
-    const Failure failure = runner.RunCoders(reads, coders, lines, {}, 1);
+    DecodedLines lines(frame, out, size, fullMode);
+    // Each read follows from the lines before it: one piece at a time, all on this thread.
+    const Failure failure = stream::RunCoders(reads, coders, {}, lines, 1, [] {});
     if (text.Begun())
         nameOut = text.Name();
     if (failure != Failure::None && failure != Failure::DamagedUuencode)
