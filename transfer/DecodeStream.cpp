@@ -11,6 +11,7 @@
 #include "transfer/HeaderCheck.h"
 #include "transfer/Plan.h"
 #include "transfer/PositionedSink.h"
+#include "transfer/SourceBytes.h"
 #include "platform/Interrupt.h"
 
 namespace zarn::stream {
@@ -92,7 +93,7 @@ private:
 class InputPieces final : public PieceSource {
 public:
     InputPieces(Input& input, std::size_t front, RestoreCoder* restore, TextCoder* text)
-        : input_(input), front_(front), restore_(restore), text_(text)
+        : input_(input, false), front_(front), restore_(restore), text_(text)
     {
     }
 
@@ -114,16 +115,8 @@ public:
         const std::size_t want = PieceBytes - (restore_ != nullptr ? restore_->Held() : 0) + std::exchange(front_, 0);
         piece.bytes.resize(want);
         std::size_t got = 0;
-        while (got < want && piece.ending == Failure::None) {
-            const std::int64_t n = input_.Read(piece.bytes.data() + got, want - got);
-            if (n == 0)
-                break;
-            if (n < 0)
-                piece.ending = Failure::Read;
-            else
-                got += static_cast<std::size_t>(n);
-        }
-        read_.store(read_.load() + static_cast<std::int64_t>(got));
+        piece.ending = input_.Fill(piece.bytes.data(), want, got);
+        read_.store(input_.Consumed());
         piece.bytes.resize(got);
         ended_ = got < want || piece.ending != Failure::None;
         piece.dataEnded = ended_;
@@ -144,7 +137,7 @@ public:
     std::int64_t Consumed() const { return text_ != nullptr ? text_->Position() : read_.load(); }
 
 private:
-    Input& input_;
+    SourceBytes input_;
     std::size_t front_;
     RestoreCoder* restore_;
     TextCoder* text_;
