@@ -51,8 +51,8 @@ struct Piece : JobBase {
         std::int64_t advance = 0;  // the source bytes the part stands for; 0 moves no position
     };
     std::vector<Part> parts;
-    // How reading ended after the piece's data (a file step): the sink
-    // reports it once the data is written.
+    // How reading ended after the piece's data: a file step's sink reports
+    // it once the data is written; the stream writes nothing of the piece.
     Failure ending = Failure::None;
     // The source's data ends with this piece or before it: set with `last`,
     // or before it when a coder still holds data for pieces of its own.
