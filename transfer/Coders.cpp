@@ -89,7 +89,7 @@ std::vector<CoderStage> RestoreCoder::Stages()
                      const std::size_t length = RecordLength(record);
                      const auto n =
                          DecompressBlock({record + RecordHeadSize, length}, {piece.spare.data() + used, BufferSize});
-                     if (!n && !keepBefore_)
+                     if (!n && limit_ > 0)
                          return Failure::Damaged;
                      if (!n) {
                          piece.ending = Failure::Damaged;

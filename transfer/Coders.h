@@ -39,22 +39,23 @@ public:
     std::vector<CoderStage> Stages() override;
 };
 
-// Restores the records whose starts in `bytes` the source gave in `records`.
-// A record that cannot be restored is damage: it fails its piece, or, with
-// KeepBeforeDamage (a file step), ends the data after the records before it.
+// Restores the records whose starts in `bytes` the source gave in `records`
+// (a file step): a record that cannot be restored is damage and ends the
+// data after the records before it.
 //
-// Splitting, the coder finds the records itself in data of any size, at most
-// `limit` a piece, and holds the rest for the next pieces: a record longer
-// than any written is damage, one that the data's end cuts a read error, and
-// the failure that ended a piece's data (Piece::ending) comes before both.
+// Splitting (a stream), the coder finds the records itself in data of any
+// size, at most `limit` a piece, and holds the rest for the next pieces: a
+// record longer than any written is damage, one that the data's end cuts a
+// read error, and the failure that ended a piece's data (Piece::ending) comes
+// before both; a record that cannot be restored fails its piece.
 class RestoreCoder final : public Coder {
 public:
-    enum OnDamage { FailThePiece, KeepBeforeDamage };
-    explicit RestoreCoder(OnDamage onDamage = FailThePiece) : keepBefore_(onDamage == KeepBeforeDamage) {}
+    enum OnDamage { KeepBeforeDamage };
+    explicit RestoreCoder(OnDamage) {}
     struct Split {
         std::size_t limit;
     };
-    explicit RestoreCoder(Split split) : keepBefore_(false), limit_(split.limit) {}
+    explicit RestoreCoder(Split split) : limit_(split.limit) {}
     std::vector<CoderStage> Stages() override;
 
     // Splitting: the pieces split, and after those the bytes held and
@@ -66,7 +67,6 @@ public:
 private:
     Failure SplitRecords(Piece& piece);
 
-    bool keepBefore_;
     std::size_t limit_ = 0;  // 0: the source splits the records
     RecordDecoder records_;
     StageTurns split_;
@@ -244,7 +244,6 @@ public:
         : text_(text), block_(block), read_(std::move(read))
     {
     }
-    Failure Start() override { return Failure::None; }
     Failure Fill(Piece& piece) override;
 
 private:

@@ -97,8 +97,6 @@ public:
     {
     }
 
-    Failure Start() override { return Failure::None; }
-
     Failure Fill(Piece& piece) override
     {
         piece.bytes.clear();

@@ -91,7 +91,7 @@ class PieceSource {
 public:
     virtual ~PieceSource() = default;
     // Reads up to the data, once the coders have begun.
-    [[nodiscard]] virtual Failure Start() = 0;
+    [[nodiscard]] virtual Failure Start() { return Failure::None; }
     // Fills `piece.bytes` with the next data and marks the last piece.
     [[nodiscard]] virtual Failure Fill(Piece& piece) = 0;
     // A piece failed: a source that waits for the coders waits no more.
@@ -119,7 +119,7 @@ class PieceSink {
 public:
     virtual ~PieceSink() = default;
     // Takes the bytes in front of the data, before the first piece.
-    [[nodiscard]] virtual Failure WriteFront(std::span<const unsigned char> bytes) = 0;
+    [[nodiscard]] virtual Failure WriteFront(std::span<const unsigned char>) { return Failure::None; }
     // Takes the data of each piece, in order.
     [[nodiscard]] virtual Failure Write(Piece& piece) = 0;
     // The sink's work on each piece, after the coders': Write in order, unless

@@ -35,7 +35,6 @@ constexpr std::size_t PieceReads = 32;
 class LineReads final : public stream::PieceSource {
 public:
     LineReads(StepFrame& frame, std::int64_t total) : frame_(frame), total_(total) {}
-    Failure Start() override { return Failure::None; }
     Failure Fill(stream::Piece& piece) override
     {
         piece.bytes.resize(PieceReads * ReadBytes);
@@ -70,7 +69,6 @@ private:
 class LineBlocks final : public stream::PieceSink {
 public:
     LineBlocks(StepRunner& runner, BlockWriter& out) : runner_(runner), out_(out) {}
-    Failure WriteFront(std::span<const unsigned char>) override { return Failure::None; }
     Failure Write(stream::Piece& piece) override
     {
         const bool written = WriteLines(piece);
@@ -131,7 +129,6 @@ public:
         : frame_(frame), out_(out), size_(size), fullMode_(fullMode)
     {
     }
-    Failure WriteFront(std::span<const unsigned char>) override { return Failure::None; }
     Failure Write(stream::Piece& piece) override
     {
         const unsigned char* bytes = piece.bytes.data();
