@@ -12,7 +12,6 @@
 #include "transfer/Plan.h"
 #include "transfer/PositionedSink.h"
 #include "transfer/SourceBytes.h"
-#include "platform/Interrupt.h"
 
 namespace zarn::stream {
 namespace {
@@ -52,17 +51,11 @@ public:
         kept_.ending = piece.ending;
     }
 
-    // What a run that ended with `fault` reports. The steps uudecode the
-    // whole text before they look at its data: after a fault of the data,
-    // the rest of the text is read (and not kept for a second look), and a
-    // text that turns out damaged (DamagedUuencode) or cut short (Read) wins.
+    // What a run that ended with `fault` reports, as SourceBytes::TextFirst.
     Failure TextFirst(Failure fault, Input& input)
     {
-        const bool dataFault = fault != Failure::None && fault != Failure::Interrupted && fault != Failure::Write;
-        if (!dataFault || platform::StopRequested())
+        if (!ReadsRestOfText(fault, input))
             return fault;
-        if (auto* replay = dynamic_cast<ReplayInput*>(&input))
-            replay->StopRecording();
         TextPieces pieces(text_, PieceBytes, [&input](void* buffer, std::size_t count) {
             return input.Read(buffer, count);
         });

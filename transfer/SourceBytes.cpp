@@ -59,13 +59,20 @@ Failure SourceBytes::Fill(unsigned char* buffer, std::size_t count, std::size_t&
     return Failure::None;
 }
 
-Failure SourceBytes::TextFirst(Failure fault)
+bool ReadsRestOfText(Failure fault, Input& input)
 {
     const bool dataFault = fault != Failure::None && fault != Failure::Interrupted && fault != Failure::Write;
-    if (!text_ || !dataFault || platform::StopRequested())
-        return fault;
-    if (auto* replay = dynamic_cast<ReplayInput*>(&input_))
+    if (!dataFault || platform::StopRequested())
+        return false;
+    if (auto* replay = dynamic_cast<ReplayInput*>(&input))
         replay->StopRecording();
+    return true;
+}
+
+Failure SourceBytes::TextFirst(Failure fault)
+{
+    if (!text_ || !ReadsRestOfText(fault, input_))
+        return fault;
     while (piece_.ending == Failure::None && !text_->Over())
         ReadText();
     return piece_.ending == Failure::None ? fault : piece_.ending;

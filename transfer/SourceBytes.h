@@ -44,4 +44,9 @@ private:
     std::int64_t consumed_ = 0;
 };
 
+// Whether a run over a uuencoded text that ended with `fault` reads the rest
+// of the text: after a fault of the data, unless a stop is asked for. The rest
+// is not recorded for a second look.
+[[nodiscard]] bool ReadsRestOfText(Failure fault, Input& input);
+
 } // namespace zarn::stream
