@@ -86,15 +86,15 @@ private:
 class InputPieces final : public PieceSource {
 public:
     InputPieces(Input& input, std::size_t front, RestoreCoder* restore, TextCoder* text)
-        : input_(input, false), front_(front), restore_(restore), text_(text)
+        : input_(input, false), front_(front), restore_(restore), text_(text),
+          before_(restore != nullptr ? &restore->Splits() : text != nullptr ? &text->Taken() : nullptr)
     {
     }
 
     Failure Fill(Piece& piece) override
     {
         piece.bytes.clear();
-        StageTurns* before = restore_ != nullptr ? &restore_->Splits() : text_ != nullptr ? &text_->Taken() : nullptr;
-        if (before != nullptr && !before->WaitBefore(piece.index)) {
+        if (before_ != nullptr && !before_->WaitBefore(piece.index)) {
             piece.last = true;  // a piece before failed
             return Failure::None;
         }
@@ -119,10 +119,8 @@ public:
 
     void Abandon() override
     {
-        if (restore_ != nullptr)
-            restore_->Splits().Abandon();
-        if (text_ != nullptr)
-            text_->Taken().Abandon();
+        if (before_ != nullptr)
+            before_->Abandon();
     }
     // The input bytes consumed: those read, or the text the lines took.
     std::int64_t Consumed() const { return text_ != nullptr ? text_->Position() : read_.load(); }
@@ -132,6 +130,7 @@ private:
     std::size_t front_;
     RestoreCoder* restore_;
     TextCoder* text_;
+    StageTurns* before_;  // the turns of the coder whose state the reads follow
     bool ended_ = false;
     std::atomic<std::int64_t> read_ {0};
 };
