@@ -97,6 +97,9 @@ public:
                                            const std::string& passphrase, const ZarnHeader& header);
 
 protected:
+    // The host the steps report to: this object, or on a step's own thread
+    // the queue that keeps its calls in their order (app/StepLine.h).
+    StepHost& StepsHost();
     // The first step of both pipelines: when `source` is uuencoded it is decoded
     // into `temp`, which becomes `current`. False for a damaged text (shown).
     [[nodiscard]] bool UuDecodeFirst(const std::string& source, const std::string& temp, std::string& current);

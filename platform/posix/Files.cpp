@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/GrowingFiles.h"
 #include "platform/SealedTemporaries.h"
 
 namespace zarn::platform {
@@ -174,7 +175,8 @@ FileApi& SystemFiles()
 {
     static Posix posix;
     static SealedTemporaries sealed(posix);
-    return sealed;
+    static GrowingFiles growing(sealed);
+    return growing;
 }
 
 bool EntryExists(const std::string& path)

@@ -8,6 +8,7 @@
 
 #include "Wide.h"
 #include "platform/FileStatus.h"
+#include "platform/GrowingFiles.h"
 #include "platform/SealedTemporaries.h"
 
 namespace zarn::platform {
@@ -145,7 +146,8 @@ FileApi& SystemFiles()
 {
     static Win32 files;
     static SealedTemporaries sealed(files);
-    return sealed;
+    static GrowingFiles growing(sealed);
+    return growing;
 }
 
 bool EntryExists(const std::string& path) { return !path.empty() && EntryStatusOf(path).Exists(); }

@@ -1,0 +1,201 @@
+#include "app/StepLine.h"
+
+#include <atomic>
+#include <chrono>
+
+#include "platform/GrowingFiles.h"
+
+namespace zarn {
+namespace {
+
+thread_local StepHost* lineHost = nullptr;
+std::atomic<std::int64_t> overlapFrom {0};
+// How often the calling thread makes the calls a running step queued.
+constexpr std::chrono::milliseconds TakeEvery {10};
+
+} // namespace
+
+StepHost* StepLineHost() { return lineHost; }
+
+void SetOverlapFrom(std::int64_t bytes) { overlapFrom = bytes; }
+
+bool OverlapsSteps(std::int64_t sourceBytes)
+{
+    const std::int64_t from = overlapFrom;
+    return from >= 0 && sourceBytes >= 0 && sourceBytes >= (from == 0 ? DefaultOverlapFrom : from);
+}
+
+// Keeps a step's calls for the line's thread; texts come at once.
+class StepLine::Queue final : public StepHost {
+public:
+    using Call = std::function<void(StepHost&)>;
+    Queue(StepLine& line, StepHost& target) : line_(line), target_(target) {}
+
+    // Takes the calls kept so far; the line's mutex held.
+    std::vector<Call> Take()
+    {
+        std::vector<Call> calls;
+        calls.swap(calls_);
+        return calls;
+    }
+
+    void OpenProgress(std::uint16_t id) override { Keep([id](StepHost& h) { h.OpenProgress(id); }); }
+    void CloseProgress() override { Keep([](StepHost& h) { h.CloseProgress(); }); }
+    void SetTotal(std::int64_t amount) override { Keep([amount](StepHost& h) { h.SetTotal(amount); }); }
+    void SetPosition(std::int64_t amount) override { Keep([amount](StepHost& h) { h.SetPosition(amount); }); }
+    void ReportOpenReadError(const std::string& name) override
+    {
+        Keep([name](StepHost& h) { h.ReportOpenReadError(name); });
+    }
+    void ReportCreateError(const std::string& name) override
+    {
+        Keep([name](StepHost& h) { h.ReportCreateError(name); });
+    }
+    void ReportOpenEraseError(const std::string& name) override
+    {
+        Keep([name](StepHost& h) { h.ReportOpenEraseError(name); });
+    }
+    void ReportReadError(const std::string& name) override { Keep([name](StepHost& h) { h.ReportReadError(name); }); }
+    void ReportWriteError(const std::string& name) override
+    {
+        Keep([name](StepHost& h) { h.ReportWriteError(name); });
+    }
+    // The steps' boxes only tell; a kept one answers 0.
+    int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override
+    {
+        Keep([text, caption, flags](StepHost& h) { (void)h.MessageBox(text, caption, flags); });
+        return 0;
+    }
+    std::string LoadString(std::uint16_t id) override { return target_.LoadString(id); }
+
+private:
+    // The line's thread takes them now and then, so a call wakes no one.
+    void Keep(Call call)
+    {
+        std::lock_guard lock(line_.mutex_);
+        calls_.push_back(std::move(call));
+    }
+
+    StepLine& line_;
+    StepHost& target_;
+    std::vector<Call> calls_;
+};
+
+StepLine::~StepLine()
+{
+    Drop();
+    for (const Step& step : steps_)
+        if (!step.output.empty())
+            platform::ForgetGrowing(step.output);
+}
+
+void StepLine::Start(const std::string& output, std::function<bool()> step, std::function<void()> done)
+{
+    if (failed_)
+        return;
+    std::unique_lock lock(mutex_);
+    Step& added = steps_.emplace_back();
+    added.output = output;
+    added.done = std::move(done);
+    if (!overlapped_) {
+        lock.unlock();
+        added.result = step();
+        added.ended = true;
+        ++finished_;
+        if (!added.result)
+            failed_ = true;
+        else if (added.done)
+            added.done();
+        return;
+    }
+    added.queue = std::make_shared<Queue>(*this, host_);
+    if (!output.empty())
+        platform::MarkGrowing(output);
+    added.thread = std::jthread([this, &added, step = std::move(step)] { Run(added, step); });
+}
+
+void StepLine::Then(std::function<void()> then)
+{
+    if (failed_)
+        return;
+    if (finished_ == steps_.size()) {
+        then();
+        return;
+    }
+    Step& last = steps_.back();
+    last.done = [before = std::move(last.done), then = std::move(then)] {
+        if (before)
+            before();
+        then();
+    };
+}
+
+void StepLine::Run(Step& step, const std::function<bool()>& work)
+{
+    lineHost = step.queue.get();
+    bool result = false;
+    try {
+        result = work();
+    } catch (...) {
+        result = false;
+    }
+    lineHost = nullptr;
+    // A reader waiting for more learns that no more comes.
+    if (!step.output.empty())
+        platform::EndGrowing(step.output, result);
+    {
+        std::lock_guard lock(mutex_);
+        step.result = result;
+        step.ended = true;
+    }
+    ended_.notify_all();
+}
+
+bool StepLine::Ended(std::size_t index)
+{
+    std::unique_lock lock(mutex_);
+    Step& step = steps_[index];
+    ended_.wait(lock, [&] { return step.ended; });
+    return step.result;
+}
+
+bool StepLine::Finish()
+{
+    if (!overlapped_)
+        return !failed_;
+    while (!failed_) {
+        std::unique_lock lock(mutex_);
+        if (finished_ == steps_.size())
+            break;
+        Step& step = steps_[finished_];
+        for (bool ended = false; !ended;) {
+            ended_.wait_for(lock, TakeEvery, [&] { return step.ended; });
+            // Every call of an ended step is queued already.
+            ended = step.ended;
+            std::vector<Queue::Call> calls = step.queue->Take();
+            lock.unlock();
+            for (const Queue::Call& call : calls)
+                call(host_);
+            lock.lock();
+        }
+        ++finished_;
+        lock.unlock();
+        step.thread.join();
+        if (!step.result)
+            failed_ = true;
+        else if (step.done)
+            step.done();
+    }
+    if (failed_)
+        Drop();
+    return !failed_;
+}
+
+void StepLine::Drop()
+{
+    for (Step& step : steps_)
+        if (step.thread.joinable())
+            step.thread.join();
+}
+
+} // namespace zarn
