@@ -126,10 +126,25 @@ TransferOutcome ZarnOperations::Decode(const TransferRequest& request, const Sou
                 break;
             }
         }
-        // The check reads the result whole, once it is there.
-        if (!line.Finish() || !MatchesStoredCheck(current, header))
+        const std::optional<std::uint32_t> stored = header.StoredCheck();
+        if (!line.Overlapped() || line.Next() == 0 || (stored && !plan.compress)) {
+            // The check reads the result whole, once it is there.
+            if (!line.Finish() || !MatchesStoredCheck(current, header))
+                return false;
+            line.Start("", [&] { return WriteDestination(current, destination, source, request.overwrite); });
+            return line.Finish();
+        }
+        // Decompressing takes the check on its way: the destination is copied as the data
+        // comes, and replaces the old one only once the data matches the check.
+        const std::size_t restored = line.Next() - 1;
+        const std::size_t writing = line.Next();
+        line.Start("", [&, restored] {
+            return WriteCheckedDestination(current, destination, source, request.overwrite, [&, restored] {
+                return line.Ended(restored) && (!stored || checkedCrc_ == *stored);
+            });
+        });
+        if (!line.Finish(writing) || !MatchesStoredCheck(current, header))
             return false;
-        line.Start("", [&] { return WriteDestination(current, destination, source, request.overwrite); });
         return line.Finish();
     };
 

@@ -1,5 +1,6 @@
 #include "app/StepLine.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -43,6 +44,11 @@ public:
     void CloseProgress() override { Keep([](StepHost& h) { h.CloseProgress(); }); }
     void SetTotal(std::int64_t amount) override { Keep([amount](StepHost& h) { h.SetTotal(amount); }); }
     void SetPosition(std::int64_t amount) override { Keep([amount](StepHost& h) { h.SetPosition(amount); }); }
+    // Made once the steps before have ended: the total is known by then.
+    void SetTotalLater(const std::function<std::int64_t()>& total) override
+    {
+        Keep([total](StepHost& h) { h.SetTotal(total()); });
+    }
     void ReportOpenReadError(const std::string& name) override
     {
         Keep([name](StepHost& h) { h.ReportOpenReadError(name); });
@@ -159,13 +165,13 @@ bool StepLine::Ended(std::size_t index)
     return step.result;
 }
 
-bool StepLine::Finish()
+bool StepLine::Finish(std::size_t end)
 {
     if (!overlapped_)
         return !failed_;
     while (!failed_) {
         std::unique_lock lock(mutex_);
-        if (finished_ == steps_.size())
+        if (finished_ == std::min(end, steps_.size()))
             break;
         Step& step = steps_[finished_];
         for (bool ended = false; !ended;) {

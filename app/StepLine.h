@@ -66,9 +66,10 @@ public:
     bool Ended(std::size_t index);
     // The number the next step started gets.
     std::size_t Next() const { return steps_.size(); }
-    // Ends the steps started, in order: their calls made, each one's `done`
-    // run. False once one failed (its calls made, the later ones' dropped).
-    [[nodiscard]] bool Finish();
+    // Ends the steps started (those before number `end`), in order: their
+    // calls made, each one's `done` run. False once one failed (its calls
+    // made, the later ones' dropped).
+    [[nodiscard]] bool Finish(std::size_t end = SIZE_MAX);
 
 private:
     class Queue;

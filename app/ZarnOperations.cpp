@@ -100,10 +100,17 @@ bool ZarnOperations::CopyFile(const std::string& source, const std::string& dest
 bool ZarnOperations::WriteDestination(const std::string& source, const std::string& destination,
                                       const std::string& original, bool overwrite)
 {
+    return WriteCheckedDestination(source, destination, original, overwrite, {});
+}
+
+bool ZarnOperations::WriteCheckedDestination(const std::string& source, const std::string& destination,
+                                             const std::string& original, bool overwrite,
+                                             const std::function<bool()>& beforeCommit)
+{
     // A source of ZARN's own (the clipboard, a pipe) gives a private mode and the current time.
     platform::FileAttributes attributes =
         platform::IsTemporary(original) ? platform::FileAttributes {} : platform::AttributesOf(original);
-    return zarn::WriteDestination(StepsHost(), source, destination, overwrite, attributes);
+    return zarn::WriteDestination(StepsHost(), source, destination, overwrite, attributes, beforeCommit);
 }
 
 bool ZarnOperations::StripHeader(const std::string& source, const std::string& destination)

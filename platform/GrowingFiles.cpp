@@ -243,6 +243,16 @@ bool IsGrowing(const std::string& path)
     return Find(table, path) != nullptr;
 }
 
+std::int64_t KnownLength(const std::string& path)
+{
+    Table& table = Growers();
+    std::lock_guard lock(table.mutex);
+    const std::shared_ptr<Growing> file = Find(table, path);
+    if (!file || !LengthKnown(*file) || (file->ended && !file->complete))
+        return -1;
+    return file->announced >= 0 ? file->announced : file->written;
+}
+
 std::int64_t FinalLength(const std::string& path)
 {
     Table& table = Growers();

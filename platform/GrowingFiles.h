@@ -56,5 +56,7 @@ void ForgetGrowing(const std::string& path);
 bool IsGrowing(const std::string& path);
 // Waits for the final length of a growing `path`; -1 when its writing failed.
 std::int64_t FinalLength(const std::string& path);
+// The final length of a growing `path` when known now, else -1.
+std::int64_t KnownLength(const std::string& path);
 
 } // namespace zarn::platform

@@ -146,6 +146,34 @@ TEST_F(OverlappedSteps, ALaterStepFailingShowsItsReportAfterTheBoxesBeforeIt)
     EXPECT_FALSE(Exists(dir.Path("missing")));
 }
 
+// The destination, written as the decompressed data comes, replaces nothing
+// when the data does not match the check in the header.
+TEST_F(OverlappedSteps, AMismatchedCheckKeepsTheOldDestination)
+{
+    const Shape s {"compressed", true, false, false, false, 3'000'000};
+    PipelineHost encoder;
+    Fill(encoder, Source(s), dir.Path("out.zrn"), s);
+    encoder.EncodeSource();
+    std::string encoded = ReadBytes(dir.Path("out.zrn"));
+    ASSERT_EQ(encoded.compare(8, 4, "CRC1"), 0);
+    encoded[12] = static_cast<char>(encoded[12] ^ 1);
+    dir.Write("out.zrn", encoded);
+    auto decode = [&](std::int64_t overlapFrom) {
+        SetOverlapFrom(overlapFrom);
+        dir.Write("back", "old");
+        PipelineHost h;
+        Fill(h, dir.Path("out.zrn"), dir.Path("back"), s);
+        h.DecodeSource();
+        EXPECT_EQ(h.texts[item::Outcome], "Operation failed.");
+        EXPECT_EQ(ReadBytes(dir.Path("back")), "old");
+        EXPECT_TRUE(TempFilesLeft().empty());
+        return h.calls;
+    };
+    const Calls one = decode(-1);
+    EXPECT_EQ(decode(1), one);
+    EXPECT_EQ(one.back(), "SetItemTextFromResource 115 2009");
+}
+
 // A failure anywhere amid the steps: one report, nothing left behind.
 TEST_F(OverlappedSteps, AFailureAmidThemEndsTheRunWithOneReport)
 {
