@@ -1,11 +1,14 @@
 #include "codec/UuText.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "codec/UuLineCodec.h"
 
 namespace zarn {
+namespace {
 
+// The line starts with `prefix` (lower case), in any letter case.
 bool StartsWithNoCase(const TextLine& line, std::string_view prefix)
 {
     for (std::size_t i = 0; i < prefix.size(); ++i) {
@@ -18,6 +21,9 @@ bool StartsWithNoCase(const TextLine& line, std::string_view prefix)
     return true;
 }
 
+// The name of a begin line: after the mode field and its space, to the end of
+// the line, trailing blanks dropped ("begin 644 my file.txt" names "my file.txt").
+// False when no space follows the mode field.
 bool BeginLineName(const TextLine& line, std::string& name)
 {
     const unsigned char* p = line.bytes.data() + 6;
@@ -33,6 +39,8 @@ bool BeginLineName(const TextLine& line, std::string& name)
     name.assign(first, p);
     return true;
 }
+
+} // namespace
 
 std::string UuBeginLine(const std::string& name)
 {

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "codec/UuLineCodec.h"
@@ -29,14 +28,6 @@ struct TextLine {
     // The line as a string ends at its first byte 0.
     bool EmptyAsString() const { return bytes[0] == 0; }
 };
-
-// The line starts with `prefix` (lower case), in any letter case.
-bool StartsWithNoCase(const TextLine& line, std::string_view prefix);
-
-// The name of a begin line: after the mode field and its space, to the end of
-// the line, trailing blanks dropped ("begin 644 my file.txt" names "my file.txt").
-// False when no space follows the mode field.
-bool BeginLineName(const TextLine& line, std::string& name);
 
 // The first line of the program's text for `name`: "begin 644 " and the name, CR LF.
 // A line end in the name becomes '_', so the begin line stays one line.

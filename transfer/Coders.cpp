@@ -5,6 +5,7 @@
 #include "codec/BlockCodec.h"
 #include "codec/Crc32.h"
 #include "codec/Records.h"
+#include "platform/Interrupt.h"
 #include "transfer/FileKeys.h"
 
 namespace zarn::stream {
@@ -213,6 +214,67 @@ std::vector<CoderStage> UuEncodeCoder::Stages()
                  piece.inText = true;
                  return Failure::None;
              }}};
+}
+
+std::vector<CoderStage> UuDecodeCoder::Stages()
+{
+    return {{true, [this](Piece& piece) {
+                 Decode(piece);
+                 return Failure::None;
+             }}};
+}
+
+void UuDecodeCoder::Decode(Piece& piece)
+{
+    using Line = UuTextDecoder::Line;
+    std::span<const unsigned char> text = piece.Data();
+    const bool end = piece.last && piece.ending == Failure::None;
+    // A line decodes to fewer bytes than it takes.
+    piece.spare.resize(text_.Pending() + text.size() + UuDecodeReach);
+    piece.parts.clear();
+    std::size_t used = 0;
+    auto addPart = [&](std::size_t size) {
+        piece.parts.push_back({size, text_.Position() - parted_});
+        parted_ = text_.Position();
+    };
+    for (Line line; ending_ == Line::More && (line = text_.Take(text, end)) != Line::More;) {
+        if (line != Line::Begin && line != Line::Data) {
+            ending_ = line;
+            continue;
+        }
+        const std::size_t count = line == Line::Data ? text_.Count() : 0;
+        if (count > 0)
+            text_.Decode(piece.spare.data() + used);
+        used += count;
+        decoded_ += count;
+        if (perLine_)
+            addPart(count);
+        if (decoded_ >= enough_)
+            ending_ = Line::End;
+    }
+    begun_ = text_.Begun();
+    if (!perLine_)
+        addPart(used);
+    position_ = text_.Position();
+    piece.spare.resize(used);
+    piece.bytes.swap(piece.spare);
+    piece.inText = false;
+    if (ending_ == Line::End)
+        piece.ending = Failure::None;
+    else if (ending_ != Line::More)
+        piece.ending = Failure::DamagedUuencode;
+}
+
+Failure TextPieces::Fill(Piece& piece)
+{
+    piece.bytes.resize(block_ - text_.Pending());
+    const std::int64_t n = text_.Over()                 ? 0
+                           : platform::StopRequested() ? -1
+                                                       : read_(piece.bytes.data(), piece.bytes.size());
+    piece.bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    piece.ending = n < 0 ? Failure::Read : Failure::None;
+    piece.last = n <= 0;
+    return Failure::None;
 }
 
 } // namespace zarn::stream

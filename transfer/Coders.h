@@ -1,8 +1,9 @@
 #pragma once
 // The coders of the stages (transfer/Engine.h), each over its codec framer:
 // the check of the data, records made and restored, the scrambler, sealed
-// chunks, the header, uuencoded lines.
+// chunks, the header, uuencoded lines made and decoded.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -13,6 +14,7 @@
 #include "codec/Scrambling.h"
 #include "codec/SealedMetadata.h"
 #include "codec/UuText.h"
+#include "codec/UuTextDecoder.h"
 #include "transfer/Engine.h"
 #include "transfer/FileKeys.h"
 
@@ -124,6 +126,72 @@ private:
     std::string beginLine_;
     std::string endLines_;
     UuLineCarry lines_;
+};
+
+// Uudecodes the text the pieces hold (codec/UuTextDecoder.h), in order: a
+// piece leaves with its lines' bytes and one part for them that moves the
+// position by the text they took (PartPerLine: a part without bytes for the
+// begin line, then one for each data line). Where the text ends, `ending`
+// says how: None after "end" (nothing after it yields bytes), DamagedUuencode
+// for a damaged text or one without a begin line; a piece whose read failed
+// (Read) is taken, but for its last window, as a text that goes on.
+// The engine drops the pieces after a failed one unseen: a runner that reads
+// the rest of a text after a fault of the data (SourceBytes::TextFirst) reads
+// the pieces with TextPieces and calls Decode on each itself, then goes on
+// through the rest of the input until Over() or a failed read.
+class UuDecodeCoder final : public Coder {
+public:
+    enum Parts { OnePart, PartPerLine };
+    // `enough`: the text counts as over once that many bytes are decoded (a look at its start).
+    explicit UuDecodeCoder(Parts parts = OnePart, std::size_t enough = SIZE_MAX)
+        : perLine_(parts == PartPerLine), enough_(enough)
+    {
+    }
+    std::vector<CoderStage> Stages() override;
+    // The stage's work.
+    void Decode(Piece& piece);
+
+    // More while the text goes on, then End, Damaged or NotUuencoded; like
+    // Begun() and Position(), on any thread.
+    UuTextDecoder::Line Ending() const { return ending_; }
+    bool Over() const { return ending_ != UuTextDecoder::Line::More; }
+    bool Begun() const { return begun_; }
+    // The begin line's name, once Begun() (empty before).
+    const std::string& Name() const { return text_.Name(); }
+    // The text bytes of the lines taken so far.
+    std::int64_t Position() const { return position_; }
+    std::size_t Pending() const { return text_.Pending(); }
+
+private:
+    bool perLine_;
+    std::size_t enough_;
+    std::size_t decoded_ = 0;
+    std::int64_t parted_ = 0;  // the text the parts so far moved past
+    UuTextDecoder text_;
+    std::atomic<UuTextDecoder::Line> ending_ {UuTextDecoder::Line::More};
+    std::atomic<bool> begun_ {false};
+    std::atomic<std::int64_t> position_ {0};
+};
+
+// The pieces of a text for `text`, read through `read` (the count read, 0 at
+// the end, -1 on failure) no further than its lines go: each read tops up a
+// buffer of `block` bytes after what the coder keeps of the next line, as a
+// line reader refills, and none follows once the text is over. A requested
+// stop fails the read.
+class TextPieces final : public PieceSource {
+public:
+    using ReadFunction = std::function<std::int64_t(void* buffer, std::size_t count)>;
+    TextPieces(const UuDecodeCoder& text, std::size_t block, ReadFunction read)
+        : text_(text), block_(block), read_(std::move(read))
+    {
+    }
+    Failure Start() override { return Failure::None; }
+    Failure Fill(Piece& piece) override;
+
+private:
+    const UuDecodeCoder& text_;
+    std::size_t block_;
+    ReadFunction read_;
 };
 
 } // namespace zarn::stream

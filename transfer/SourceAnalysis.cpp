@@ -2,31 +2,15 @@
 
 #include <cstring>
 
-#include "transfer/UuTextReader.h"
+#include "transfer/SourceBytes.h"
 #include "platform/Files.h"
 
 namespace zarn::stream {
 namespace {
 
-// Reads until `count` bytes or the end; the count read, or -1.
-template <class Reader>
-std::int64_t ReadUpTo(Reader&& read, unsigned char* buffer, std::size_t count)
+bool TakeHeader(const unsigned char* bytes, std::size_t count, ZarnHeader& header)
 {
-    std::size_t done = 0;
-    while (done < count) {
-        std::int64_t n = read(buffer + done, count - done);
-        if (n < 0)
-            return n;
-        if (n == 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    return static_cast<std::int64_t>(done);
-}
-
-bool TakeHeader(const unsigned char* bytes, std::int64_t count, ZarnHeader& header)
-{
-    if (count < static_cast<std::int64_t>(HeaderSize))
+    if (count < HeaderSize)
         return false;
     std::memcpy(&header, bytes, HeaderSize);
     if (header.Magic != HeaderMagic)
@@ -41,10 +25,9 @@ constexpr unsigned char HeaderStart[] = {'Z', 'A', 'R', 'N', 0, CurrentFormatId}
 
 // A header that starts a few bytes into decoded data, up to HeaderSize bytes
 // in: bytes came out of lines that are not the file's (a wrapped begin line).
-bool HeaderBehindLeadingBytes(const unsigned char* bytes, std::int64_t count)
+bool HeaderBehindLeadingBytes(const unsigned char* bytes, std::size_t count)
 {
-    const std::size_t n = static_cast<std::size_t>(count);
-    for (std::size_t at = 1; at <= HeaderSize && at + sizeof HeaderStart <= n; ++at)
+    for (std::size_t at = 1; at <= HeaderSize && at + sizeof HeaderStart <= count; ++at)
         if (std::memcmp(bytes + at, HeaderStart, sizeof HeaderStart) == 0)
             return true;
     return false;
@@ -56,30 +39,25 @@ bool ProbeStream(ReplayInput& input, SourceAnalysis& kind)
 {
     kind = {};
     unsigned char first[HeaderSize];
-    std::int64_t n = ReadUpTo([&](unsigned char* b, std::size_t c) { return input.Read(b, c); }, first, HeaderSize);
-    if (n < 0)
+    std::size_t got = 0;
+    if (SourceBytes(input, false).Fill(first, HeaderSize, got) != Failure::None)
         return false;
-    kind.hasHeader = TakeHeader(first, n, kind.header);
+    kind.hasHeader = TakeHeader(first, got, kind.header);
     if (!kind.hasHeader) {
         input.Rewind();
-        UuTextReader text(input, ProbeLimit);
-        switch (text.ReadBeginLine(kind.beginLineName)) {
-        case UuTextReader::Start::ReadFailed:
+        SourceBytes text(input, true);
+        const Failure start = text.Start();
+        if (start == Failure::Read)
             return false;
-        case UuTextReader::Start::NotUuencoded:
-            kind.beginLineName.clear();
-            break;
-        case UuTextReader::Start::Begun: {
+        if (start == Failure::None) {
+            kind.beginLineName = text.Name();
             unsigned char decoded[HeaderSize + sizeof HeaderStart];
-            n = ReadUpTo([&](unsigned char* b, std::size_t c) { return text.Read(b, c); }, decoded,
-                         HeaderSize + sizeof HeaderStart);
-            if (n == -1)
+            const Failure fill = text.Fill(decoded, sizeof decoded, got);
+            if (fill == Failure::Read)
                 return false;
-            kind.hasHeader = n >= 0 && TakeHeader(decoded, n, kind.header);
-            kind.damaged = n == -2 || (!kind.hasHeader && HeaderBehindLeadingBytes(decoded, n));
+            kind.hasHeader = fill == Failure::None && TakeHeader(decoded, got, kind.header);
+            kind.damaged = fill != Failure::None || (!kind.hasHeader && HeaderBehindLeadingBytes(decoded, got));
             kind.uuencoded = !kind.damaged;
-            break;
-        }
         }
     }
     input.Replay();

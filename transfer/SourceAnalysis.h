@@ -33,10 +33,6 @@ struct SourceAnalysis {
 
 namespace stream {
 
-// How far a begin line may start: as far as the steps look. A source with
-// none by then is taken as not uuencoded.
-inline constexpr std::int64_t ProbeLimit = BeginLineReach;
-
 // Probes `input` and rewinds it for the transfer (Replay). False after a
 // failed read (not reported).
 [[nodiscard]] bool ProbeStream(ReplayInput& input, SourceAnalysis& kind);

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "transfer/Coders.h"
 #include "transfer/Failure.h"
 #include "transfer/StreamIo.h"
-#include "transfer/UuTextReader.h"
 
 namespace zarn::stream {
 
@@ -17,7 +17,8 @@ class SourceBytes {
 public:
     SourceBytes(Input& input, bool uuencoded);
 
-    // Reads up to the data (a uuencoded text's begin line).
+    // Reads up to the data (a uuencoded text's begin line); DamagedUuencode
+    // when none starts within BeginLineReach.
     [[nodiscard]] Failure Start();
     // Reads until `count` bytes or the end of the data; `got` holds the count.
     [[nodiscard]] Failure Fill(unsigned char* buffer, std::size_t count, std::size_t& got);
@@ -28,10 +29,18 @@ public:
     [[nodiscard]] Failure TextFirst(Failure fault);
     // The bytes of the input consumed so far.
     std::int64_t Consumed() const { return text_ ? text_->Position() : consumed_; }
+    // The begin line's name, once Start found it.
+    std::string Name() const { return text_ ? text_->Name() : std::string(); }
 
 private:
+    // Reads the next piece of the text and decodes it into `piece_`.
+    void ReadText();
+
     Input& input_;
-    std::optional<UuTextReader> text_;
+    std::optional<UuDecodeCoder> text_;
+    std::optional<TextPieces> pieces_;
+    Piece piece_;            // the bytes the last piece of the text decoded
+    std::size_t taken_ = 0;  // those handed out
     std::int64_t consumed_ = 0;
 };
 

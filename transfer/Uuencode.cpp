@@ -1,19 +1,17 @@
 #include "transfer/Uuencode.h"
 
 #include <algorithm>
-#include <array>
+#include <cstdint>
 #include <cstring>
-#include <string_view>
 #include <vector>
 
-#include "transfer/BlockWriter.h"
-#include "transfer/Coders.h"
 #include "codec/Constants.h"
-#include "transfer/StepFrame.h"
-#include "transfer/StepRunner.h"
-#include "transfer/TextLineReader.h"
 #include "codec/UuLineCodec.h"
 #include "codec/UuText.h"
+#include "transfer/BlockWriter.h"
+#include "transfer/Coders.h"
+#include "transfer/StepFrame.h"
+#include "transfer/StepRunner.h"
 
 namespace zarn {
 namespace {
@@ -26,7 +24,6 @@ namespace {
 //   <string 2013> 2.00
 constexpr std::uint16_t SignatureText = 2013;  // "encoded by ZARN"
 constexpr std::size_t BlockLines = BufferSize / UuLineBytes;
-static_assert(1 + UuDecodeReach <= LineWindow, "a data line is decoded within the line buffer");
 
 // Source bytes per read: whole lines, up to BufferSize. A piece encodes this many reads at once.
 constexpr std::size_t ReadBytes = BlockLines * UuLineBytes;
@@ -124,77 +121,85 @@ private:
     std::int64_t done_ = 0;
 };
 
-class Decoder {
+// Writes the decoded lines as a line at a time would, the block written out
+// once a line's room no longer fits; in full mode, opens the progress box at
+// the begin line and shows the text done after each data line. What was
+// decoded before a failed read still reaches the destination.
+class DecodedLines final : public stream::PieceSink {
 public:
-    Decoder(StepHost& host, bool fullMode) : host_(host), fullMode_(fullMode), frame_(host, 0), out_(frame_) {}
-
-    int Run(const std::string& source, const std::string& destination, std::string& nameOut)
+    DecodedLines(StepRunner& runner, BlockWriter& out, std::int64_t size, bool fullMode)
+        : runner_(runner), out_(out), size_(size), fullMode_(fullMode)
     {
-        if (!frame_.Open(source, destination))
-            return Shown;
-        // Only the progress needs the length; a probe reads just the start.
-        std::int64_t size = fullMode_ ? frame_.SourceSize() : 0;
-        if (size < 0)
-            return Shown;
-        TextLineReader reader(frame_.Source());
-        TextLine line;
-        const UuBeginSearch search;
-        for (bool begun = false; !begun;) {
-            if (reader.Position() >= BeginLineReach)
-                return Finish(-1);
-            if (reader.ReadTextLine(line) < 0)
-                return ReadFailed();
-            switch (search.Take(line, nameOut)) {
-            case UuBeginSearch::Line::Passed: break;
-            case UuBeginSearch::Line::NotUuencoded: return Finish(-1);
-            case UuBeginSearch::Line::Begun: begun = true; break;
+    }
+    Failure WriteFront(std::span<const unsigned char>) override { return Failure::None; }
+    Failure Write(stream::Piece& piece) override
+    {
+        HeldHost& host = runner_.Host();
+        const unsigned char* bytes = piece.bytes.data();
+        bool written = true;
+        for (const stream::Piece::Part& part : piece.parts) {
+            done_ += part.advance;
+            if (part.size == 0 && fullMode_) {  // the begin line
+                host.OpenProgress(UuDecodeText);
+                host.SetTotal(size_);
+            } else if (part.size > 0) {
+                unsigned char* room = out_.Reserve(UuDecodeReach);
+                if (!(written = room != nullptr))
+                    break;
+                std::memcpy(room, bytes, part.size);
+                out_.Commit(part.size);
+                bytes += part.size;
+                if (fullMode_)
+                    host.SetPosition(std::min(done_, size_));
             }
         }
-        if (fullMode_) {
-            host_.OpenProgress(UuDecodeText);
-            host_.SetTotal(size);
-        }
-        UuBodyDecoder body;
-        std::int64_t written = 0;
-        for (;;) {
-            if (reader.ReadTextLine(line) < 0)
-                return ReadFailed();
-            switch (body.Take(line)) {
-            case UuBodyDecoder::Line::Terminator: continue;
-            case UuBodyDecoder::Line::End: return Finish(0);
-            case UuBodyDecoder::Line::Damaged: return Finish(-2);
-            case UuBodyDecoder::Line::Data: break;
-            }
-            unsigned char* bytes = out_.Reserve(UuDecodeReach);
-            if (!bytes)
-                return Shown;
-            body.Decode(line, bytes);
-            out_.Commit(body.Count());
-            written += static_cast<std::int64_t>(body.Count());
-            if (fullMode_)
-                host_.SetPosition(std::min(reader.Position(), size));
-            else if (written >= static_cast<std::int64_t>(HeaderSize))
-                return Finish(0);
-        }
+        host.Publish();
+        if (!written)
+            return Failure::Shown;
+        if (piece.ending != Failure::Read)
+            return piece.ending;
+        if (out_.Flush())
+            host.ReportReadError(runner_.Frame().SourceName());
+        return Failure::Shown;
     }
 
 private:
-    static constexpr int Shown = -3;
-
-    // What was decoded before the failed read still reaches the destination.
-    int ReadFailed()
-    {
-        if (out_.Flush())
-            host_.ReportReadError(frame_.SourceName());
-        return Shown;
-    }
-    int Finish(int result) { return out_.Flush() && frame_.Finish() ? result : Shown; }
-
-    StepHost& host_;
+    StepRunner& runner_;
+    BlockWriter& out_;
+    std::int64_t size_;
     bool fullMode_;
-    StepFrame frame_;
-    BlockWriter out_;
+    std::int64_t done_ = 0;
 };
+
+// UuDecodeFile but the closing of the progress box.
+int DecodeText(StepHost& host, const std::string& source, const std::string& destination, std::string& nameOut,
+               bool fullMode)
+{
+    constexpr int Shown = -3;
+    StepRunner runner(host, 0);
+    StepFrame& frame = runner.Frame();
+    if (!frame.Open(source, destination))
+        return Shown;
+    // Only the progress needs the length; a probe reads just the start.
+    const std::int64_t size = fullMode ? frame.SourceSize() : 0;
+    if (size < 0)
+        return Shown;
+    stream::UuDecodeCoder text(stream::UuDecodeCoder::PartPerLine, fullMode ? SIZE_MAX : HeaderSize);
+    stream::Coder* coders[] = {&text};
+    BlockWriter out(frame);
+    stream::TextPieces reads(text, BufferSize, [&frame](void* b, std::size_t n) { return frame.Source().Read(b, n); });
+    DecodedLines lines(runner, out, size, fullMode);
+    // Each read follows from the lines before it: one piece at a time.
+    const Failure failure = runner.RunCoders(reads, coders, lines, {}, 1);
+    if (text.Begun())
+        nameOut = text.Name();
+    if (failure != Failure::None && failure != Failure::DamagedUuencode)
+        return Shown;
+    const int result = text.Ending() == UuTextDecoder::Line::End       ? 0
+                       : text.Ending() == UuTextDecoder::Line::Damaged ? -2
+                                                                        : -1;
+    return out.Flush() && frame.Finish() ? result : Shown;
+}
 
 } // namespace
 
@@ -230,7 +235,7 @@ bool UuEncodeFile(StepHost& host, const std::string& source, const std::string& 
 int UuDecodeFile(StepHost& host, const std::string& source, const std::string& destination, std::string& nameOut,
                  bool fullMode)
 {
-    int result = Decoder(host, fullMode).Run(source, destination, nameOut);
+    const int result = DecodeText(host, source, destination, nameOut, fullMode);
     if (fullMode)
         host.CloseProgress();
     return result;

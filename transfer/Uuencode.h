@@ -3,16 +3,13 @@
 
 #include <string>
 
-#include "codec/UuText.h"
+#include "codec/UuTextDecoder.h"
 #include "transfer/StepHost.h"
 
 namespace zarn {
 
 inline constexpr std::uint16_t UuEncodeText = 2011; // "uuEncoding"
 inline constexpr std::uint16_t UuDecodeText = 2012; // "uuDecoding"
-// A begin line must start within this many bytes of the text's start, so an
-// endless or huge source without one (a run of NUL bytes) is given up early.
-inline constexpr std::int64_t BeginLineReach = 1 << 20;
 
 // The last lines of the program's text (codec/UuText.h) with its signature, string 2013.
 std::string UuEndLines(StepHost& host);

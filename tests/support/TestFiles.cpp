@@ -7,6 +7,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "platform/Files.h"
 #include "platform/PrivateFolders.h"
 #include "platform/TempNames.h"
 
@@ -50,6 +51,16 @@ std::string ReadBytes(const std::string& path)
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
+}
+
+std::string ReadThroughFileLayer(const std::string& path)
+{
+    platform::FileHandle file = platform::FileHandle::OpenRead(path);
+    std::string bytes;
+    char buffer[64 * 1024];
+    for (std::int64_t n; (n = file.Read(buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    return bytes;
 }
 
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }

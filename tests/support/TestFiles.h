@@ -38,6 +38,8 @@ private:
 
 // The whole file as bytes; "" for a missing file (see Exists).
 std::string ReadBytes(const std::string& path);
+// The file as the program reads it: a temporary sealed on a disk comes back unsealed.
+std::string ReadThroughFileLayer(const std::string& path);
 bool Exists(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);
 // Deterministic pseudo-random bytes (incompressible).

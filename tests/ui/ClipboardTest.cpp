@@ -117,7 +117,7 @@ TEST_F(ClipboardFixture, ImportWritesTheTextUnchangedIntoTheNewSource)
         expected.insert(expected.end(), {"CloseProgress", chosen});
         EXPECT_EQ(dialog.calls, expected);
         EXPECT_EQ(std::filesystem::path(temp).filename().string().rfind("~CLP", 0), 0u) << temp;
-        EXPECT_EQ(ReadBytes(temp), c.inFile);
+        EXPECT_EQ(ReadThroughFileLayer(temp), c.inFile);
         EXPECT_TRUE(boxes.shown.empty());
         dialog.EraseClipboardFiles();
         EXPECT_FALSE(Exists(temp));
