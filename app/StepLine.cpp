@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "platform/GrowingFiles.h"
+#include "transfer/StepRunner.h"
 
 namespace zarn {
 namespace {
@@ -13,6 +14,8 @@ thread_local StepHost* lineHost = nullptr;
 std::atomic<std::int64_t> overlapFrom {0};
 // How often the calling thread makes the calls a running step queued.
 constexpr std::chrono::milliseconds TakeEvery {10};
+// The steps that share the threads of one.
+constexpr unsigned SharedBy = 3;
 
 } // namespace
 
@@ -29,7 +32,21 @@ bool OverlapsSteps(std::int64_t sourceBytes)
 // Keeps a step's calls for the line's thread; texts come at once.
 class StepLine::Queue final : public StepHost {
 public:
-    using Call = std::function<void(StepHost&)>;
+    // A call, or positions that step evenly: `count` of them from `first` on.
+    struct Call {
+        std::function<void(StepHost&)> call;
+        std::int64_t first = 0;
+        std::int64_t step = 0;
+        std::int64_t count = 0;
+
+        void Make(StepHost& host) const
+        {
+            if (call)
+                call(host);
+            for (std::int64_t n = 0; n < count; ++n)
+                host.SetPosition(first + n * step);
+        }
+    };
     Queue(StepLine& line, StepHost& target) : line_(line), target_(target) {}
 
     // Takes the calls kept so far; the line's mutex held.
@@ -43,7 +60,22 @@ public:
     void OpenProgress(std::uint16_t id) override { Keep([id](StepHost& h) { h.OpenProgress(id); }); }
     void CloseProgress() override { Keep([](StepHost& h) { h.CloseProgress(); }); }
     void SetTotal(std::int64_t amount) override { Keep([amount](StepHost& h) { h.SetTotal(amount); }); }
-    void SetPosition(std::int64_t amount) override { Keep([amount](StepHost& h) { h.SetPosition(amount); }); }
+    // A step may tell millions of positions (a line at a time) while it waits
+    // for its turn: those that step evenly are kept as one.
+    void SetPosition(std::int64_t amount) override
+    {
+        std::lock_guard lock(line_.mutex_);
+        if (!calls_.empty() && !calls_.back().call) {
+            Call& run = calls_.back();
+            if (run.count == 1)
+                run.step = amount - run.first;
+            if (amount == run.first + run.count * run.step) {
+                ++run.count;
+                return;
+            }
+        }
+        calls_.push_back({{}, amount, 0, 1});
+    }
     // Made once the steps before have ended: the total is known by then.
     void SetTotalLater(const std::function<std::int64_t()>& total) override
     {
@@ -76,10 +108,10 @@ public:
 
 private:
     // The line's thread takes them now and then, so a call wakes no one.
-    void Keep(Call call)
+    void Keep(std::function<void(StepHost&)> call)
     {
         std::lock_guard lock(line_.mutex_);
-        calls_.push_back(std::move(call));
+        calls_.push_back({std::move(call)});
     }
 
     StepLine& line_;
@@ -115,6 +147,7 @@ void StepLine::Start(const std::string& output, std::function<bool()> step, std:
         return;
     }
     added.queue = std::make_shared<Queue>(*this, host_);
+    added.beside = steps_.size() > finished_ + 1;
     if (!output.empty())
         platform::MarkGrowing(output);
     added.thread = std::jthread([this, &added, step = std::move(step)] { Run(added, step); });
@@ -139,6 +172,10 @@ void StepLine::Then(std::function<void()> then)
 void StepLine::Run(Step& step, const std::function<bool()>& work)
 {
     lineHost = step.queue.get();
+    // The steps after the first run beside others: a share of the threads each, so
+    // that the pieces they hold stay few.
+    if (step.beside)
+        SetStepThreadsHere(std::max(2u, StepThreads() / SharedBy));
     bool result = false;
     try {
         result = work();
@@ -146,6 +183,7 @@ void StepLine::Run(Step& step, const std::function<bool()>& work)
         result = false;
     }
     lineHost = nullptr;
+    SetStepThreadsHere(0);
     // A reader waiting for more learns that no more comes.
     if (!step.output.empty())
         platform::EndGrowing(step.output, result);
@@ -181,7 +219,7 @@ bool StepLine::Finish(std::size_t end)
             std::vector<Queue::Call> calls = step.queue->Take();
             lock.unlock();
             for (const Queue::Call& call : calls)
-                call(host_);
+                call.Make(host_);
             lock.lock();
         }
         ++finished_;

@@ -80,6 +80,7 @@ private:
         std::jthread thread;
         bool ended = false;
         bool result = false;
+        bool beside = false;  // started while a step before it runs
     };
     void Run(Step& step, const std::function<bool()>& work);
     void Drop();

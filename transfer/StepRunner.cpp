@@ -12,6 +12,7 @@
 namespace zarn {
 namespace {
 std::atomic<unsigned> Threads {0};
+thread_local unsigned ThreadsHere = 0;
 
 // Reads of BufferSize a copy's job holds.
 constexpr std::size_t CopyJobChunks = 32;
@@ -19,8 +20,11 @@ constexpr std::size_t CopyJobChunks = 32;
 } // namespace
 
 void SetStepThreads(unsigned threads) { Threads = threads; }
+void SetStepThreadsHere(unsigned threads) { ThreadsHere = threads; }
 unsigned StepThreads()
 {
+    if (ThreadsHere != 0)
+        return ThreadsHere;
     const unsigned threads = Threads;
     return threads == 0 ? std::min(stream::ThreadCount(0), DefaultStepThreads) : stream::ThreadCount(threads);
 }

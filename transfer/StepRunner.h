@@ -39,6 +39,9 @@ namespace zarn {
 inline constexpr unsigned DefaultStepThreads = 16;
 void SetStepThreads(unsigned threads);
 unsigned StepThreads();
+// The threads of the steps run on the calling thread from now on (0: as
+// SetStepThreads says), for steps that run beside others.
+void SetStepThreadsHere(unsigned threads);
 
 // Passes its calls straight on to `target`, or, while held, keeps them in
 // order until Release (on the thread that owns `target`). Texts are loaded
