@@ -8,6 +8,7 @@
 #include "app/PipelineFixture.h"
 #include "app/StepLine.h"
 #include "platform/Interrupt.h"
+#include "support/CheapKdf.h"
 #include "support/FaultyFiles.h"
 #include "support/ScopedEnv.h"
 #include "transfer/Uuencode.h"
@@ -125,6 +126,31 @@ INSTANTIATE_TEST_SUITE_P(
                       Shape {"short_line", false, true, true, false, 44 - 3},
                       Shape {"whole_line", false, true, true, false, 45 * 7 - 2}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// Encryption's chunks have random nonces: the calls are the same, the data comes back.
+TEST_F(OverlappedSteps, EncryptedRunsMakeTheCallsOfOneStepAfterAnother)
+{
+    CheapKdf cheapKdf;
+    const Shape s {"encrypted", true, true, true, false, 2'000'011};
+    const std::string source = Source(s);
+    auto run = [&](std::int64_t overlapFrom) {
+        SetOverlapFrom(overlapFrom);
+        RandomSeed = 12345;
+        PipelineHost encoder;
+        Fill(encoder, source, dir.Path("out.zrn"), s);
+        encoder.checks[item::Encrypt] = 1;
+        encoder.EncodeSource();
+        PipelineHost decoder;
+        Fill(decoder, dir.Path("out.zrn"), dir.Path("back"), s);
+        decoder.DecodeSource();
+        EXPECT_EQ(ReadBytes(dir.Path("back")), ReadBytes(source));
+        EXPECT_TRUE(TempFilesLeft().empty());
+        return std::pair(encoder.calls, decoder.calls);
+    };
+    const auto one = run(-1);
+    EXPECT_EQ(run(1), one);
+    EXPECT_EQ(one.second.back(), "UpdateButtons");
+}
 
 // The destination fails while the steps before it still write.
 TEST_F(OverlappedSteps, ALaterStepFailingShowsItsReportAfterTheBoxesBeforeIt)
