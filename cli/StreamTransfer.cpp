@@ -1,6 +1,7 @@
 #include "cli/StreamTransfer.h"
 #include "cli/Texts.h"
 
+#include <atomic>
 #include <ostream>
 
 #include "cli/Signals.h"
@@ -58,8 +59,15 @@ public:
     {
         return inner_.Rewrite(offset, bytes);
     }
+    bool WritesAt() override { return inner_.WritesAt(); }
+    bool WriteAt(std::int64_t offset, std::span<const unsigned char> bytes) override
+    {
+        count += static_cast<std::int64_t>(bytes.size());
+        return inner_.WriteAt(offset, bytes);
+    }
+    void WrittenTo(std::int64_t end) override { inner_.WrittenTo(end); }
     const std::string& Name() const override { return inner_.Name(); }
-    std::int64_t count = 0;
+    std::atomic<std::int64_t> count {0};
 
 private:
     stream::Output& inner_;

@@ -35,6 +35,9 @@ public:
     virtual std::int64_t Read(Handle handle, void* buffer, std::size_t count) = 0;
     // The count stored; anything below `count` is a failed write.
     virtual std::int64_t Write(Handle handle, const void* buffer, std::size_t count) = 0;
+    // Writes at `offset` from the file's start, as Write does, while other
+    // threads write elsewhere in the file. The position it leaves is unspecified.
+    virtual std::int64_t WriteAt(Handle handle, const void* buffer, std::size_t count, std::int64_t offset) = 0;
     // Forces written data to storage.
     virtual bool Sync(Handle handle) = 0;
     virtual bool Close(Handle handle) = 0;
@@ -109,9 +112,14 @@ bool ApplyAttributes(Handle handle, const FileAttributes& attributes);
 // `offset` to storage, without waiting for it; a hint that may do nothing.
 void StartWriteback(Handle handle, std::int64_t offset, std::int64_t length);
 
+// Waits until the `length` bytes at `offset` of an open file are on storage,
+// starting what is not written yet; failures are left to a later sync.
+void FinishWriteback(Handle handle, std::int64_t offset, std::int64_t length);
+
 // Starts the writeback of a file written from its start on, every
-// WriteBehindStep bytes, so that a sync at its end finds little left to write
-// and the pass does not wait for the disk meanwhile.
+// WriteBehindStep bytes, and waits for the step before, so that writing keeps
+// pace with the storage and a sync at its end finds little left to write,
+// however busy the disk is.
 inline constexpr std::int64_t WriteBehindStep = std::int64_t {8} << 20;
 class WriteBehind {
 public:
@@ -121,6 +129,9 @@ public:
         written_ += static_cast<std::int64_t>(count);
         if (written_ - started_ >= WriteBehindStep) {
             StartWriteback(handle, started_, written_ - started_);
+            if (started_ > finished_)
+                FinishWriteback(handle, finished_, started_ - finished_);
+            finished_ = started_;
             started_ = written_;
         }
     }
@@ -128,6 +139,7 @@ public:
 private:
     std::int64_t written_ = 0;
     std::int64_t started_ = 0;
+    std::int64_t finished_ = 0;
 };
 // Starts writing the `length` bytes at `offset` of an open file to storage and
 // waits for the same length before them, so that writing keeps pace with the

@@ -183,6 +183,18 @@ std::int64_t GrowingFiles::Write(Handle handle, const void* buffer, std::size_t 
     return stored;
 }
 
+std::int64_t GrowingFiles::WriteAt(Handle handle, const void* buffer, std::size_t count, std::int64_t offset)
+{
+    const std::int64_t stored = inner_.WriteAt(handle, buffer, count, offset);
+    Table& table = Growers();
+    std::lock_guard lock(table.mutex);
+    if (Side* side = SideOf(table.writers, handle); side && stored > 0 && offset <= side->file->written) {
+        side->file->written = std::max(side->file->written, offset + stored);
+        side->file->Changed();
+    }
+    return stored;
+}
+
 bool GrowingFiles::Close(Handle handle)
 {
     {

@@ -38,6 +38,8 @@ public:
     std::int64_t Seek(Handle handle, std::int64_t offset, SeekOrigin origin) override;
     std::int64_t Read(Handle handle, void* buffer, std::size_t count) override;
     std::int64_t Write(Handle handle, const void* buffer, std::size_t count) override;
+    // On a growing file, only bytes that join those there already count as written.
+    std::int64_t WriteAt(Handle handle, const void* buffer, std::size_t count, std::int64_t offset) override;
     bool Sync(Handle handle) override { return inner_.Sync(handle); }
     bool Close(Handle handle) override;
 

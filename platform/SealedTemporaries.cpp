@@ -96,6 +96,30 @@ void Forget(const std::string& path)
     table.files.erase(path);
 }
 
+// Writes the `count` plain bytes that lie at `at` in the file sealed, a
+// piece at a time, through `store(sealed, n, offset)`; the count stored.
+template <class Store>
+std::int64_t Sealing(const Nonce& nonce, const void* buffer, std::size_t count, std::int64_t at, Store store)
+{
+    // Holds sealed bytes only.
+    thread_local std::vector<unsigned char> sealed;
+    sealed.resize(std::min(count, SealPiece));
+    const auto* plain = static_cast<const unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const std::size_t n = std::min(count - done, SealPiece);
+        const std::int64_t offset = at + static_cast<std::int64_t>(done);
+        Apply(sealed.data(), plain + done, n, nonce, static_cast<std::uint64_t>(offset));
+        const std::int64_t stored = store(sealed.data(), n, offset);
+        if (stored < 0)
+            return done == 0 ? -1 : static_cast<std::int64_t>(done);
+        done += static_cast<std::size_t>(stored);
+        if (static_cast<std::size_t>(stored) < n)
+            break;
+    }
+    return static_cast<std::int64_t>(done);
+}
+
 } // namespace
 
 Handle SealedTemporaries::Made(const std::string& path, Handle handle)
@@ -196,22 +220,19 @@ std::int64_t SealedTemporaries::Write(Handle handle, const void* buffer, std::si
     const std::int64_t at = inner_.Seek(handle, 0, SeekOrigin::Current);
     if (at < 0)
         return -1;
-    // Holds sealed bytes only.
-    thread_local std::vector<unsigned char> sealed;
-    sealed.resize(std::min(count, SealPiece));
-    const auto* plain = static_cast<const unsigned char*>(buffer);
-    std::size_t done = 0;
-    while (done < count) {
-        const std::size_t n = std::min(count - done, SealPiece);
-        Apply(sealed.data(), plain + done, n, *nonce, static_cast<std::uint64_t>(at) + done);
-        const std::int64_t stored = inner_.Write(handle, sealed.data(), n);
-        if (stored < 0)
-            return done == 0 ? -1 : static_cast<std::int64_t>(done);
-        done += static_cast<std::size_t>(stored);
-        if (static_cast<std::size_t>(stored) < n)
-            break;
-    }
-    return static_cast<std::int64_t>(done);
+    return Sealing(*nonce, buffer, count, at, [&](const unsigned char* sealed, std::size_t n, std::int64_t) {
+        return inner_.Write(handle, sealed, n);
+    });
+}
+
+std::int64_t SealedTemporaries::WriteAt(Handle handle, const void* buffer, std::size_t count, std::int64_t offset)
+{
+    const std::optional<Nonce> nonce = NonceOf(handle);
+    if (!nonce)
+        return inner_.WriteAt(handle, buffer, count, offset);
+    return Sealing(*nonce, buffer, count, offset, [&](const unsigned char* sealed, std::size_t n, std::int64_t at) {
+        return inner_.WriteAt(handle, sealed, n, at);
+    });
 }
 
 bool SealedTemporaries::Close(Handle handle)

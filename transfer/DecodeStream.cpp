@@ -13,6 +13,7 @@
 #include "transfer/FileKeys.h"
 #include "transfer/HeaderCheck.h"
 #include "transfer/Plan.h"
+#include "transfer/PositionedSink.h"
 #include "transfer/SourceBytes.h"
 
 namespace zarn::stream {
@@ -176,7 +177,7 @@ Failure DecodeStream(StepHost& host, const TransferRequest& request, const Sourc
     host.SetTotal(input.Size());
     SourceBytes source(input, analysis.uuencoded);
     DataPieces pieces(request, analysis, plan, source);
-    OutputSink sink(output);
+    PositionedSink sink(output);
     Failure failure = RunCoders(pieces, coders, {}, sink, ThreadCount(threads),
                                 [&] { host.SetPosition(pieces.Consumed()); });
     // The last position, whatever the pace of the updates.

@@ -49,13 +49,19 @@ Failure RunCoders(PieceSource& source, std::span<Coder* const> coders, std::span
                       })});
     for (Coder* coder : coders)
         for (CoderStage& stage : coder->Stages())
-            stages.push_back({stage.inOrder, noted(std::move(stage.run))});
-    stages.push_back({true, noted([&sink, front](Piece& piece) {
-                          if (piece.index == 0 && !front.empty())
-                              if (Failure failure = sink.WriteFront(front); failure != Failure::None)
-                                  return failure;
-                          return sink.Write(piece);
-                      })});
+            stages.push_back({stage.inOrder, noted(std::move(stage.run)), stage.alone});
+    std::vector<CoderStage> sinkStages = sink.Stages();
+    for (std::size_t s = 0; s < sinkStages.size(); ++s) {
+        PieceWork run = std::move(sinkStages[s].run);
+        if (s == 0)
+            run = [&sink, front, write = std::move(run)](Piece& piece) {
+                if (piece.index == 0 && !front.empty())
+                    if (Failure failure = sink.WriteFront(front); failure != Failure::None)
+                        return failure;
+                return write(piece);
+            };
+        stages.push_back({s == 0 || sinkStages[s].inOrder, noted(std::move(run)), s != 0 && sinkStages[s].alone});
+    }
     OrderedJobs<Piece> jobs(std::move(stages), ahead);
     if (jobs.Run(threads, progress) == OrderedJobs<Piece>::None)
         return Failure::None;

@@ -36,6 +36,7 @@ struct Piece : JobBase {
     std::vector<unsigned char> text;
     std::vector<unsigned char> spareText;  // the same for `text`
     bool inText = false;                   // the data is in `text`
+    std::int64_t at = 0;                   // where a sink that writes at offsets puts the data
     // Scratch of the coder at work, set in its stage in order for the stage after it.
     std::vector<unsigned char> head;       // bytes carried in front of the data
     std::int64_t offset = 0;               // where the data starts in the coder's whole input
@@ -63,6 +64,7 @@ using PieceWork = std::function<Failure(Piece&)>;
 struct CoderStage {
     bool inOrder = false;
     PieceWork run;
+    bool alone = false;  // one piece at a time, in any order (OrderedJobs)
 };
 
 class Coder {
@@ -96,6 +98,13 @@ public:
     [[nodiscard]] virtual Failure WriteFront(std::span<const unsigned char> bytes) = 0;
     // Takes the data of each piece, in order.
     [[nodiscard]] virtual Failure Write(Piece& piece) = 0;
+    // The sink's work on each piece, after the coders': Write in order, unless
+    // a sink has stages of its own; the first runs in order, WriteFront
+    // before it for the first piece.
+    virtual std::vector<CoderStage> Stages()
+    {
+        return {{true, [this](Piece& piece) { return Write(piece); }}};
+    }
 };
 
 // A stream's Output, written in large pieces (OutputGather).

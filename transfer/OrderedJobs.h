@@ -2,14 +2,16 @@
 // Runs numbered jobs through a list of stages on a pool of threads, in the
 // shape of one reader, many coders and one writer: a stage marked in order
 // runs for one job at a time, job after job (reading, handing state on,
-// writing); the other stages run for many jobs at once. The first stage is
-// in order and starts each job.
+// writing); a stage marked alone runs for one job at a time in any order, the
+// earliest waiting first (a write at the job's own place); the other stages
+// run for many jobs at once. The first stage is in order and starts each job.
 //
 // Jobs are not tied to threads. A thread that ends a stage goes on with
-// whatever is ready: a stage in order whose turn has come (the last stage
-// first), then a new job, then the earliest job waiting for a stage that runs
-// alongside others. A stage in order thus passes from job to job on a thread
-// that is already running, never waiting for one to wake. A thread that takes
+// whatever is ready: a stage in order whose turn has come or a stage alone
+// that no thread runs (the last stage first), then a new job, then the
+// earliest job waiting for a stage that runs alongside others. A stage in
+// order or alone thus passes from job to job on a thread that is already
+// running, never waiting for one to wake. A thread that takes
 // work wakes as many idle threads as there is work left for, at once, so that
 // no wake-up waits for another woken thread to be scheduled first. At most
 // InFlight(threads) jobs exist at once: their memory bounds the run's. That
@@ -47,6 +49,7 @@ template <class Job>
 struct Stage {
     bool inOrder = false;
     std::function<bool(Job&)> run;
+    bool alone = false;  // not in order, but one job at a time
 };
 
 template <class Job>
@@ -68,7 +71,7 @@ public:
 
     // `ahead`: as for InFlight; 0 for jobs too big to hold more of.
     explicit OrderedJobs(std::vector<Stage<Job>> stages, unsigned ahead = MostAhead)
-        : stages_(std::move(stages)), turns_(stages_.size(), 0), ahead_(ahead)
+        : stages_(std::move(stages)), turns_(stages_.size(), 0), taken_(stages_.size(), false), ahead_(ahead)
     {
     }
 
@@ -156,6 +159,8 @@ private:
             }
             slot.busy = true;
             slot.next = work.stage;
+            if (stages_[work.stage].alone)
+                taken_[work.stage] = true;
             // Other threads may take what is left.
             Wake(Ready());
             lock.unlock();
@@ -170,6 +175,8 @@ private:
             if (thrown && !thrown_)
                 thrown_ = thrown;
             slot.busy = false;
+            if (stages_[work.stage].alone)
+                taken_[work.stage] = false;
             End(slot, work.stage, ok);
         }
         ++finished_;
@@ -185,11 +192,19 @@ private:
             if (slot.used && !slot.busy && slot.job.index > failed)
                 slot.used = false;
         for (std::size_t s = stages_.size(); s-- > 1;) {
-            if (!stages_[s].inOrder)
-                continue;
-            for (Slot& slot : slots_)
-                if (slot.used && !slot.busy && slot.next == s && slot.job.index == turns_[s])
-                    return {&slot, s, false};
+            if (stages_[s].inOrder) {
+                for (Slot& slot : slots_)
+                    if (slot.used && !slot.busy && slot.next == s && slot.job.index == turns_[s])
+                        return {&slot, s, false};
+            } else if (stages_[s].alone && !taken_[s]) {
+                Task earliest;
+                for (Slot& slot : slots_)
+                    if (slot.used && !slot.busy && slot.next == s &&
+                        (earliest.slot == nullptr || slot.job.index < earliest.slot->job.index))
+                        earliest = {&slot, s, false};
+                if (earliest.slot != nullptr)
+                    return earliest;
+            }
         }
         if (!ended_ && failed == None && turns_[0] == next_ && !platform::StopRequested())
             for (Slot& slot : slots_)
@@ -197,21 +212,32 @@ private:
                     return {&slot, 0, true};
         Task earliest;
         for (Slot& slot : slots_)
-            if (slot.used && !slot.busy && slot.next < stages_.size() && !stages_[slot.next].inOrder &&
+            if (slot.used && !slot.busy && Parallel(slot.next) &&
                 (earliest.slot == nullptr || slot.job.index < earliest.slot->job.index))
                 earliest = {&slot, slot.next, false};
         return earliest;
+    }
+
+    // A stage that runs for many jobs at once.
+    bool Parallel(std::size_t s) const
+    {
+        return s < stages_.size() && !stages_[s].inOrder && !stages_[s].alone;
     }
 
     // How many tasks could start now, on as many threads; the lock is held.
     std::size_t Ready() const
     {
         std::size_t ready = 0;
-        for (std::size_t s = stages_.size(); s-- > 1;)
+        for (std::size_t s = stages_.size(); s-- > 1;) {
             if (stages_[s].inOrder)
                 for (const Slot& slot : slots_)
                     if (slot.used && !slot.busy && slot.next == s && slot.job.index == turns_[s])
                         ++ready;
+            if (stages_[s].alone && !taken_[s] &&
+                std::any_of(slots_.begin(), slots_.end(),
+                            [s](const Slot& slot) { return slot.used && !slot.busy && slot.next == s; }))
+                ++ready;
+        }
         if (!ended_ && failed_.load() == None && turns_[0] == next_)
             for (const Slot& slot : slots_)
                 if (!slot.used) {
@@ -219,7 +245,7 @@ private:
                     break;
                 }
         for (const Slot& slot : slots_)
-            if (slot.used && !slot.busy && slot.next < stages_.size() && !stages_[slot.next].inOrder)
+            if (slot.used && !slot.busy && Parallel(slot.next))
                 ++ready;
         return ready;
     }
@@ -274,6 +300,7 @@ private:
 
     std::vector<Stage<Job>> stages_;
     std::vector<std::int64_t> turns_;  // for each stage in order, the job whose turn it is
+    std::vector<bool> taken_;          // for each stage alone, a thread runs it
     unsigned ahead_;
     std::vector<Slot> slots_;
     std::mutex mutex_;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/FileStatus.h"
+
 namespace zarn::stream {
 
 std::int64_t HandleInput::Read(void* buffer, std::size_t count)
@@ -26,6 +28,26 @@ bool HandleOutput::Rewrite(std::int64_t offset, std::span<const unsigned char> b
     platform::FileApi& files = platform::Files();
     return files.Seek(handle_, offset, platform::SeekOrigin::Start) == offset && Write(bytes) &&
            files.Seek(handle_, 0, platform::SeekOrigin::End) >= 0;
+}
+
+bool HandleOutput::WritesAt()
+{
+    if (start_ < 0 && platform::StatusOf(handle_).IsRegular())
+        start_ = platform::Files().Seek(handle_, 0, platform::SeekOrigin::Current);
+    return start_ >= 0;
+}
+
+bool HandleOutput::WriteAt(std::int64_t offset, std::span<const unsigned char> bytes)
+{
+    return bytes.empty() || platform::Files().WriteAt(handle_, bytes.data(), bytes.size(), start_ + offset) ==
+                                static_cast<std::int64_t>(bytes.size());
+}
+
+void HandleOutput::WrittenTo(std::int64_t end)
+{
+    if (writeBehind_ && end > writtenTo_)
+        behind_.Wrote(handle_, static_cast<std::size_t>(end - writtenTo_));
+    writtenTo_ = end;
 }
 
 std::int64_t ReplayInput::Read(void* buffer, std::size_t count)

@@ -40,6 +40,18 @@ public:
     {
         return false;
     }
+    // True when the output takes writes at offsets (WriteAt) from several
+    // threads at once: a regular file, not a pipe, terminal or device.
+    virtual bool WritesAt() { return false; }
+    // Stores all of `bytes` at `offset` from the output's start, while other
+    // threads write elsewhere; false when the write failed. A run that writes
+    // at offsets writes nothing else.
+    [[nodiscard]] virtual bool WriteAt(std::int64_t /*offset*/, std::span<const unsigned char> /*bytes*/)
+    {
+        return false;
+    }
+    // Every byte before `end` was stored by WriteAt; called with `end` rising.
+    virtual void WrittenTo(std::int64_t /*end*/) {}
     // The name shown in a write error.
     virtual const std::string& Name() const = 0;
 };
@@ -72,6 +84,9 @@ public:
     }
     bool Write(std::span<const unsigned char> bytes) override;
     bool Rewrite(std::int64_t offset, std::span<const unsigned char> bytes) override;
+    bool WritesAt() override;
+    bool WriteAt(std::int64_t offset, std::span<const unsigned char> bytes) override;
+    void WrittenTo(std::int64_t end) override;
     const std::string& Name() const override { return name_; }
 
 private:
@@ -79,6 +94,8 @@ private:
     std::string name_;
     bool writeBehind_;
     platform::WriteBehind behind_;
+    std::int64_t start_ = -1;  // where writes at offsets begin, once asked
+    std::int64_t writtenTo_ = 0;
 };
 
 // An input probed before it is streamed: while recording, every byte read is

@@ -102,6 +102,20 @@ public:
         }
         return Noted(static_cast<std::int64_t>(done), false);
     }
+    std::int64_t WriteAt(Handle handle, const void* buffer, std::size_t count, std::int64_t offset) override
+    {
+        auto* p = static_cast<const char*>(buffer);
+        std::size_t done = 0;
+        while (done < count) {
+            ssize_t n = ::pwrite(Fd(handle), p + done, count - done, static_cast<off_t>(offset) + done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return Noted(done == 0 && n < 0 ? -1 : static_cast<std::int64_t>(done), n < 0);
+            done += static_cast<std::size_t>(n);
+        }
+        return Noted(static_cast<std::int64_t>(done), false);
+    }
     // Data and metadata: a file renamed into place keeps its mode and time.
     bool Sync(Handle handle) override
     {
@@ -217,6 +231,13 @@ void StartWriteback(Handle handle, std::int64_t offset, std::int64_t length)
 {
     if (handle > 0)
         (void)::sync_file_range(Fd(handle), offset, length, SYNC_FILE_RANGE_WRITE);
+}
+
+void FinishWriteback(Handle handle, std::int64_t offset, std::int64_t length)
+{
+    if (handle > 0)
+        (void)::sync_file_range(Fd(handle), offset, length,
+                                SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
 }
 
 void WriteBehindPaced(Handle handle, std::int64_t offset, std::int64_t length)

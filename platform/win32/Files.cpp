@@ -100,6 +100,29 @@ public:
         }
         return Noted(static_cast<std::int64_t>(done), false);
     }
+    // A write with its offset in an OVERLAPPED waits for its end on a
+    // handle opened for synchronous writes, and moves the file pointer.
+    std::int64_t WriteAt(Handle handle, const void* buffer, std::size_t count, std::int64_t offset) override
+    {
+        const HANDLE file = HandleOf(Fd(handle));
+        auto* p = static_cast<const char*>(buffer);
+        std::size_t done = 0;
+        while (done < count) {
+            const std::uint64_t at = static_cast<std::uint64_t>(offset) + done;
+            OVERLAPPED place {};
+            place.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
+            place.OffsetHigh = static_cast<DWORD>(at >> 32);
+            DWORD n = 0;
+            if (!::WriteFile(file, p + done, static_cast<DWORD>(std::min(count - done, Piece)), &n, &place)) {
+                win32::NoteLastError();
+                return done == 0 ? -1 : static_cast<std::int64_t>(done);
+            }
+            if (n == 0)
+                return Noted(static_cast<std::int64_t>(done), false);
+            done += n;
+        }
+        return Noted(static_cast<std::int64_t>(done), false);
+    }
     bool Sync(Handle handle) override
     {
         return ::FlushFileBuffers(HandleOf(Fd(handle))) ? Noted(true, false) : win32::NoteLastError();
@@ -178,6 +201,7 @@ bool ApplyAttributes(Handle handle, const FileAttributes& attributes)
 }
 
 void StartWriteback(Handle, std::int64_t, std::int64_t) {}
+void FinishWriteback(Handle, std::int64_t, std::int64_t) {}
 void WriteBehindPaced(Handle, std::int64_t, std::int64_t) {}
 
 // A rename is on storage once MoveFileEx with MOVEFILE_WRITE_THROUGH returns.

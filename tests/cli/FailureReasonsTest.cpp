@@ -43,6 +43,14 @@ TEST(CliFailureReasons, DestinationsThatCannotBeWrittenSayWhy)
             const std::string expected = "zarn-cli: " + source + ": Operation failed. " + c.line + "\n";
             check.Expect(r.status == 1 && r.err == expected, "expected " + expected + "got " + r.err);
         }
+        // A decode's pieces written at their offsets by many threads, the first failing one said.
+        const std::string encoded = "/tmp/home/in.zrn";
+        check.Expect(RunCli({"encode", "-o", encoded, source}).status == 0, "no encoded source");
+        CliResult r = RunCli({"decode", "-T", "8", "-o", "/tmp/home/small/out.bin", encoded});
+        const std::string expected = "zarn-cli: " + encoded +
+                                     ": Operation failed. Error while writing to /tmp/home/small/out.bin. "
+                                     "No space left on device.\n";
+        check.Expect(r.status == 1 && r.err == expected, "expected " + expected + "got " + r.err);
         for (const char* folder : {"/tmp/home/small", "/tmp/home/readonly"})
             check.Expect(std::filesystem::is_empty(folder), std::string(folder) + " is not empty");
         return check.text;

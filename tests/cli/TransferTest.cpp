@@ -281,6 +281,34 @@ TEST(CliTransfer, FailedFinalCopyLeavesNoPartialDestination)
     EXPECT_TRUE(TempFilesLeft().empty());
 }
 
+// Pieces written at their offsets by many threads: a failed one leaves the old
+// destination and nothing beside it, on any thread count.
+TEST(CliTransfer, FailedDecodeWriteLeavesTheOldDestination)
+{
+    alarm(60);
+    TestDir dir;
+    const std::string data = TextBytes(3 << 20) + RandomBytes(1 << 20);
+    const std::string encoded = dir.Path("in.zrn");
+    ASSERT_EQ(RunCli({"encode", "-o", encoded, dir.Write("in.bin", data)}).status, 0);
+    const std::string out = dir.Write("out.bin", "old data");
+    for (const char* threads : {"1", "8"}) {
+        SCOPED_TRACE(threads);
+        {
+            FaultyFiles faults;
+            faults.Fail(FileOp::Write, 3, ".new");
+            CliResult r = RunCli({"decode", "-f", "-T", threads, "-o", out, encoded});
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "zarn-cli: " + encoded + ": Operation failed. Error while writing to " + out + ".\n");
+        }
+        EXPECT_EQ(ReadBytes(out), "old data");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.Root()), fs::directory_iterator()), 3);
+        EXPECT_TRUE(TempFilesLeft().empty());
+    }
+    EXPECT_EQ(RunCli({"decode", "-f", "-T", "8", "-o", out, encoded}).status, 0);
+    EXPECT_TRUE(ReadBytes(out) == data);
+    alarm(0);
+}
+
 TEST(CliTransfer, ProgressBarsOnlyOnATerminalAndNotWithQuiet)
 {
     TestDir dir;

@@ -160,6 +160,18 @@ std::int64_t FaultyFiles::Write(platform::Handle handle, const void* buffer, std
     return platform::SystemFiles().Write(handle, buffer, count);
 }
 
+std::int64_t FaultyFiles::WriteAt(platform::Handle handle, const void* buffer, std::size_t count,
+                                  std::int64_t offset)
+{
+    std::lock_guard lock(mutex_);
+    if (const Fault* f = Hit(FileOp::Write, PathOf(handle), count)) {
+        if (f->result > 0)
+            platform::SystemFiles().WriteAt(handle, buffer, static_cast<std::size_t>(f->result), offset);
+        return f->result;
+    }
+    return platform::SystemFiles().WriteAt(handle, buffer, count, offset);
+}
+
 bool FaultyFiles::Sync(platform::Handle handle)
 {
     std::lock_guard lock(mutex_);

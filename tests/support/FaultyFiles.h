@@ -5,7 +5,8 @@
 //     faults.Fail(FileOp::Read, 1, "in.bin");   // the first read of a file ending in "in.bin"
 // A failed open yields -1, a failed seek or read -1, a failed write stores nothing (-1);
 // with `result` given, that value is returned instead (e.g. 0 for a read at
-// the end of a file that shrank, or a short count for a write).
+// the end of a file that shrank, or a short count for a write). A write at an
+// offset counts as a Write.
 //     faults.Before(FileOp::Read, 3, "in.bin", [] { ... });  // runs, then the read goes on
 
 #include <functional>
@@ -44,6 +45,8 @@ public:
     std::int64_t Seek(platform::Handle handle, std::int64_t offset, platform::SeekOrigin origin) override;
     std::int64_t Read(platform::Handle handle, void* buffer, std::size_t count) override;
     std::int64_t Write(platform::Handle handle, const void* buffer, std::size_t count) override;
+    std::int64_t WriteAt(platform::Handle handle, const void* buffer, std::size_t count,
+                         std::int64_t offset) override;
     bool Sync(platform::Handle handle) override;
     bool Close(platform::Handle handle) override;
 

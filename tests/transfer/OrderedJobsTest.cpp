@@ -137,6 +137,36 @@ TEST_P(OrderedJobsTest, WritesEveryJobInOrderWithBoundedJobsInFlight)
         }
 }
 
+TEST_P(OrderedJobsTest, AStageAloneRunsOneJobAtATimeForEveryJob)
+{
+    Pipeline pipeline(150);
+    std::vector<Stage<TestJob>> stages = pipeline.Stages();
+    std::atomic<int> running {0};
+    std::atomic<bool> overlapped {false};
+    std::mutex mutex;
+    std::vector<std::int64_t> seen;
+    stages.insert(stages.begin() + 2, Stage<TestJob> {false,
+                                                      [&](TestJob& job) {
+                                                          if (running.fetch_add(1) != 0)
+                                                              overlapped = true;
+                                                          std::this_thread::sleep_for(std::chrono::microseconds(30));
+                                                          {
+                                                              std::lock_guard lock(mutex);
+                                                              seen.push_back(job.index);
+                                                          }
+                                                          running.fetch_sub(1);
+                                                          return true;
+                                                      },
+                                                      true});
+    OrderedJobs<TestJob> run(std::move(stages));
+    EXPECT_EQ(run.Run(GetParam(), [] {}), OrderedJobs<TestJob>::None);
+    EXPECT_FALSE(overlapped);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, Upto(150));
+    EXPECT_EQ(pipeline.Written(), Upto(150));
+    EXPECT_TRUE(pipeline.Intact());
+}
+
 TEST_P(OrderedJobsTest, AFailedJobEndsTheRunAfterTheJobsBeforeIt)
 {
     const unsigned threads = GetParam();

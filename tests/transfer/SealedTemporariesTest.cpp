@@ -81,18 +81,22 @@ TEST_F(SealedTemporaries, ATemporaryOnADiskHoldsNoPlainBytesAndReadsBackAtAnyOff
         EXPECT_EQ(ReadAt(name, offset, 333), plain.substr(static_cast<std::size_t>(offset), 333));
     }
 
-    // A write after a seek back (a step filling in a field it left) lands sealed in place.
+    // A write after a seek back (a step filling in a field it left) lands
+    // sealed in place, and so does a write at an offset.
     {
         FileHandle file = FileHandle::Create(name);
         ASSERT_TRUE(file.Write(plain.data(), plain.size()));
         ASSERT_EQ(file.Seek(37), 37);
         ASSERT_TRUE(file.Write("filled in", 9));
+        ASSERT_EQ(platform::Files().WriteAt(file.Get(), "at an offset", 12, 100001), 12);
         ASSERT_TRUE(file.Close());
     }
     std::string changed = plain;
     changed.replace(37, 9, "filled in");
+    changed.replace(100001, 12, "at an offset");
     EXPECT_EQ(ReadAt(name, 0, plain.size()), changed);
     EXPECT_EQ(ReadBytes(name).find("filled in"), std::string::npos);
+    EXPECT_EQ(ReadBytes(name).find("at an offset"), std::string::npos);
     EXPECT_TRUE(platform::Files().Delete(name));
     EXPECT_FALSE(platform::IsSealedTemporary(name));
 }
