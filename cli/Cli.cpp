@@ -7,7 +7,6 @@
 #include "cli/DisplayText.h"
 #include "cli/Keys.h"
 #include "cli/OptionFiles.h"
-#include "codec/Generator.h"
 #include "platform/Translation.h"
 #include "transfer/Leftovers.h"
 #include "transfer/Clock.h"

@@ -14,7 +14,6 @@
 #include "cli/StreamSource.h"
 #include "transfer/DialogTexts.h"
 #include "app/HexDump.h"
-#include "transfer/Names.h"
 #include "platform/FileStatus.h"
 
 namespace zarn::cli {

@@ -17,7 +17,6 @@
 #include "platform/Translation.h"
 #include "transfer/Failure.h"
 #include "transfer/IdentityFile.h"
-#include "transfer/Failure.h"
 #include "platform/FileStatus.h"
 
 namespace zarn::cli {

@@ -1,7 +1,6 @@
 #include "cli/Passphrase.h"
 
 #include <cstdio>
-#include <cstring>
 #include <sodium.h>
 
 #include "cli/Signals.h"

@@ -3,14 +3,11 @@
 // and summed, and whether overwriting can erase on the file's file system.
 
 #include <array>
-#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "cli/Console.h"
 #include "cli/ConsoleHost.h"
-#include "transfer/StreamIo.h"
-#include "transfer/TransferRequest.h"
 
 namespace zarn::cli {
 

@@ -3,7 +3,6 @@
 // destination in one pass.
 
 #include <cstdint>
-#include <string>
 
 #include "cli/Console.h"
 #include "cli/ConsoleHost.h"

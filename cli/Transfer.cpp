@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "cli/Commands.h"
 #include "cli/DisplayText.h"
 #include "cli/ConsoleHost.h"
 #include "cli/Keys.h"

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "cli/Batch.h"
-#include "cli/Commands.h"
 
 namespace zarn::cli {
 

@@ -8,6 +8,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "codec/Constants.h"
+
 namespace zarn {
 namespace {
 

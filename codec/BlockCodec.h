@@ -29,7 +29,6 @@
 #include <optional>
 #include <span>
 
-#include "codec/Constants.h"
 
 namespace zarn {
 

@@ -26,7 +26,6 @@
 #include <string>
 #include <vector>
 
-#include "codec/Constants.h"
 
 namespace zarn {
 

@@ -1,23 +1,17 @@
 #pragma once
-// The local date and time, with hundredths of a second.
+// The system's clock.
 
-#include <functional>
+#include <ctime>
 
 namespace zarn::platform {
 
-struct LocalTime {
-    int year = 1980;
-    int month = 1;     // 1-12
-    int day = 1;       // 1-31
-    int hour = 0;      // 0-23
-    int minute = 0;
-    int second = 0;
+// The local date and time, broken down as the C library does it (years from
+// 1900, months from 0), and the hundredths of a second.
+struct ClockReading {
+    std::tm time {};
     int hundredths = 0;
 };
 
-LocalTime Now();
-
-// Replaces the clock (tests); an empty function restores the system clock.
-void SetClock(std::function<LocalTime()> clock);
+ClockReading ReadClock();
 
 } // namespace zarn::platform

@@ -2,6 +2,7 @@
 // Descriptors: the standard input and outputs, pipes and devices read as
 // they come, and an owner that closes one exactly once.
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -51,6 +52,10 @@ private:
 // failure, FailureReason() telling why.
 int OpenDescriptor(const std::string& path);
 
+// Opens `path` for appending, made with mode 0600 when new, never through a
+// symbolic link; -1 on failure, FailureReason() telling why.
+int OpenForAppending(const std::string& path);
+
 // True when `fd` is a terminal.
 bool IsTerminal(int fd);
 
@@ -61,7 +66,7 @@ std::int64_t ReadDescriptor(int fd, void* buffer, std::size_t count);
 // failure, FailureReason() telling why.
 bool WriteDescriptor(int fd, const void* data, std::size_t count);
 // True when `reason` says that the reader of a pipe has gone.
-bool IsBrokenPipe(int reason);
+inline bool IsBrokenPipe(int reason) { return reason == EPIPE; }
 
 // The position of a regular file opened without appending, from which
 // writes at offsets may go (WriteAt); -1 for anything else.

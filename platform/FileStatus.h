@@ -1,6 +1,6 @@
 #pragma once
 // What the system says of a name or an open file: its kind, length, links,
-// identity, permission bits and times.
+// identity, permission bits, owner and times.
 
 #include <cstdint>
 #include <string>
@@ -18,6 +18,7 @@ struct FileStatus {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     unsigned mode = 0;  // permission bits, set-id and sticky bits included
+    bool ours = false;  // owned by the user the process runs as (on Windows: any it can examine)
     std::int64_t modifiedSeconds = 0;
     long modifiedNanoseconds = 0;
     std::int64_t changedSeconds = 0;

@@ -1,5 +1,6 @@
 #include "platform/Files.h"
 
+#include "platform/Descriptor.h"
 #include "platform/FileStatus.h"
 
 namespace zarn::platform {
@@ -26,6 +27,39 @@ bool FileExists(const std::string& path)
 {
     FileHandle file = FileHandle::OpenRead(path);
     return file.IsOpen();
+}
+
+bool AppendToFile(const std::string& path, const std::string& text)
+{
+    const Descriptor file(OpenForAppending(path));
+    return file.IsOpen() && WriteDescriptor(file.Get(), text.data(), text.size());
+}
+
+bool EntryExists(const std::string& path) { return EntryStatusOf(path).Exists(); }
+
+std::int64_t LinkCount(Handle handle)
+{
+    const FileStatus status = StatusOf(handle);
+    return status.Exists() ? status.links : -1;
+}
+
+bool HasLength(Handle handle)
+{
+    const FileStatus status = StatusOf(handle);
+    return status.IsRegular() || status.kind == EntryKind::BlockDevice;
+}
+
+FileAttributes AttributesOf(const std::string& path)
+{
+    FileAttributes attributes;
+    const FileStatus status = StatusOf(path);
+    if (status.IsRegular()) {
+        attributes.mode = status.mode & 0777;
+        attributes.keepTime = true;
+        attributes.seconds = status.modifiedSeconds;
+        attributes.nanoseconds = status.modifiedNanoseconds;
+    }
+    return attributes;
 }
 
 std::optional<FileStamp> StampOf(Handle handle)

@@ -4,12 +4,20 @@
 #include "platform/Clock.h"
 
 namespace zarn {
+namespace {
+std::function<DateTime()> replacement;
+}
 
 DateTime LocalNow()
 {
-    const platform::LocalTime t = platform::Now();
-    return {t.year, t.month, t.day, t.hour, t.minute, t.second, t.hundredths};
+    if (replacement)
+        return replacement();
+    const platform::ClockReading now = platform::ReadClock();
+    const std::tm& t = now.time;
+    return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, now.hundredths};
 }
+
+void SetClock(std::function<DateTime()> clock) { replacement = std::move(clock); }
 
 std::uint32_t EncodedNow() { return PackEncodedAt(LocalNow()); }
 

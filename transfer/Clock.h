@@ -3,6 +3,7 @@
 // sealed metadata and the generator's seed.
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "codec/DateTime.h"
@@ -10,8 +11,10 @@
 
 namespace zarn {
 
-// The local date and time now (platform::Now()).
+// The local date and time now: the system's clock, or the one a test set.
 DateTime LocalNow();
+// Replaces the clock (tests); an empty function restores the system's.
+void SetClock(std::function<DateTime()> clock);
 // Now, packed as a header's EncodedAt.
 std::uint32_t EncodedNow();
 // Seeds the generator from the time of day now.

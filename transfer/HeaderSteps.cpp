@@ -1,7 +1,6 @@
 #include "transfer/HeaderSteps.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "transfer/StepFrame.h"
 #include "transfer/StepRunner.h"

@@ -1,7 +1,6 @@
 #include "transfer/IdentityFile.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <sodium.h>
 

@@ -45,8 +45,6 @@ public:
     [[nodiscard]] bool Commit(const platform::FileAttributes& attributes);
 
     const std::string& Path() const { return path_; }
-    // The file being written (the destination itself when written directly).
-    const std::string& WrittenPath() const { return direct_ ? path_ : newPath_; }
     platform::FileHandle& File() { return file_; }
 
 private:

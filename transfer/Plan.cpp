@@ -1,8 +1,9 @@
 #include "transfer/Plan.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 
-#include "codec/Generator.h"
 #include "transfer/CompressSteps.h"
 #include "transfer/CopyErase.h"
 #include "transfer/EncryptionSteps.h"
@@ -12,6 +13,28 @@
 #include "transfer/Uuencode.h"
 
 namespace zarn {
+namespace {
+
+// The stages whose flag is set, in the order given.
+std::vector<Stage> Taken(std::initializer_list<std::pair<bool, Stage>> stages)
+{
+    std::vector<Stage> taken;
+    for (const auto& [on, stage] : stages)
+        if (on)
+            taken.push_back(stage);
+    return taken;
+}
+
+// The progress text of the first coding whose flag is set; a copy's when none is.
+std::uint16_t FirstText(std::initializer_list<std::pair<bool, std::uint16_t>> texts)
+{
+    for (const auto& [on, text] : texts)
+        if (on)
+            return text;
+    return CopyText;
+}
+
+} // namespace
 
 Plan EncodePlan(const TransferRequest& request, const SourceAnalysis& analysis)
 {
@@ -28,19 +51,13 @@ Plan EncodePlan(const TransferRequest& request, const SourceAnalysis& analysis)
     plan.headerName = request.storesNoName ? std::string() : BaseName(request.source, request.nameCut);
     plan.sourceBase = BaseName(request.source, request.nameCut);
     plan.destinationBase = BaseName(request.destination, request.nameCut);
-    const std::pair<bool, Stage> stages[] = {
+    plan.stages = Taken({
         {plan.uudecode, Stage::UuDecode},  {plan.compress, Stage::Compress},
         {plan.scramble, Stage::Scramble},  {plan.encrypt, Stage::Encrypt},
         {plan.header || plan.askHeader, Stage::AddHeader}, {plan.uuencode, Stage::UuEncode},
-    };
-    for (const auto& [taken, stage] : stages)
-        if (taken)
-            plan.stages.push_back(stage);
-    plan.progressText = plan.compress   ? CompressText
-                        : plan.scramble ? ScrambleText
-                        : plan.encrypt  ? EncryptText
-                        : plan.uuencode ? UuEncodeText
-                                        : CopyText;
+    });
+    plan.progressText = FirstText({{plan.compress, CompressText}, {plan.scramble, ScrambleText},
+                                   {plan.encrypt, EncryptText}, {plan.uuencode, UuEncodeText}});
     return plan;
 }
 
@@ -55,18 +72,12 @@ Plan DecodePlan(const SourceAnalysis& analysis)
     plan.encrypt = header.ScramblingMethod == Encrypted || header.ScramblingMethod == ToRecipients;
     plan.header = true;
     plan.checked = header.StoredCheck().has_value();
-    const std::pair<bool, Stage> stages[] = {
+    plan.stages = Taken({
         {plan.uudecode, Stage::UuDecode}, {true, Stage::StripHeader},        {plan.scramble, Stage::Descramble},
         {plan.encrypt, Stage::Decrypt},   {plan.compress, Stage::Decompress},
-    };
-    for (const auto& [taken, stage] : stages)
-        if (taken)
-            plan.stages.push_back(stage);
-    plan.progressText = plan.compress   ? DecompressText
-                        : plan.scramble ? DescrambleText
-                        : plan.encrypt  ? DecryptText
-                        : plan.uudecode ? UuDecodeText
-                                        : CopyText;
+    });
+    plan.progressText = FirstText({{plan.compress, DecompressText}, {plan.scramble, DescrambleText},
+                                   {plan.encrypt, DecryptText}, {plan.uudecode, UuDecodeText}});
     return plan;
 }
 

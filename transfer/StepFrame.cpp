@@ -1,7 +1,6 @@
 #include "transfer/StepFrame.h"
 
 
-#include "codec/Constants.h"
 #include "transfer/MessageBox.h"
 #include "transfer/Reports.h"
 #include "platform/GrowingFiles.h"

@@ -7,7 +7,6 @@
 #include "platform/Translation.h"
 
 #include "ui/DialogLook.h"
-#include "ui/Icons.h"
 
 namespace zarn::ui {
 

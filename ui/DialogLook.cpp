@@ -32,6 +32,18 @@ namespace {
 
 bool dialogPalette = true;
 
+// The edge `inset` pixels inside the rectangle from (0, 0) to (r, b): `upper`
+// above and left, `lower` below and right.
+void DrawEdge(QPainter& painter, int inset, int r, int b, const QColor& upper, const QColor& lower)
+{
+    painter.setPen(upper);
+    painter.drawLine(inset, inset, r - inset - 1, inset);
+    painter.drawLine(inset, inset, inset, b - inset - 1);
+    painter.setPen(lower);
+    painter.drawLine(inset, b - inset, r - inset, b - inset);
+    painter.drawLine(r - inset, inset, r - inset, b - inset);
+}
+
 } // namespace
 
 void ApplyDialogLook(QApplication& application, bool keepStyle)
@@ -62,19 +74,9 @@ void ShadeFrame::paintEvent(QPaintEvent*)
     const QColor shadow = palette().color(QPalette::Dark);
     const QColor light = palette().color(QPalette::Light);
     // Outer edge: shadow above and left, light below and right.
-    painter.setPen(shadow);
-    painter.drawLine(0, 0, r - 1, 0);
-    painter.drawLine(0, 0, 0, b - 1);
-    painter.setPen(light);
-    painter.drawLine(0, b, r, b);
-    painter.drawLine(r, 0, r, b);
+    DrawEdge(painter, 0, r, b, shadow, light);
     // Inner edge, the other way round: the frame looks cut into the face.
-    painter.setPen(light);
-    painter.drawLine(1, 1, r - 2, 1);
-    painter.drawLine(1, 1, 1, b - 2);
-    painter.setPen(shadow);
-    painter.drawLine(1, b - 1, r - 1, b - 1);
-    painter.drawLine(r - 1, 1, r - 1, b - 1);
+    DrawEdge(painter, 1, r, b, light, shadow);
 }
 
 void PaintPopupFrame(QWidget& window)
@@ -84,12 +86,7 @@ void PaintPopupFrame(QWidget& window)
     const int b = window.height() - 1;
     painter.setPen(Qt::black);
     painter.drawRect(0, 0, r, b);
-    painter.setPen(LightColour);
-    painter.drawLine(1, 1, r - 1, 1);
-    painter.drawLine(1, 1, 1, b - 1);
-    painter.setPen(ShadowColour);
-    painter.drawLine(1, b - 1, r - 1, b - 1);
-    painter.drawLine(r - 1, 1, r - 1, b - 1);
+    DrawEdge(painter, 1, r, b, LightColour, ShadowColour);
 }
 
 } // namespace zarn::ui

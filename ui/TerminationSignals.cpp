@@ -12,7 +12,6 @@
 #include <QTimer>
 
 #include "platform/Interrupt.h"
-#include "platform/TempNames.h"
 #include "ui/Dialog.h"
 
 namespace zarn::ui {

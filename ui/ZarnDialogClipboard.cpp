@@ -14,7 +14,6 @@
 #include <QMimeData>
 
 #include "codec/Constants.h"
-#include "transfer/MessageBox.h"
 #include "transfer/Reports.h"
 #include "transfer/StepFrame.h"
 #include "transfer/TempName.h"

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "codec/Generator.h"
 #include "platform/Process.h"
 #include "platform/Translation.h"
 #include "transfer/Leftovers.h"

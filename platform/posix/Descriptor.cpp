@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/Files.h"
+#include "platform/WriteLoop.h"
 
 namespace zarn::platform {
 
@@ -14,6 +15,13 @@ bool CloseDescriptor(int fd) { return ::close(fd) == 0; }
 int OpenDescriptor(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    SetFailureReason(fd < 0 ? errno : 0);
+    return fd;
+}
+
+int OpenForAppending(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     SetFailureReason(fd < 0 ? errno : 0);
     return fd;
 }
@@ -32,23 +40,10 @@ std::int64_t ReadDescriptor(int fd, void* buffer, std::size_t count)
 
 bool WriteDescriptor(int fd, const void* data, std::size_t count)
 {
-    auto* p = static_cast<const char*>(data);
-    while (count > 0) {
-        const ssize_t n = ::write(fd, p, count);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            SetFailureReason(n < 0 ? errno : 0);
-            return false;
-        }
-        p += n;
-        count -= static_cast<std::size_t>(n);
-    }
-    SetFailureReason(0);
-    return true;
+    const Written written = WriteLoop(data, count, [fd](const char* p, std::size_t n) { return ::write(fd, p, n); });
+    SetFailureReason(written.failed ? errno : 0);
+    return written.count == count;
 }
-
-bool IsBrokenPipe(int reason) { return reason == EPIPE; }
 
 std::int64_t PositionForWritesAt(int fd)
 {

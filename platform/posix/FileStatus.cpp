@@ -39,6 +39,7 @@ FileStatus Converted(int result, const struct stat& st)
     status.device = static_cast<std::uint64_t>(st.st_dev);
     status.inode = static_cast<std::uint64_t>(st.st_ino);
     status.mode = static_cast<unsigned>(st.st_mode & 07777);
+    status.ours = st.st_uid == ::geteuid();
     status.modifiedSeconds = st.st_mtim.tv_sec;
     status.modifiedNanoseconds = st.st_mtim.tv_nsec;
     status.changedSeconds = st.st_ctim.tv_sec;

@@ -9,6 +9,7 @@
 
 #include "platform/GrowingFiles.h"
 #include "platform/SealedTemporaries.h"
+#include "platform/WriteLoop.h"
 
 namespace zarn::platform {
 namespace {
@@ -90,31 +91,19 @@ public:
     }
     std::int64_t Write(Handle handle, const void* buffer, std::size_t count) override
     {
-        auto* p = static_cast<const char*>(buffer);
-        std::size_t done = 0;
-        while (done < count) {
-            ssize_t n = ::write(Fd(handle), p + done, count - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return Noted(done == 0 && n < 0 ? -1 : static_cast<std::int64_t>(done), n < 0);
-            done += static_cast<std::size_t>(n);
-        }
-        return Noted(static_cast<std::int64_t>(done), false);
+        const int fd = Fd(handle);
+        const Written written =
+            WriteLoop(buffer, count, [fd](const char* p, std::size_t n) { return ::write(fd, p, n); });
+        return Noted(written.Result(), written.failed);
     }
     std::int64_t WriteAt(Handle handle, const void* buffer, std::size_t count, std::int64_t offset) override
     {
-        auto* p = static_cast<const char*>(buffer);
-        std::size_t done = 0;
-        while (done < count) {
-            ssize_t n = ::pwrite(Fd(handle), p + done, count - done, static_cast<off_t>(offset) + done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return Noted(done == 0 && n < 0 ? -1 : static_cast<std::int64_t>(done), n < 0);
-            done += static_cast<std::size_t>(n);
-        }
-        return Noted(static_cast<std::int64_t>(done), false);
+        const int fd = Fd(handle);
+        const auto* start = static_cast<const char*>(buffer);
+        const Written written = WriteLoop(buffer, count, [fd, start, offset](const char* p, std::size_t n) {
+            return ::pwrite(fd, p, n, static_cast<off_t>(offset + (p - start)));
+        });
+        return Noted(written.Result(), written.failed);
     }
     // Data and metadata: a file renamed into place keeps its mode and time.
     bool Sync(Handle handle) override
@@ -164,18 +153,6 @@ bool MoveWithoutReplacing(const std::string& from, const std::string& to)
     return true;
 }
 
-bool AppendToFile(const std::string& path, const std::string& text)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return Noted(false, true);
-    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    const int reason = errno;
-    ::close(fd);
-    errno = reason;
-    return Noted(written, !written);
-}
-
 std::string ReasonText(int reason)
 {
     if (reason == 0)
@@ -191,25 +168,6 @@ FileApi& SystemFiles()
     static SealedTemporaries sealed(posix);
     static GrowingFiles growing(sealed);
     return growing;
-}
-
-bool EntryExists(const std::string& path)
-{
-    struct stat st {};
-    return !path.empty() && ::lstat(path.c_str(), &st) == 0;
-}
-
-FileAttributes AttributesOf(const std::string& path)
-{
-    FileAttributes attributes;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        attributes.mode = st.st_mode & 0777;
-        attributes.keepTime = true;
-        attributes.seconds = st.st_mtim.tv_sec;
-        attributes.nanoseconds = st.st_mtim.tv_nsec;
-    }
-    return attributes;
 }
 
 bool ApplyAttributes(Handle handle, const FileAttributes& attributes)
@@ -266,20 +224,6 @@ bool WrittenByRename(const std::string& path)
 {
     struct stat st {};
     return ::lstat(path.c_str(), &st) != 0 ? errno == ENOENT : S_ISREG(st.st_mode) || S_ISLNK(st.st_mode);
-}
-
-std::int64_t LinkCount(Handle handle)
-{
-    struct stat st {};
-    if (handle <= 0 || ::fstat(Fd(handle), &st) != 0)
-        return -1;
-    return static_cast<std::int64_t>(st.st_nlink);
-}
-
-bool HasLength(Handle handle)
-{
-    struct stat st {};
-    return handle > 0 && ::fstat(Fd(handle), &st) == 0 && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode));
 }
 
 } // namespace zarn::platform

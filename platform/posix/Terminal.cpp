@@ -10,21 +10,14 @@
 #include <unistd.h>
 
 #include "platform/Descriptor.h"
+#include "platform/WriteLoop.h"
 
 namespace zarn::platform {
 namespace {
 
 void WriteAll(int fd, const std::string& text)
 {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        done += static_cast<std::size_t>(n);
-    }
+    WriteLoop(text.data(), text.size(), [fd](const char* p, std::size_t n) { return ::write(fd, p, n); });
 }
 
 // Echo stays off while the object lives.

@@ -3,19 +3,20 @@
 #include <windows.h>
 
 namespace zarn::platform {
-namespace {
-std::function<LocalTime()> replacement;
-}
 
-LocalTime Now()
+ClockReading ReadClock()
 {
-    if (replacement)
-        return replacement();
     SYSTEMTIME t {};
     ::GetLocalTime(&t);
-    return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds / 10};
+    ClockReading reading;
+    reading.time.tm_year = t.wYear - 1900;
+    reading.time.tm_mon = t.wMonth - 1;
+    reading.time.tm_mday = t.wDay;
+    reading.time.tm_hour = t.wHour;
+    reading.time.tm_min = t.wMinute;
+    reading.time.tm_sec = t.wSecond;
+    reading.hundredths = t.wMilliseconds / 10;
+    return reading;
 }
-
-void SetClock(std::function<LocalTime()> clock) { replacement = std::move(clock); }
 
 } // namespace zarn::platform

@@ -7,6 +7,7 @@
 
 #include "Wide.h"
 #include "platform/Files.h"
+#include "platform/WriteLoop.h"
 
 namespace zarn::platform {
 
@@ -15,6 +16,11 @@ bool CloseDescriptor(int fd) { return ::_close(fd) == 0; }
 int OpenDescriptor(const std::string& path)
 {
     return win32::OpenDescriptorFor(path, GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, _O_RDONLY);
+}
+
+int OpenForAppending(const std::string& path)
+{
+    return win32::OpenDescriptorFor(path, FILE_APPEND_DATA, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, _O_WRONLY | _O_APPEND);
 }
 
 // A console, not any character device (NUL is one too).
@@ -36,21 +42,12 @@ std::int64_t ReadDescriptor(int fd, void* buffer, std::size_t count)
 
 bool WriteDescriptor(int fd, const void* data, std::size_t count)
 {
-    auto* p = static_cast<const char*>(data);
-    while (count > 0) {
-        const int n = ::_write(fd, p, static_cast<unsigned>(std::min<std::size_t>(count, 1u << 30)));
-        if (n <= 0) {
-            SetFailureReason(n < 0 ? errno : 0);
-            return false;
-        }
-        p += n;
-        count -= static_cast<std::size_t>(n);
-    }
-    SetFailureReason(0);
-    return true;
+    const Written written = WriteLoop(data, count, [fd](const char* p, std::size_t n) {
+        return ::_write(fd, p, static_cast<unsigned>(std::min<std::size_t>(n, 1u << 30)));
+    });
+    SetFailureReason(written.failed ? errno : 0);
+    return written.count == count;
 }
-
-bool IsBrokenPipe(int reason) { return reason == EPIPE; }
 
 std::int64_t PositionForWritesAt(int fd)
 {

@@ -15,6 +15,7 @@ FileStatus OfHandle(HANDLE h)
     FileStatus status;
     if (h == INVALID_HANDLE_VALUE || h == nullptr)
         return status;
+    status.ours = true;
     switch (::GetFileType(h)) {
     case FILE_TYPE_CHAR:
         status.kind = EntryKind::CharacterDevice;

@@ -10,6 +10,7 @@
 #include "platform/FileStatus.h"
 #include "platform/GrowingFiles.h"
 #include "platform/SealedTemporaries.h"
+#include "platform/WriteLoop.h"
 
 namespace zarn::platform {
 namespace {
@@ -90,38 +91,30 @@ public:
     }
     std::int64_t Write(Handle handle, const void* buffer, std::size_t count) override
     {
-        auto* p = static_cast<const char*>(buffer);
-        std::size_t done = 0;
-        while (done < count) {
-            const int n = ::_write(Fd(handle), p + done, static_cast<unsigned>(std::min(count - done, Piece)));
-            if (n <= 0)
-                return Noted(done == 0 && n < 0 ? -1 : static_cast<std::int64_t>(done), n < 0);
-            done += static_cast<std::size_t>(n);
-        }
-        return Noted(static_cast<std::int64_t>(done), false);
+        const int fd = Fd(handle);
+        const Written written = WriteLoop(buffer, count, [fd](const char* p, std::size_t n) {
+            return ::_write(fd, p, static_cast<unsigned>(std::min(n, Piece)));
+        });
+        return Noted(written.Result(), written.failed);
     }
     // A write with its offset in an OVERLAPPED waits for its end on a
     // handle opened for synchronous writes, and moves the file pointer.
     std::int64_t WriteAt(Handle handle, const void* buffer, std::size_t count, std::int64_t offset) override
     {
         const HANDLE file = HandleOf(Fd(handle));
-        auto* p = static_cast<const char*>(buffer);
-        std::size_t done = 0;
-        while (done < count) {
-            const std::uint64_t at = static_cast<std::uint64_t>(offset) + done;
+        const auto* start = static_cast<const char*>(buffer);
+        const Written written = WriteLoop(buffer, count, [&](const char* p, std::size_t n) -> std::int64_t {
+            const std::uint64_t at = static_cast<std::uint64_t>(offset) + static_cast<std::uint64_t>(p - start);
             OVERLAPPED place {};
             place.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
             place.OffsetHigh = static_cast<DWORD>(at >> 32);
-            DWORD n = 0;
-            if (!::WriteFile(file, p + done, static_cast<DWORD>(std::min(count - done, Piece)), &n, &place)) {
-                win32::NoteLastError();
-                return done == 0 ? -1 : static_cast<std::int64_t>(done);
-            }
-            if (n == 0)
-                return Noted(static_cast<std::int64_t>(done), false);
-            done += n;
-        }
-        return Noted(static_cast<std::int64_t>(done), false);
+            DWORD stored = 0;
+            if (::WriteFile(file, p, static_cast<DWORD>(std::min(n, Piece)), &stored, &place))
+                return stored;
+            errno = win32::ReasonOf(::GetLastError());
+            return -1;
+        });
+        return Noted(written.Result(), written.failed);
     }
     bool Sync(Handle handle) override
     {
@@ -143,18 +136,6 @@ bool MoveWithoutReplacing(const std::string& from, const std::string& to)
     return win32::NoteLastError();
 }
 
-bool AppendToFile(const std::string& path, const std::string& text)
-{
-    const int fd = OpenDescriptorFor(path, FILE_APPEND_DATA, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, _O_WRONLY | _O_APPEND);
-    if (fd < 0)
-        return false;
-    const bool written = ::_write(fd, text.data(), static_cast<unsigned>(text.size())) == static_cast<int>(text.size());
-    const int reason = errno;
-    ::_close(fd);
-    errno = reason;
-    return Noted(written, !written);
-}
-
 std::string ReasonText(int reason)
 {
     if (reason == 0)
@@ -171,20 +152,6 @@ FileApi& SystemFiles()
     static SealedTemporaries sealed(files);
     static GrowingFiles growing(sealed);
     return growing;
-}
-
-bool EntryExists(const std::string& path) { return !path.empty() && EntryStatusOf(path).Exists(); }
-
-FileAttributes AttributesOf(const std::string& path)
-{
-    FileAttributes attributes;
-    const FileStatus status = StatusOf(path);
-    if (status.IsRegular()) {
-        attributes.keepTime = true;
-        attributes.seconds = status.modifiedSeconds;
-        attributes.nanoseconds = status.modifiedNanoseconds;
-    }
-    return attributes;
 }
 
 // Windows keeps no permission bits; the modification time is taken over.
@@ -212,13 +179,5 @@ bool WrittenByRename(const std::string& path)
     const FileStatus status = EntryStatusOf(path);
     return !status.Exists() || status.IsRegular() || status.kind == EntryKind::Link;
 }
-
-std::int64_t LinkCount(Handle handle)
-{
-    const FileStatus status = StatusOf(handle);
-    return status.Exists() ? status.links : -1;
-}
-
-bool HasLength(Handle handle) { return StatusOf(handle).IsRegular(); }
 
 } // namespace zarn::platform

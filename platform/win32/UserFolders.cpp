@@ -12,11 +12,7 @@ std::string AppData()
     const wchar_t* set = ::_wgetenv(L"APPDATA");
     if (set == nullptr || *set == L'\0')
         return {};
-    std::string folder = win32::Narrow(set);
-    for (char& c : folder)
-        if (c == '\\')
-            c = '/';
-    return folder;
+    return win32::Slashed(win32::Narrow(set));
 }
 
 } // namespace

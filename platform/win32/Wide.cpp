@@ -31,6 +31,16 @@ std::string Narrow(const wchar_t* text, int length)
     return narrow;
 }
 
+std::string Slashed(std::string path)
+{
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    while (path.size() > 3 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
 int ReasonOf(DWORD error)
 {
     switch (error) {

@@ -10,6 +10,8 @@ namespace zarn::platform::win32 {
 std::wstring Wide(const std::string& text);
 std::string Narrow(const wchar_t* text, int length = -1);
 inline std::string Narrow(const std::wstring& text) { return Narrow(text.c_str(), static_cast<int>(text.size())); }
+// `path` with forward slashes and no separator at its end (but for a drive's root).
+std::string Slashed(std::string path);
 
 // The errno value for a system error code.
 int ReasonOf(DWORD error);

@@ -5,7 +5,7 @@
 
 #include "codec/Generator.h"
 #include "app/DialogItems.h"
-#include "platform/Clock.h"
+#include "transfer/Clock.h"
 #include "support/Recording.h"
 #include "support/TestFiles.h"
 
@@ -30,10 +30,10 @@ protected:
 
     void SetUp() override
     {
-        platform::SetClock([] { return platform::LocalTime {2026, 12, 22, 10, 30, 44, 12}; });
+        SetClock([] { return DateTime {2026, 12, 22, 10, 30, 44, 12}; });
         RandomSeed = 12345;
     }
-    void TearDown() override { platform::SetClock({}); }
+    void TearDown() override { SetClock({}); }
 
     // Fills the dialog like a user about to press the perform button.
     void Dialog(const std::string& source, const std::string& destination, bool compress, bool uuencode,

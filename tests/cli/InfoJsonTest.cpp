@@ -8,7 +8,6 @@
 #include "CliRun.h"
 #include "cli/Json.h"
 #include "codec/ZarnHeader.h"
-#include "platform/Clock.h"
 #include "support/TestFiles.h"
 #include "transfer/Clock.h"
 
@@ -53,10 +52,10 @@ std::string HeaderBytes(const ZarnHeader& header)
 TEST(CliInfoJson, OneObjectPerSourceWithTheDocumentedKeys)
 {
     TestDir dir;
-    platform::SetClock([] { return platform::LocalTime {1996, 3, 7, 14, 5, 8, 0}; });
+    SetClock([] { return DateTime {1996, 3, 7, 14, 5, 8, 0}; });
     ZarnHeader scrambled = FillHeader(false, true, 77, "q\"\\\x01\xE9.txt", "hi\n");
     ZarnHeader encrypted = FillHeader(true, false, 0, "", "");
-    platform::SetClock({});
+    SetClock({});
     encrypted.ScramblingMethod = 3;
     encrypted.SetEncodedAt(0);
     ZarnHeader recipients = encrypted;

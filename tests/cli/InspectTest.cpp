@@ -10,7 +10,6 @@
 #include "cli/ProgressLine.h"
 #include "codec/Encryption.h"
 #include "codec/ZarnHeader.h"
-#include "platform/Clock.h"
 #include "support/CheapKdf.h"
 #include "support/FaultyFiles.h"
 #include "support/TestFiles.h"
@@ -32,9 +31,9 @@ std::string HeaderBytes(const ZarnHeader& header)
 TEST(CliInfo, ShowsWhatTheDialogShows)
 {
     TestDir dir;
-    platform::SetClock([] { return platform::LocalTime {1996, 3, 7, 14, 5, 8, 0}; });
+    SetClock([] { return DateTime {1996, 3, 7, 14, 5, 8, 0}; });
     ZarnHeader header = FillHeader(true, true, 77, "report.txt", "Gr\xc3\xbc\xc3\x9f" "e");
-    platform::SetClock({});
+    SetClock({});
     std::string encoded = dir.Write("r.zrn", HeaderBytes(header) + "data");
     std::string plain = dir.Write("notes.txt", "plain text\n");
     InDirectory cwd(dir.Root());

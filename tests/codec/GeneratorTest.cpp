@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Clock.h"
 #include "support/TestFiles.h"
 #include "transfer/Clock.h"
 
@@ -53,8 +52,8 @@ TEST(Generator, RandomBelowAtTheEnds)
 
 TEST(Generator, SeedFromClockPacksTheTimeOfDay)
 {
-    platform::SetClock([] {
-        platform::LocalTime t;
+    SetClock([] {
+        DateTime t;
         t.hour = 13;
         t.minute = 45;
         t.second = 30;
@@ -62,7 +61,7 @@ TEST(Generator, SeedFromClockPacksTheTimeOfDay)
         return t;
     });
     SeedFromClock();
-    platform::SetClock({});
+    SetClock({});
     EXPECT_EQ(RandomSeed, 0x1E190D2Du);
 }
 

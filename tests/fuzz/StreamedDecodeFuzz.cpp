@@ -9,7 +9,7 @@
 
 #include "codec/Generator.h"
 #include "fuzz/QuietHost.h"
-#include "platform/Clock.h"
+#include "transfer/Clock.h"
 #include "transfer/StreamRun.h"
 
 namespace {
@@ -53,7 +53,7 @@ zarn::TransferOutcome Decode(const std::uint8_t* data, std::size_t size, unsigne
     // Salts, keystreams and header dates alike on every run.
     zarn::RandomSeed = 1;
     static const bool fixedClock = [] {
-        zarn::platform::SetClock([] { return zarn::platform::LocalTime {}; });
+        zarn::SetClock([] { return zarn::DateTime {}; });
         return true;
     }();
     (void)fixedClock;

@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "codec/Generator.h"
-#include "platform/Clock.h"
+#include "transfer/Clock.h"
 #include "platform/Files.h"
 #include "transfer/StreamFixture.h"
 #include "support/TestFiles.h"
@@ -82,10 +82,10 @@ class PositionedSinkTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        platform::SetClock([] { return platform::LocalTime {2026, 12, 22, 10, 30, 44, 12}; });
+        SetClock([] { return DateTime {2026, 12, 22, 10, 30, 44, 12}; });
         RandomSeed = 5;
     }
-    void TearDown() override { platform::SetClock({}); }
+    void TearDown() override { SetClock({}); }
 
     static TransferRequest Request(bool compress)
     {

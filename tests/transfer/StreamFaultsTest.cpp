@@ -5,7 +5,7 @@
 
 #include "codec/Encryption.h"
 #include "codec/Generator.h"
-#include "platform/Clock.h"
+#include "transfer/Clock.h"
 #include "platform/Interrupt.h"
 #include "transfer/StreamFixture.h"
 #include "support/CheapKdf.h"
@@ -38,13 +38,13 @@ class StreamFaults : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        platform::SetClock([] { return platform::LocalTime {2026, 12, 22, 10, 30, 44, 12}; });
+        SetClock([] { return DateTime {2026, 12, 22, 10, 30, 44, 12}; });
         RandomSeed = 99;
     }
     void TearDown() override
     {
         platform::ClearStop();
-        platform::SetClock({});
+        SetClock({});
     }
     TransferRequest Request(bool compress, const std::string& passphrase = "")
     {

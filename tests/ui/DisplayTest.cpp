@@ -4,7 +4,6 @@
 #include <QDir>
 
 #include "MainDialogFixture.h"
-#include "platform/Clock.h"
 #include "transfer/Clock.h"
 
 namespace zarn::test {
@@ -17,9 +16,9 @@ const char* const DumpOfAB = "41 42 0a                AB.     ";
 // The header of a file encoded on 7 March 1996 at 14:05:08.
 ZarnHeader HeaderOf(bool compressed, bool scrambled, const std::string& name, const std::string& message)
 {
-    platform::SetClock([] { return platform::LocalTime {1996, 3, 7, 14, 5, 8, 0}; });
+    SetClock([] { return DateTime {1996, 3, 7, 14, 5, 8, 0}; });
     ZarnHeader header = FillHeader(compressed, scrambled, scrambled ? 77 : 0, name, message);
-    platform::SetClock({});
+    SetClock({});
     return header;
 }
 

@@ -1,22 +1,12 @@
 #include "platform/Memory.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
 #include <cstdio>
-#include <cstring>
 #include <unistd.h>
-#endif
 
 namespace zarn::platform {
 
 std::uint64_t AvailableMemory()
 {
-#ifdef _WIN32
-    MEMORYSTATUSEX status {};
-    status.dwLength = sizeof status;
-    return GlobalMemoryStatusEx(&status) ? status.ullAvailPhys : 0;
-#else
     // MemAvailable counts the cache the kernel gives back; free pages alone undercount.
     if (std::FILE* info = std::fopen("/proc/meminfo", "re")) {
         char line[128];
@@ -31,7 +21,6 @@ std::uint64_t AvailableMemory()
     const long pages = ::sysconf(_SC_AVPHYS_PAGES);
     const long size = ::sysconf(_SC_PAGESIZE);
     return pages > 0 && size > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(size) : 0;
-#endif
 }
 
 } // namespace zarn::platform

@@ -1,15 +1,19 @@
+// Where temporaries go: one private folder in memory and one on a disk, each
+// made when first used. A system without a folder in memory has only the one
+// on a disk.
+
 #include "platform/TempNames.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 
 #include "platform/PrivateFolders.h"
+#include "platform/TempPlaces.h"
 
 namespace zarn::platform {
+
+using namespace places;
+
 namespace {
 
 struct Place {
@@ -22,57 +26,26 @@ Place disk;
 Place* current = nullptr;
 bool exitHandlerSet = false;
 
-const char* Env(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value && *value ? value : nullptr;
-}
-
-bool IsUsableFolder(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::access(path.c_str(), W_OK | X_OK) == 0;
-}
-
-std::int64_t FreeBytes(const std::string& path)
-{
-    struct statvfs vfs {};
-    if (::statvfs(path.c_str(), &vfs) != 0)
-        return 0;
-    return static_cast<std::int64_t>(vfs.f_bavail) * static_cast<std::int64_t>(vfs.f_frsize);
-}
-
 std::string MemoryBase()
 {
-    if (const char* runtime = Env("XDG_RUNTIME_DIR"); runtime && IsUsableFolder(runtime))
-        return runtime;
-    if (IsUsableFolder("/dev/shm"))
-        return "/dev/shm";
+    for (const std::string& base : MemoryBases())
+        if (IsUsableFolder(base))
+            return base;
     return {};
 }
 
 void Choose(std::int64_t bytes)
 {
-    if (const char* tmpdir = Env("TMPDIR")) {
-        disk.base = tmpdir;
+    if (std::string chosen = ChosenBase(); !chosen.empty()) {
+        disk.base = std::move(chosen);
         current = &disk;
         return;
     }
-    disk.base = "/tmp";
+    disk.base = DiskBase();
     if (memory.directory.empty())
         memory.base = MemoryBase();
     const bool fits = !memory.base.empty() && bytes <= FreeBytes(memory.base) / 4;
     current = fits ? &memory : &disk;
-}
-
-std::string Absolute(const std::string& path)
-{
-    if (path.empty() || path[0] == '/')
-        return path;
-    char* cwd = ::getcwd(nullptr, 0);
-    std::string absolute = cwd ? std::string(cwd) + "/" + path : path;
-    std::free(cwd);
-    return absolute;
 }
 
 Place& Current()
@@ -156,11 +129,8 @@ std::string TempFileName(std::string_view prefix, std::uint16_t number)
         return FormName(directory, prefix, number);
     for (unsigned n = 1; n <= 0xFFFF; ++n) {
         std::string name = FormName(directory, prefix, n);
-        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::close(fd);
+        if (MakeNewFile(name))
             return name;
-        }
     }
     return {};
 }

@@ -1,14 +1,12 @@
 #include "platform/SystemLoad.h"
 
-#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
 #include <cstdlib>
-#endif
 
 namespace zarn::platform {
 
 double LoadAverage()
 {
-#if defined(_WIN32) || defined(__EMSCRIPTEN__)
+#ifdef __EMSCRIPTEN__
     return -1;
 #else
     double load = 0;
