@@ -237,9 +237,10 @@ void UuDecodeCoder::Decode(Piece& piece)
         piece.parts.push_back({size, text_.Position() - parted_});
         parted_ = text_.Position();
     };
-    for (Line line; ending_ == Line::More && (line = text_.Take(text, end)) != Line::More;) {
+    Line ending = ending_;
+    for (Line line; ending == Line::More && (line = text_.Take(text, end)) != Line::More;) {
         if (line != Line::Begin && line != Line::Data) {
-            ending_ = line;
+            ending = line;
             continue;
         }
         const std::size_t count = line == Line::Data ? text_.Count() : 0;
@@ -250,8 +251,9 @@ void UuDecodeCoder::Decode(Piece& piece)
         if (perLine_)
             addPart(count);
         if (decoded_ >= enough_)
-            ending_ = Line::End;
+            ending = Line::End;
     }
+    ending_ = ending;
     begun_ = text_.Begun();
     if (!perLine_)
         addPart(used);
@@ -259,9 +261,9 @@ void UuDecodeCoder::Decode(Piece& piece)
     piece.spare.resize(used);
     piece.bytes.swap(piece.spare);
     piece.inText = false;
-    if (ending_ == Line::End)
+    if (ending == Line::End)
         piece.ending = Failure::None;
-    else if (ending_ != Line::More)
+    else if (ending != Line::More)
         piece.ending = Failure::DamagedUuencode;
 }
 

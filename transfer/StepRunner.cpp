@@ -154,12 +154,12 @@ StepRunner::Read StepRunner::ReadChunk(void* buffer, std::size_t count, std::siz
 }
 
 Failure StepRunner::RunCoders(stream::PieceSource& source, std::span<stream::Coder* const> coders,
-                              stream::PieceSink& sink, std::span<const unsigned char> front, unsigned threads)
+                              stream::PieceSink& sink, std::span<const unsigned char> front)
 {
     held_.Hold();
     // A step's pieces are big: no more than the threads plus 2 of them.
-    const Failure failure = stream::RunCoders(source, coders, front, sink, threads == 0 ? StepThreads() : threads,
-                                              [this] { held_.Release(); }, 0);
+    const Failure failure =
+        stream::RunCoders(source, coders, front, sink, StepThreads(), [this] { held_.Release(); }, 0);
     held_.Stop();
     return failure;
 }

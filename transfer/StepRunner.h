@@ -110,12 +110,11 @@ public:
     // One read of 1 to `count` bytes, as StepFrame::ReadChunk.
     [[nodiscard]] Read ReadChunk(void* buffer, std::size_t count, std::size_t& got);
 
-    // Runs `coders` over `source` into `sink` on `threads` threads (0: the
-    // step's), `front` written first; the failure, shown already
-    // (Failure::Shown) unless the engine or a coder found it.
+    // Runs `coders` over `source` into `sink` on the step's threads, `front`
+    // written first; the failure, shown already (Failure::Shown) unless the
+    // engine or a coder found it.
     [[nodiscard]] Failure RunCoders(stream::PieceSource& source, std::span<stream::Coder* const> coders,
-                                    stream::PieceSink& sink, std::span<const unsigned char> front = {},
-                                    unsigned threads = 0);
+                                    stream::PieceSink& sink, std::span<const unsigned char> front = {});
 
 private:
     HeldHost held_;
