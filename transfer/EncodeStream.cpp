@@ -6,7 +6,6 @@
 #include <memory>
 #include <vector>
 
-#include "codec/Generator.h"
 #include "codec/Scrambling.h"
 #include "codec/UuLineCodec.h"
 #include "codec/UuText.h"
@@ -107,7 +106,7 @@ public:
         }
         host_.CloseProgress();
         if (scrambled_ != nullptr)
-            RandomSeed = scrambler_.StateAt(scrambled_->Done());
+            scrambled_->End();
         return RunEnded(failure);
     }
 
