@@ -39,6 +39,9 @@ namespace zarn {
 inline constexpr unsigned DefaultStepThreads = 16;
 void SetStepThreads(unsigned threads);
 unsigned StepThreads();
+// The threads of the steps run on the calling thread from now on (0: as
+// SetStepThreads says), for steps that run beside others.
+void SetStepThreadsHere(unsigned threads);
 
 // Passes its calls straight on to `target`, or, while held, keeps them in
 // order until Release (on the thread that owns `target`). Texts are loaded
@@ -130,6 +133,12 @@ public:
         : runner_(runner), total_(total), readSize_(readSize), reads_(reads), exact_(kind == Exact)
     {
     }
+    // A source still growing, its length not known yet: `length` tells it
+    // once it can (-1 until then), and the reads go on up to it.
+    FilePieces(StepRunner& runner, std::function<std::int64_t()> length, std::size_t readSize, std::size_t reads)
+        : runner_(runner), total_(-1), readSize_(readSize), reads_(reads), exact_(false), length_(std::move(length))
+    {
+    }
     Failure Start() override { return Failure::None; }
     Failure Fill(stream::Piece& piece) override;
 
@@ -139,6 +148,7 @@ private:
     std::size_t readSize_;
     std::size_t reads_;
     bool exact_;
+    std::function<std::int64_t()> length_;
     std::int64_t read_ = 0;
 };
 
@@ -187,5 +197,8 @@ private:
 // order as one read and write after the other. `write` runs in the engine's
 // write stage and reports through runner.Host().
 [[nodiscard]] bool CopyChunks(StepRunner& runner, std::int64_t size, const FileSink::WriteBytes& write = {});
+// The same for a source still growing, up to the length `length` tells once it can.
+[[nodiscard]] bool CopyChunks(StepRunner& runner, const std::function<std::int64_t()>& length,
+                              const FileSink::WriteBytes& write);
 
 } // namespace zarn

@@ -212,6 +212,11 @@ bool UuEncodeFile(StepHost& host, const std::string& source, const std::string& 
         !out.Append({reinterpret_cast<const char*>(front.data()), front.size()}))
         return false;
     const std::string endLines = UuEndLines(host);
+    // Lines of UuLineBytes and a shorter last one: a length, 4 characters for 3 bytes, CR LF.
+    const std::int64_t rest = total % static_cast<std::int64_t>(UuLineBytes);
+    frame.AnnounceLength(static_cast<std::int64_t>(front.size() + endLines.size()) +
+                         total / static_cast<std::int64_t>(UuLineBytes) * static_cast<std::int64_t>(UuMaxLineText) +
+                         (rest > 0 ? 1 + (rest * 4 + 2) / 3 + 2 : 0));
     LineReads reads(frame, total);
     LineBlocks blocks(runner, out);
     return runner.RunCoders(reads, coders, blocks) == Failure::None && out.Append(endLines) && out.Flush() &&
