@@ -282,8 +282,7 @@ std::vector<CoderStage> DecryptCoder::Stages()
                      parts.push_back({0, part.advance});
                  }
                  // Data beyond the parts (a stream's piece has none).
-                 if (open)
-                     update(data.subspan(at));
+                 update(data.subspan(at));
                  if (open && piece.dataEnded && piece.ending == Failure::None && !ended_) {
                      ended_ = true;
                      std::span<const std::uint8_t> plain;
