@@ -1,5 +1,7 @@
 #include "app/ZarnOperations.h"
 
+#include "app/StepLine.h"
+
 #include "transfer/CompressSteps.h"
 #include "transfer/CopyErase.h"
 #include "codec/Encryption.h"
@@ -21,6 +23,12 @@ void ZarnOperations::ReportOpenEraseError(const std::string& name) { ShowReport(
 void ZarnOperations::ReportReadError(const std::string& name) { ShowReport(*this, ReadErrorText, name); }
 void ZarnOperations::ReportWriteError(const std::string& name) { ShowReport(*this, WriteErrorText, name); }
 std::string ZarnOperations::LoadString(std::uint16_t id) { return StringText(id); }
+
+StepHost& ZarnOperations::StepsHost()
+{
+    StepHost* line = StepLineHost();
+    return line ? *line : *this;
+}
 
 // Dialog operations: nothing without a dialog.
 
@@ -52,13 +60,13 @@ int ZarnOperations::UuDecodeFile(const std::string& source, const std::string& d
 
 int ZarnOperations::ReadHeader(const std::string& name, ZarnHeader& header)
 {
-    return zarn::ReadHeader(*this, name, header);
+    return zarn::ReadHeader(StepsHost(), name, header);
 }
 
 bool ZarnOperations::CompressFile(const std::string& source, const std::string& destination)
 {
     checked_.clear();
-    if (!zarn::CompressFile(*this, source, destination, checkedCrc_))
+    if (!zarn::CompressFile(StepsHost(), source, destination, checkedCrc_))
         return false;
     checked_ = source;
     return true;
@@ -67,52 +75,59 @@ bool ZarnOperations::CompressFile(const std::string& source, const std::string& 
 bool ZarnOperations::ScrambleFile(const std::string& source, const std::string& destination,
                                   const std::string& passphrase, std::uint16_t& saltOut)
 {
-    return zarn::ScrambleFile(*this, source, destination, passphrase, saltOut);
+    return zarn::ScrambleFile(StepsHost(), source, destination, passphrase, saltOut);
 }
 
 bool ZarnOperations::AddHeader(const std::string& source, const std::string& destination,
                                const ZarnHeader& header)
 {
-    return zarn::AddHeader(*this, source, destination, header);
+    return zarn::AddHeader(StepsHost(), source, destination, header);
 }
 
 bool ZarnOperations::UuEncodeFile(const std::string& source, const std::string& destination,
                                   const std::string& name)
 {
-    return zarn::UuEncodeFile(*this, source, destination, name);
+    return zarn::UuEncodeFile(StepsHost(), source, destination, name);
 }
 
 bool ZarnOperations::EraseFile(const std::string& name) { return zarn::EraseFile(*this, name); }
 
 bool ZarnOperations::CopyFile(const std::string& source, const std::string& destination)
 {
-    return zarn::CopyFile(*this, source, destination);
+    return zarn::CopyFile(StepsHost(), source, destination);
 }
 
 bool ZarnOperations::WriteDestination(const std::string& source, const std::string& destination,
                                       const std::string& original, bool overwrite)
 {
+    return WriteCheckedDestination(source, destination, original, overwrite, {});
+}
+
+bool ZarnOperations::WriteCheckedDestination(const std::string& source, const std::string& destination,
+                                             const std::string& original, bool overwrite,
+                                             const std::function<bool()>& beforeCommit)
+{
     // A source of ZARN's own (the clipboard, a pipe) gives a private mode and the current time.
     platform::FileAttributes attributes =
         platform::IsTemporary(original) ? platform::FileAttributes {} : platform::AttributesOf(original);
-    return zarn::WriteDestination(*this, source, destination, overwrite, attributes);
+    return zarn::WriteDestination(StepsHost(), source, destination, overwrite, attributes, beforeCommit);
 }
 
 bool ZarnOperations::StripHeader(const std::string& source, const std::string& destination)
 {
-    return zarn::StripHeader(*this, source, destination);
+    return zarn::StripHeader(StepsHost(), source, destination);
 }
 
 bool ZarnOperations::DescrambleFile(const std::string& source, const std::string& destination,
                                     const std::string& passphrase, std::uint16_t salt)
 {
-    return zarn::DescrambleFile(*this, source, destination, passphrase, salt);
+    return zarn::DescrambleFile(StepsHost(), source, destination, passphrase, salt);
 }
 
 bool ZarnOperations::DecompressFile(const std::string& source, const std::string& destination)
 {
     checked_.clear();
-    if (!zarn::DecompressFile(*this, source, destination, checkedCrc_))
+    if (!zarn::DecompressFile(StepsHost(), source, destination, checkedCrc_))
         return false;
     checked_ = destination;
     return true;
@@ -124,7 +139,7 @@ bool ZarnOperations::EncryptFile(const std::string& source, const std::string& d
 {
     FileKeys keys = runKeys_;
     keys.passphrase = passphrase;
-    return zarn::EncryptFile(*this, source, destination, keys, header, metadata);
+    return zarn::EncryptFile(StepsHost(), source, destination, keys, header, metadata);
 }
 
 bool ZarnOperations::DecryptFile(const std::string& source, const std::string& destination,
@@ -132,7 +147,7 @@ bool ZarnOperations::DecryptFile(const std::string& source, const std::string& d
 {
     FileKeys keys = runKeys_;
     keys.passphrase = passphrase;
-    return zarn::DecryptFile(*this, source, destination, keys, header, &SealedFound);
+    return zarn::DecryptFile(StepsHost(), source, destination, keys, header, &SealedFound);
 }
 
 } // namespace zarn

@@ -8,6 +8,7 @@
 // may observe or replace any of them.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <thread>
@@ -97,6 +98,14 @@ public:
                                            const std::string& passphrase, const ZarnHeader& header);
 
 protected:
+    // The host the steps report to: this object, or on a step's own thread
+    // the queue that keeps its calls in their order (app/StepLine.h).
+    StepHost& StepsHost();
+    // WriteDestination, the new destination replacing the old one only once
+    // `beforeCommit` agrees (false: it goes, unreported).
+    [[nodiscard]] bool WriteCheckedDestination(const std::string& source, const std::string& destination,
+                                               const std::string& original, bool overwrite,
+                                               const std::function<bool()>& beforeCommit);
     // The first step of both pipelines: when `source` is uuencoded it is decoded
     // into `temp`, which becomes `current`. False for a damaged text (shown).
     [[nodiscard]] bool UuDecodeFirst(const std::string& source, const std::string& temp, std::string& current);

@@ -1,11 +1,14 @@
-// The dialog's encode and decode sequences (one step after another, each file
-// to temporary) next to zarn-cli's one pass for the same request, on 256 MiB
-// of real files: compressed, scrambled, with a header and uuencoded.
+// The dialog's encode and decode sequences (each step file to temporary, one
+// after another or overlapped) next to zarn-cli's one pass for the same
+// request, on 256 MiB of real files: compressed, scrambled, with a header and
+// uuencoded. Arguments: the steps' threads (0: the default), then 1 for the
+// steps overlapped, 0 for one after another.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <fstream>
 
+#include "app/StepLine.h"
 #include "app/ZarnOperations.h"
 #include "transfer/MessageBox.h"
 #include "transfer/StepRunner.h"
@@ -61,6 +64,7 @@ const std::string& EncodedCorpus()
 void BM_DialogEncode(benchmark::State& state)
 {
     zarn::SetStepThreads(static_cast<unsigned>(state.range(0)));
+    zarn::SetOverlapFrom(state.range(1) == 1 ? 0 : -1);
     const std::string source = zarn::bench::CorpusFile(SequenceBytes);
     const std::string destination = source + ".dialog.zrn";
     for (auto _ : state) {
@@ -71,13 +75,22 @@ void BM_DialogEncode(benchmark::State& state)
     }
     std::remove(destination.c_str());
     zarn::SetStepThreads(0);
+    zarn::SetOverlapFrom(0);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * SequenceBytes));
 }
-BENCHMARK(BM_DialogEncode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_DialogEncode)
+    ->Args({0, 1})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2);
 
 void BM_DialogDecode(benchmark::State& state)
 {
     zarn::SetStepThreads(static_cast<unsigned>(state.range(0)));
+    zarn::SetOverlapFrom(state.range(1) == 1 ? 0 : -1);
     const std::string& encoded = EncodedCorpus();
     const std::string destination = encoded + ".dialog.back";
     for (auto _ : state) {
@@ -88,9 +101,17 @@ void BM_DialogDecode(benchmark::State& state)
     }
     std::remove(destination.c_str());
     zarn::SetStepThreads(0);
+    zarn::SetOverlapFrom(0);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * SequenceBytes));
 }
-BENCHMARK(BM_DialogDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_DialogDecode)
+    ->Args({0, 1})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2);
 
 #ifdef ZARN_CLI_PATH
 // -T N, or nothing for every core.

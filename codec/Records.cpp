@@ -1,7 +1,5 @@
 #include "codec/Records.h"
 
-#include <algorithm>
-
 #include "codec/BlockCodec.h"
 
 namespace zarn {
@@ -19,31 +17,34 @@ std::size_t WriteRecord(std::span<const unsigned char> block, std::span<unsigned
     return RecordHeadSize + c;
 }
 
-std::size_t RecordSplitter::TakeCarried(std::span<unsigned char> buffer) const
+RecordDecoder::Result RecordDecoder::Update(SecretVector& data, std::size_t limit, std::vector<std::size_t>& starts)
 {
-    std::copy(carried_.begin(), carried_.end(), buffer.begin());
-    return carried_.size();
-}
-
-RecordSplitter::Result RecordSplitter::Update(std::span<const unsigned char> bytes, std::size_t limit,
-                                              std::vector<std::size_t>& starts, std::size_t& used)
-{
+    if (!held_.empty()) {
+        held_.insert(held_.end(), data.begin(), data.end());
+        data.swap(held_);
+    }
     starts.clear();
     std::size_t at = 0;
     Result result = Result::Whole;
-    while (starts.size() < limit && bytes.size() - at >= RecordHeadSize) {
-        const std::size_t c = RecordLength(bytes.data() + at);
+    while (starts.size() < limit && data.size() - at >= RecordHeadSize) {
+        const std::size_t c = RecordLength(data.data() + at);
         if (c > RecordLimit) {
             result = Result::TooLong;
             break;
         }
-        if (bytes.size() - at - RecordHeadSize < c)
+        if (data.size() - at - RecordHeadSize < c)
             break;
         starts.push_back(at);
         at += RecordHeadSize + c;
     }
-    carried_.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end());
-    used = at;
+    // No whole record yet: all is held, in the larger buffer.
+    if (at == 0) {
+        held_.swap(data);
+        data.clear();
+        return result;
+    }
+    held_.assign(data.begin() + static_cast<std::ptrdiff_t>(at), data.end());
+    data.resize(at);
     return result;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "codec/Constants.h"
+#include "codec/Encryption.h"
 
 namespace zarn {
 
@@ -28,32 +29,27 @@ void PutRecordHead(std::size_t length, unsigned char* head);
 // The coded block's length a head states.
 inline std::size_t RecordLength(const unsigned char* head) { return head[0] | (std::size_t {head[1]} << 8); }
 
-// Whole records out of data that arrives in pieces: what follows the last
-// whole record of one piece is carried into the next.
+// Whole records out of data that arrives in pieces of any size: the bytes
+// after the records handed out are held for the next piece.
 //
 // Typical use:
-//     RecordSplitter records;
-//     buffer = records.Carried() then more data;  (TakeCarried)
-//     records.Update(buffer, limit, starts, used) ... decode each record ...
+//     RecordDecoder records;
+//     for each piece: records.Update(piece, limit, starts) ... restore each record of piece ...
 //     at the end of the data: records.End() is false when a record was cut.
-class RecordSplitter {
+class RecordDecoder {
 public:
     enum class Result { Whole, TooLong };
 
-    // Copies the carried bytes to the front of `buffer`, which must hold them; their count.
-    std::size_t TakeCarried(std::span<unsigned char> buffer) const;
-    std::size_t Carried() const { return carried_.size(); }
-
-    // Finds the whole records at the start of `bytes`, at most `limit`:
-    // `starts` gets their offsets, `used` the bytes they take; the rest is
-    // carried. TooLong for a record longer than RecordLimit.
-    [[nodiscard]] Result Update(std::span<const unsigned char> bytes, std::size_t limit,
-                                std::vector<std::size_t>& starts, std::size_t& used);
-    // True when no byte is carried: the data ended at a record's end.
-    [[nodiscard]] bool End() const { return carried_.empty(); }
+    // Puts the bytes held in front of `data`, then keeps in `data` its first
+    // whole records, at most `limit`, and holds the rest; `starts` gets their
+    // offsets. TooLong for a record longer than RecordLimit.
+    [[nodiscard]] Result Update(SecretVector& data, std::size_t limit, std::vector<std::size_t>& starts);
+    std::size_t Held() const { return held_.size(); }
+    // True when no byte is held: the data ended at a record's end.
+    [[nodiscard]] bool End() const { return held_.empty(); }
 
 private:
-    std::vector<unsigned char> carried_;
+    SecretVector held_;
 };
 
 } // namespace zarn

@@ -60,7 +60,8 @@ FileApi& Files();
 // Installs `api` (nullptr restores the system's); returns the previous one.
 FileApi* SetFiles(FileApi* api);
 // The system's file functions, the temporaries on a disk sealed
-// (SealedTemporaries.h); a test's file layer passes its calls on to them.
+// (SealedTemporaries.h) and a file still being written read as it grows
+// (GrowingFiles.h); a test's file layer passes its calls on to them.
 FileApi& SystemFiles();
 
 // True when `path` opens for reading as a file.

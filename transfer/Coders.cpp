@@ -4,11 +4,24 @@
 
 #include "codec/BlockCodec.h"
 #include "codec/Crc32.h"
+#include "codec/Generator.h"
 #include "codec/Records.h"
-#include "platform/Interrupt.h"
 #include "transfer/FileKeys.h"
 
 namespace zarn::stream {
+namespace {
+
+// Moves bytes off the front of the piece's data into `front` until it holds
+// `size` of them; true once it does.
+bool TakeFront(Piece& piece, std::vector<unsigned char>& front, std::size_t size)
+{
+    const auto n = static_cast<std::ptrdiff_t>(std::min(size - front.size(), piece.bytes.size()));
+    front.insert(front.end(), piece.bytes.begin(), piece.bytes.begin() + n);
+    piece.bytes.erase(piece.bytes.begin(), piece.bytes.begin() + n);
+    return front.size() == size;
+}
+
+} // namespace
 
 std::vector<CoderStage> CheckCoder::Stages()
 {
@@ -47,9 +60,27 @@ std::vector<CoderStage> CompressCoder::Stages()
              }}};
 }
 
+// Data that a failure ended is not looked at: the failure comes first.
+Failure RestoreCoder::SplitRecords(Piece& piece)
+{
+    if (piece.ending != Failure::None)
+        return piece.ending;
+    if (records_.Update(piece.bytes, limit_, piece.records) == RecordDecoder::Result::TooLong)
+        return Failure::Damaged;
+    if (piece.dataEnded && !records_.End() && piece.records.size() < limit_)
+        return Failure::Read;
+    held_ = records_.Held();
+    drained_ = piece.dataEnded && records_.End();
+    split_.Through(piece.index);
+    return Failure::None;
+}
+
 std::vector<CoderStage> RestoreCoder::Stages()
 {
-    return {{false, [this](Piece& piece) {
+    std::vector<CoderStage> stages;
+    if (limit_ > 0)
+        stages.push_back({true, [this](Piece& piece) { return SplitRecords(piece); }});
+    stages.push_back({false, [this](Piece& piece) {
                  piece.spare.resize(piece.records.size() * BufferSize);
                  piece.parts.clear();
                  std::size_t used = 0;
@@ -71,25 +102,57 @@ std::vector<CoderStage> RestoreCoder::Stages()
                  piece.bytes.swap(piece.spare);
                  piece.inText = false;
                  return Failure::None;
-             }}};
+             }});
+    return stages;
 }
 
 Failure ScrambleCoder::Begin(std::vector<unsigned char>& front)
 {
-    front.insert(front.end(), scrambler_.Check().begin(), scrambler_.Check().end());
+    if (!make_)
+        front.insert(front.end(), scrambler_.Check().begin(), scrambler_.Check().end());
     return Failure::None;
 }
 
+// The scrambler is made once the data begins (or ends before); data that
+// ends inside the check bytes is cut short.
+Failure ScrambleCoder::TakeCheck(Piece& piece)
+{
+    if (!made_) {
+        if (piece.bytes.empty() && !piece.dataEnded)
+            return Failure::None;
+        scrambler_ = make_();
+        made_ = true;
+    }
+    if (!TakeFront(piece, check_, ScrambleCheckSize))
+        return piece.dataEnded && piece.ending == Failure::None ? Failure::Read : Failure::None;
+    checked_ = true;
+    return scrambler_.CheckMatches(check_) ? Failure::None : Failure::WrongPassphrase;
+}
+
+void ScrambleCoder::End() const
+{
+    if (checked_)
+        RandomSeed = scrambler_.StateAt(static_cast<std::uint64_t>(done_));
+    else if (made_)
+        scrambler_.End();
+}
+
+// XOR is its own inverse: the same work scrambles and descrambles.
 std::vector<CoderStage> ScrambleCoder::Stages()
 {
     return {{true,
              [this](Piece& piece) {
+                 if (!checked_)
+                     if (Failure failure = TakeCheck(piece); failure != Failure::None)
+                         return failure;
                  piece.offset = done_;
                  done_ += static_cast<std::int64_t>(piece.bytes.size());
                  return Failure::None;
              }},
             {false, [this](Piece& piece) {
-                 scrambler_.UpdateAt(static_cast<std::uint64_t>(piece.offset), piece.bytes);
+                 // Before the check is whole the pieces are empty and the scrambler may change.
+                 if (!piece.bytes.empty())
+                     scrambler_.UpdateAt(static_cast<std::uint64_t>(piece.offset), piece.bytes);
                  return Failure::None;
              }}};
 }
@@ -138,16 +201,62 @@ std::vector<CoderStage> EncryptCoder::Stages()
              }}};
 }
 
+DecryptCoder::DecryptCoder(const FileKeys& keys, const ZarnHeader& header, std::function<void()> tried)
+    : framer_(own_), opening_(Opening {keys, StoredForm(header), std::move(tried), {}})
+{
+}
+
+// Gathers the data until the prefix is whole, then finds the key and begins
+// the framer on it; the data after the prefix stays in the piece.
+Failure DecryptCoder::Open(Piece& piece)
+{
+    Opening& opening = *opening_;
+    opening.held.insert(opening.held.end(), piece.bytes.begin(), piece.bytes.end());
+    piece.bytes.clear();
+    std::size_t at = 0;
+    bool cut = false;
+    const ReadExactly read = [&](std::uint8_t* into, std::size_t count) {
+        if (opening.held.size() - at < count) {
+            cut = true;
+            return Failure::Damaged;
+        }
+        std::copy_n(opening.held.begin() + static_cast<std::ptrdiff_t>(at), count, into);
+        at += count;
+        return Failure::None;
+    };
+    OpenedKey opened;
+    Failure failure = OpenFileKey(opening.stored.ScramblingMethod, opening.keys, read, opened);
+    if (cut && !piece.dataEnded)
+        return Failure::None;
+    opening.tried();
+    // A failed read that cut the prefix is the failure.
+    if (cut && piece.ending != Failure::None)
+        failure = Failure::None;
+    else if (failure == Failure::None) {
+        const std::span<const std::uint8_t, HeaderSize> header(reinterpret_cast<const std::uint8_t*>(&opening.stored),
+                                                               HeaderSize);
+        failure = FaultOf(framer_.Begin(opened.key, opened.prefix, header, opened.layout, opened.wrongKeyFirst));
+        piece.bytes.assign(opening.held.begin() + static_cast<std::ptrdiff_t>(at), opening.held.end());
+    }
+    opening_.reset();
+    return failure;
+}
+
 std::vector<CoderStage> DecryptCoder::Stages()
 {
     return {{true, [this](Piece& piece) {
+                 if (opening_)
+                     if (Failure failure = Open(piece); failure != Failure::None || opening_)
+                         return failure;
                  const std::span<const unsigned char> data = piece.Data();
                  std::vector<Piece::Part> parts;
                  piece.spare.clear();
                  // Keeps a piece opened; false once the framer failed.
                  auto opened = [&](OpenResult result, std::span<const std::uint8_t> plain) {
                      if (const Failure failure = FaultOf(result); failure != Failure::None) {
-                         piece.ending = failure;
+                         // A failed read before comes first.
+                         if (piece.ending == Failure::None)
+                             piece.ending = failure;
                          return false;
                      }
                      piece.spare.insert(piece.spare.end(), plain.begin(), plain.end());
@@ -156,21 +265,27 @@ std::vector<CoderStage> DecryptCoder::Stages()
                      return true;
                  };
                  bool open = true;
-                 std::size_t at = 0;
-                 for (const Piece::Part& part : piece.parts) {
-                     std::span<const unsigned char> rest = data.subspan(at, part.size);
-                     at += part.size;
+                 auto update = [&](std::span<const unsigned char> rest) {
                      while (open && !rest.empty()) {
                          std::size_t used = 0;
                          std::span<const std::uint8_t> plain;
                          open = opened(framer_.Update(rest, used, plain), plain);
                          rest = rest.subspan(used);
                      }
-                     if (!open)
+                     return open;
+                 };
+                 std::size_t at = 0;
+                 for (const Piece::Part& part : piece.parts) {
+                     if (!update(data.subspan(at, part.size)))
                          break;
+                     at += part.size;
                      parts.push_back({0, part.advance});
                  }
-                 if (open && piece.last && piece.ending == Failure::None) {
+                 // Data beyond the parts (a stream's piece has none).
+                 if (open)
+                     update(data.subspan(at));
+                 if (open && piece.dataEnded && piece.ending == Failure::None && !ended_) {
+                     ended_ = true;
                      std::span<const std::uint8_t> plain;
                      (void)opened(framer_.End(plain), plain);
                  }
@@ -185,6 +300,15 @@ Failure HeaderCoder::Begin(std::vector<unsigned char>& front)
 {
     front.insert(front.begin(), header_.begin(), header_.end());
     return Failure::None;
+}
+
+std::vector<CoderStage> StripHeaderCoder::Stages()
+{
+    return {{true, [this](Piece& piece) {
+                 if (header_.size() < HeaderSize)
+                     (void)TakeFront(piece, header_, HeaderSize);
+                 return Failure::None;
+             }}};
 }
 
 Failure UuEncodeCoder::Begin(std::vector<unsigned char>& front)
@@ -228,7 +352,7 @@ void UuDecodeCoder::Decode(Piece& piece)
 {
     using Line = UuTextDecoder::Line;
     std::span<const unsigned char> text = piece.Data();
-    const bool end = piece.last && piece.ending == Failure::None;
+    const bool end = piece.dataEnded && piece.ending == Failure::None;
     // A line decodes to fewer bytes than it takes.
     piece.spare.resize(text_.Pending() + text.size() + UuDecodeReach);
     piece.parts.clear();
@@ -237,9 +361,10 @@ void UuDecodeCoder::Decode(Piece& piece)
         piece.parts.push_back({size, text_.Position() - parted_});
         parted_ = text_.Position();
     };
-    for (Line line; ending_ == Line::More && (line = text_.Take(text, end)) != Line::More;) {
+    Line ending = ending_;
+    for (Line line; ending == Line::More && (line = text_.Take(text, end)) != Line::More;) {
         if (line != Line::Begin && line != Line::Data) {
-            ending_ = line;
+            ending = line;
             continue;
         }
         const std::size_t count = line == Line::Data ? text_.Count() : 0;
@@ -250,8 +375,9 @@ void UuDecodeCoder::Decode(Piece& piece)
         if (perLine_)
             addPart(count);
         if (decoded_ >= enough_)
-            ending_ = Line::End;
+            ending = Line::End;
     }
+    ending_ = ending;
     begun_ = text_.Begun();
     if (!perLine_)
         addPart(used);
@@ -259,9 +385,9 @@ void UuDecodeCoder::Decode(Piece& piece)
     piece.spare.resize(used);
     piece.bytes.swap(piece.spare);
     piece.inText = false;
-    if (ending_ == Line::End)
+    if (ending == Line::End)
         piece.ending = Failure::None;
-    else if (ending_ != Line::More)
+    else if (ending != Line::More)
         piece.ending = Failure::DamagedUuencode;
 }
 
@@ -273,7 +399,7 @@ Failure TextPieces::Fill(Piece& piece)
                                                        : read_(piece.bytes.data(), piece.bytes.size());
     piece.bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
     piece.ending = n < 0 ? Failure::Read : Failure::None;
-    piece.last = n <= 0;
+    piece.last = piece.dataEnded = n <= 0;
     return Failure::None;
 }
 

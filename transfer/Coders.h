@@ -6,15 +6,18 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "codec/EncryptionFramer.h"
+#include "codec/Records.h"
 #include "codec/Scrambling.h"
 #include "codec/SealedMetadata.h"
 #include "codec/UuText.h"
 #include "codec/UuTextDecoder.h"
+#include "codec/ZarnHeader.h"
 #include "transfer/Engine.h"
 #include "transfer/FileKeys.h"
 
@@ -39,27 +42,59 @@ public:
 // Restores the records whose starts in `bytes` the source gave in `records`.
 // A record that cannot be restored is damage: it fails its piece, or, with
 // KeepBeforeDamage (a file step), ends the data after the records before it.
+//
+// Splitting, the coder finds the records itself in data of any size, at most
+// `limit` a piece, and holds the rest for the next pieces: a record longer
+// than any written is damage, one that the data's end cuts a read error, and
+// the failure that ended a piece's data (Piece::ending) comes before both.
 class RestoreCoder final : public Coder {
 public:
     enum OnDamage { FailThePiece, KeepBeforeDamage };
     explicit RestoreCoder(OnDamage onDamage = FailThePiece) : keepBefore_(onDamage == KeepBeforeDamage) {}
+    struct Split {
+        std::size_t limit;
+    };
+    explicit RestoreCoder(Split split) : keepBefore_(false), limit_(split.limit) {}
     std::vector<CoderStage> Stages() override;
 
+    // Splitting: the pieces split, and after those the bytes held and
+    // whether the data ended and nothing is held.
+    StageTurns& Splits() { return split_; }
+    std::size_t Held() const { return held_; }
+    bool Drained() const { return drained_; }
+
 private:
+    Failure SplitRecords(Piece& piece);
+
     bool keepBefore_;
+    std::size_t limit_ = 0;  // 0: the source splits the records
+    RecordDecoder records_;
+    StageTurns split_;
+    std::size_t held_ = 0;
+    bool drained_ = false;
 };
 
 // Check bytes in front, then the data XORed with the keystream of `scrambler`.
+// Descrambling, the scrambler that `make` gives once the data begins, the
+// check bytes taken off the front of the data (they must match), then the
+// rest XORed alike.
 class ScrambleCoder final : public Coder {
 public:
-    explicit ScrambleCoder(const Scrambler& scrambler) : scrambler_(scrambler) {}
+    explicit ScrambleCoder(const Scrambler& scrambler) : scrambler_(scrambler), made_(true), checked_(true) {}
+    explicit ScrambleCoder(std::function<Scrambler()> make) : make_(std::move(make)) {}
     Failure Begin(std::vector<unsigned char>& front) override;
     std::vector<CoderStage> Stages() override;
-    // The data bytes XORed so far.
-    std::uint64_t Done() const { return static_cast<std::uint64_t>(done_); }
+    // Leaves the generator where the draws so far leave it.
+    void End() const;
 
 private:
-    const Scrambler& scrambler_;
+    Failure TakeCheck(Piece& piece);
+
+    std::function<Scrambler()> make_;
+    Scrambler scrambler_;
+    bool made_ = false;
+    bool checked_ = false;
+    std::vector<unsigned char> check_;
     std::int64_t done_ = 0;
 };
 
@@ -90,14 +125,29 @@ private:
 // Opens the chunks of encrypted data with `framer`, begun on the prefix:
 // for each part a piece holds, a part for each plaintext piece opened, then
 // one that moves the position by the part read. A chunk that fails ends the
-// data after the plaintext opened before it.
+// data after the plaintext opened before it, unless a failed read ended it.
+//
+// With `keys`, the coder takes the prefix off the front of the data itself
+// and finds the key (`header` as read), calling `tried` once it tried.
 class DecryptCoder final : public Coder {
 public:
     explicit DecryptCoder(DecryptFramer& framer) : framer_(framer) {}
+    DecryptCoder(const FileKeys& keys, const ZarnHeader& header, std::function<void()> tried);
     std::vector<CoderStage> Stages() override;
 
 private:
+    struct Opening {
+        FileKeys keys;
+        ZarnHeader stored;
+        std::function<void()> tried;
+        SecretVector held;  // the data so far, while the prefix is not whole
+    };
+    Failure Open(Piece& piece);
+
+    DecryptFramer own_;
     DecryptFramer& framer_;
+    std::optional<Opening> opening_;
+    bool ended_ = false;
 };
 
 // The header in front of everything; the data passes unchanged.
@@ -109,6 +159,15 @@ public:
 
 private:
     std::span<const std::uint8_t, HeaderSize> header_;
+};
+
+// Takes the header off the front of the data; the rest passes unchanged.
+class StripHeaderCoder final : public Coder {
+public:
+    std::vector<CoderStage> Stages() override;
+
+private:
+    std::vector<unsigned char> header_;
 };
 
 // The begin line in front; the bytes in front of it and the data become

@@ -10,6 +10,7 @@
 #include "transfer/StepFrame.h"
 #include "transfer/StepRunner.h"
 #include "platform/Files.h"
+#include "platform/GrowingFiles.h"
 #include "platform/Interrupt.h"
 #include "platform/SealedTemporaries.h"
 
@@ -48,7 +49,7 @@ bool CopyFile(StepHost& host, const std::string& source, const std::string& dest
 }
 
 bool WriteDestination(StepHost& host, const std::string& source, const std::string& destination, bool overwrite,
-                      const platform::FileAttributes& attributes)
+                      const platform::FileAttributes& attributes, const std::function<bool()>& beforeCommit)
 {
     StepRunner runner(host, CopyText);
     StepFrame& frame = runner.Frame();
@@ -58,13 +59,21 @@ bool WriteDestination(StepHost& host, const std::string& source, const std::stri
     NewDestination out(runner.Host(), destination, overwrite);
     if (!out.Open())
         return false;
-    std::int64_t size = frame.SourceSize();
-    if (size < 0)
-        return false;
-    host.SetTotal(size);
-    if (!CopyChunks(runner, size, [&out](const void* bytes, std::size_t n) { return out.Write(bytes, n); }))
-        return false;
-    return frame.Finish() && out.Commit(attributes);
+    const FileSink::WriteBytes write = [&out](const void* bytes, std::size_t n) { return out.Write(bytes, n); };
+    if (platform::IsGrowing(source) && platform::KnownLength(source) < 0) {
+        // The step writing the source has not told its length: copied as it comes.
+        host.SetTotalLater([source] { return platform::FinalLength(source); });
+        if (!CopyChunks(runner, [&source] { return platform::KnownLength(source); }, write))
+            return false;
+    } else {
+        std::int64_t size = frame.SourceSize();
+        if (size < 0)
+            return false;
+        host.SetTotal(size);
+        if (!CopyChunks(runner, size, write))
+            return false;
+    }
+    return frame.Finish() && (!beforeCommit || beforeCommit()) && out.Commit(attributes);
 }
 
 bool EraseFile(StepHost& host, const std::string& name) { return EraseFile(host, name, nullptr); }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <functional>
 #include <string>
 
 #include "transfer/StepHost.h"
@@ -19,9 +20,13 @@ inline constexpr std::uint16_t OtherLinksText = 1020;
 
 // The final step: copies `source` into `destination` through a NewDestination,
 // so the old destination stays as it was until the new one is whole. Without
-// `overwrite` a destination that appeared meanwhile is not replaced.
+// `overwrite` a destination that appeared meanwhile is not replaced. A source
+// still growing (platform/GrowingFiles.h) is copied as it grows; `beforeCommit`,
+// when given, decides once all is copied whether the new destination replaces
+// the old one (false: it goes, unreported).
 [[nodiscard]] bool WriteDestination(StepHost& host, const std::string& source, const std::string& destination,
-                                    bool overwrite, const platform::FileAttributes& attributes);
+                                    bool overwrite, const platform::FileAttributes& attributes,
+                                    const std::function<bool()>& beforeCommit = {});
 
 // Overwrites every byte of `name` with 0xFF, forces that to storage, then deletes
 // the file. A file that does not exist is passed over silently; a file that does

@@ -7,7 +7,6 @@
 #include <optional>
 #include <vector>
 
-#include "codec/Generator.h"
 #include "codec/Scrambling.h"
 #include "codec/UuLineCodec.h"
 #include "codec/UuText.h"
@@ -116,7 +115,7 @@ public:
         }
         host_.CloseProgress();
         if (scrambled_ != nullptr)
-            RandomSeed = scrambler_.StateAt(scrambled_->Done());
+            scrambled_->End();
         return RunEnded(failure);
     }
 

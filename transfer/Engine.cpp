@@ -1,6 +1,9 @@
 #include "transfer/Engine.h"
 
+#include <chrono>
+
 #include "platform/Files.h"
+#include "platform/Interrupt.h"
 #include "transfer/FirstFailure.h"
 
 namespace zarn::stream {
@@ -13,6 +16,28 @@ Failure OutputSink::WriteFront(std::span<const unsigned char> bytes)
 Failure OutputSink::Write(Piece& piece)
 {
     return out_.Append(piece.Data()) && (!piece.last || out_.Flush()) ? Failure::None : Failure::Write;
+}
+
+void StageTurns::Through(std::int64_t index)
+{
+    const std::lock_guard lock(mutex_);
+    through_ = index + 1;
+    changed_.notify_all();
+}
+
+bool StageTurns::WaitBefore(std::int64_t index)
+{
+    std::unique_lock lock(mutex_);
+    while (through_ < index && !abandoned_ && !platform::StopRequested())
+        changed_.wait_for(lock, std::chrono::milliseconds(20));
+    return through_ >= index;
+}
+
+void StageTurns::Abandon()
+{
+    const std::lock_guard lock(mutex_);
+    abandoned_ = true;
+    changed_.notify_all();
 }
 
 Failure BeginCoders(std::span<Coder* const> coders, std::vector<unsigned char>& front)
@@ -30,12 +55,19 @@ Failure RunCoders(PieceSource& source, std::span<Coder* const> coders, std::span
         return failure;
 
     FirstFailure faults;
-    auto noted = [&faults](PieceWork work) {
-        return [&faults, work = std::move(work)](Piece& piece) {
-            const Failure failure = work(piece);
+    auto noted = [&faults, &source](PieceWork work) {
+        return [&faults, &source, work = std::move(work)](Piece& piece) {
+            Failure failure = Failure::None;
+            try {
+                failure = work(piece);
+            } catch (...) {
+                source.Abandon();
+                throw;
+            }
             if (failure == Failure::None)
                 return true;
             faults.Note(piece.index, failure);
+            source.Abandon();
             return false;
         };
     };
@@ -45,7 +77,10 @@ Failure RunCoders(PieceSource& source, std::span<Coder* const> coders, std::span
                           piece.head.clear();
                           piece.parts.clear();
                           piece.ending = Failure::None;
-                          return source.Fill(piece);
+                          piece.dataEnded = false;
+                          const Failure failure = source.Fill(piece);
+                          piece.dataEnded = piece.dataEnded || piece.last;
+                          return failure;
                       })});
     for (CoderStage& stage : source.Stages())
         stages.push_back({stage.inOrder, noted(std::move(stage.run)), stage.alone});

@@ -15,8 +15,10 @@
 //     if (failure == Failure::None)
 //         failure = RunCoders(source, coders, front, sink, threads, [] { ... progress ... });
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -42,7 +44,7 @@ struct Piece : JobBase {
     std::vector<unsigned char> head;       // bytes carried in front of the data
     std::int64_t offset = 0;               // where the data starts in the coder's whole input
     std::uint32_t crc = 0;
-    std::vector<std::size_t> records;      // where each record starts in `bytes`, when the source splits them
+    std::vector<std::size_t> records;      // where each record starts in `bytes`
     // How a file step writes the data: one write for each part, in order.
     // Set by the source and by the coders that change the data's size.
     struct Part {
@@ -50,9 +52,12 @@ struct Piece : JobBase {
         std::int64_t advance = 0;  // the source bytes the part stands for; 0 moves no position
     };
     std::vector<Part> parts;
-    // How reading ended after the piece's data (a file step): the sink
-    // reports it once the data is written.
+    // How reading ended after the piece's data: a file step's sink reports
+    // it once the data is written; the stream writes nothing of the piece.
     Failure ending = Failure::None;
+    // The source's data ends with this piece or before it: set with `last`,
+    // or before it when a coder still holds data for pieces of its own.
+    bool dataEnded = false;
 
     std::span<const unsigned char> Data() const
     {
@@ -93,6 +98,25 @@ public:
     // The source's work on each piece after Fill, before the coders': none,
     // unless a source reads its pieces on many threads.
     virtual std::vector<CoderStage> Stages() { return {}; }
+    // A piece failed: a source that waits for the coders waits no more.
+    virtual void Abandon() {}
+};
+
+// The pieces a coder's stage in order is through, for a source that reads
+// what that stage's state asks for: the source waits for the pieces before.
+class StageTurns {
+public:
+    void Through(std::int64_t index);
+    // Waits until the pieces before `index` are through; false once a piece
+    // failed (Abandon) or a stop is asked for.
+    [[nodiscard]] bool WaitBefore(std::int64_t index);
+    void Abandon();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::int64_t through_ = 0;
+    bool abandoned_ = false;
 };
 
 class PieceSink {

@@ -36,6 +36,7 @@ bool AddHeader(StepHost& host, const std::string& source, const std::string& des
     if (size < 0)
         return false;
     host.SetTotal(size);
+    frame.AnnounceLength(static_cast<std::int64_t>(HeaderSize) + size);
     return frame.Write(&header, HeaderSize) && CopyChunks(runner, size) && frame.Finish();
 }
 
@@ -50,6 +51,7 @@ bool StripHeader(StepHost& host, const std::string& source, const std::string& d
         return false;
     std::int64_t size = std::max<std::int64_t>(whole - static_cast<std::int64_t>(HeaderSize), 0);
     host.SetTotal(size);
+    frame.AnnounceLength(size);
     return CopyChunks(runner, size) && frame.Finish();
 }
 

@@ -44,6 +44,7 @@ bool ScrambleFile(StepHost& host, const std::string& source, const std::string& 
 
     Scrambler scrambler = Scrambler::Begin(PassphraseKey(passphrase));
     saltOut = scrambler.Salt();
+    frame.AnnounceLength(static_cast<std::int64_t>(ScrambleCheckSize) + total);
     if (!frame.Write(scrambler.Check().data(), ScrambleCheckSize)) {
         scrambler.End();
         return false;
@@ -74,6 +75,7 @@ bool DescrambleFile(StepHost& host, const std::string& source, const std::string
         ShowFailure(host, Failure::WrongPassphrase, source, destination);
         return false;
     }
+    frame.AnnounceLength(total);
     return XorChunks(runner, scrambler, total) && frame.Finish();
 }
 

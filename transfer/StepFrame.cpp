@@ -3,6 +3,7 @@
 
 #include "transfer/MessageBox.h"
 #include "transfer/Reports.h"
+#include "platform/GrowingFiles.h"
 #include "platform/Interrupt.h"
 
 namespace zarn {
@@ -36,7 +37,8 @@ bool StepFrame::OpenSource(const std::string& source)
         host_.ReportOpenReadError(source);
         return false;
     }
-    if (platform::HasLength(source_.Get()))
+    // A temporary read while the step before writes it changes as it is read.
+    if (platform::HasLength(source_.Get()) && !platform::IsGrowing(source))
         sourceStamp_ = platform::StampOf(source_.Get());
     return true;
 }
@@ -101,6 +103,8 @@ bool StepFrame::Write(const void* buffer, std::size_t count)
     host_.ReportWriteError(destinationName_);
     return false;
 }
+
+void StepFrame::AnnounceLength(std::int64_t length) { platform::AnnounceLength(destinationName_, length); }
 
 bool StepFrame::Finish()
 {

@@ -51,6 +51,10 @@ public:
     // Writes all `count` bytes, or reports a write error.
     [[nodiscard]] bool Write(const void* buffer, std::size_t count);
 
+    // Tells a step reading the destination while it is written the length
+    // it will have once the step has done well (platform/GrowingFiles.h).
+    void AnnounceLength(std::int64_t length);
+
     // Closes both files; true unless closing the destination failed (reported)
     // or a source with a length changed its size or modification time since
     // it was opened (shown as "... changed while it was read."): what was read

@@ -4,6 +4,7 @@
 // the tests each implement it.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace zarn {
@@ -19,6 +20,9 @@ public:
     // The amount that fills the bar, and the amount done; only while a box is open.
     virtual void SetTotal(std::int64_t amount) = 0;
     virtual void SetPosition(std::int64_t amount) = 0;
+    // The total `total` tells, once it can: a host that keeps the calls for
+    // later asks it then; others at once.
+    virtual void SetTotalLater(const std::function<std::int64_t()>& total) { SetTotal(total()); }
 
     // The five reports: a modal box naming the file concerned (see Reports.h).
     virtual void ReportOpenReadError(const std::string& name) = 0;

@@ -12,6 +12,7 @@
 namespace zarn {
 namespace {
 std::atomic<unsigned> Threads {0};
+thread_local unsigned ThreadsHere = 0;
 
 // Reads of BufferSize a copy's job holds.
 constexpr std::size_t CopyJobChunks = 32;
@@ -19,8 +20,11 @@ constexpr std::size_t CopyJobChunks = 32;
 } // namespace
 
 void SetStepThreads(unsigned threads) { Threads = threads; }
+void SetStepThreadsHere(unsigned threads) { ThreadsHere = threads; }
 unsigned StepThreads()
 {
+    if (ThreadsHere != 0)
+        return ThreadsHere;
     const unsigned threads = Threads;
     return threads == 0 ? std::min(stream::ThreadCount(0), DefaultStepThreads) : stream::ThreadCount(threads);
 }
@@ -150,12 +154,12 @@ StepRunner::Read StepRunner::ReadChunk(void* buffer, std::size_t count, std::siz
 }
 
 Failure StepRunner::RunCoders(stream::PieceSource& source, std::span<stream::Coder* const> coders,
-                              stream::PieceSink& sink, std::span<const unsigned char> front, unsigned threads)
+                              stream::PieceSink& sink, std::span<const unsigned char> front)
 {
     held_.Hold();
     // A step's pieces are big: no more than the threads plus 2 of them.
-    const Failure failure = stream::RunCoders(source, coders, front, sink, threads == 0 ? StepThreads() : threads,
-                                              [this] { held_.Release(); }, 0);
+    const Failure failure =
+        stream::RunCoders(source, coders, front, sink, StepThreads(), [this] { held_.Release(); }, 0);
     held_.Stop();
     return failure;
 }
@@ -178,11 +182,22 @@ Failure FilePieces::Fill(stream::Piece& piece)
 {
     piece.bytes.resize(reads_ * readSize_);
     std::size_t used = 0;
-    while (read_ < total_ && piece.parts.size() < reads_) {
-        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(readSize_, total_ - read_));
+    auto unread = [this] {
+        if (total_ < 0)
+            total_ = length_();
+        return total_ < 0 || read_ < total_;
+    };
+    while (unread() && piece.parts.size() < reads_) {
+        const auto want = static_cast<std::size_t>(
+            total_ < 0 ? static_cast<std::int64_t>(readSize_) : std::min<std::int64_t>(readSize_, total_ - read_));
         std::size_t got = want;
         const StepRunner::Read end = exact_ ? runner_.ReadExactly(piece.bytes.data() + used, want)
                                             : runner_.ReadChunk(piece.bytes.data() + used, want, got);
+        // A growing source that ended where this read began has been read whole.
+        if (end == StepRunner::Read::Failed && total_ < 0 && length_() == read_) {
+            total_ = read_;
+            break;
+        }
         if (end != StepRunner::Read::Done) {
             piece.ending = EndOf(end);
             break;
@@ -192,7 +207,7 @@ Failure FilePieces::Fill(stream::Piece& piece)
         read_ += static_cast<std::int64_t>(got);
     }
     piece.bytes.resize(used);
-    piece.last = read_ >= total_ || piece.ending != Failure::None;
+    piece.last = (total_ >= 0 && read_ >= total_) || piece.ending != Failure::None;
     return Failure::None;
 }
 
@@ -272,6 +287,13 @@ Failure FileSink::Write(stream::Piece& piece)
 bool CopyChunks(StepRunner& runner, std::int64_t size, const FileSink::WriteBytes& write)
 {
     FilePieces pieces(runner, size, BufferSize, CopyJobChunks, FilePieces::AsGiven);
+    FileSink sink(runner, write);
+    return runner.RunCoders(pieces, {}, sink) == Failure::None;
+}
+
+bool CopyChunks(StepRunner& runner, const std::function<std::int64_t()>& length, const FileSink::WriteBytes& write)
+{
+    FilePieces pieces(runner, length, BufferSize, CopyJobChunks);
     FileSink sink(runner, write);
     return runner.RunCoders(pieces, {}, sink) == Failure::None;
 }

@@ -39,6 +39,9 @@ namespace zarn {
 inline constexpr unsigned DefaultStepThreads = 16;
 void SetStepThreads(unsigned threads);
 unsigned StepThreads();
+// The threads of the steps run on the calling thread from now on (0: as
+// SetStepThreads says), for steps that run beside others.
+void SetStepThreadsHere(unsigned threads);
 
 // Passes its calls straight on to `target`, or, while held, keeps them in
 // order until Release (on the thread that owns `target`). Texts are loaded
@@ -107,12 +110,11 @@ public:
     // One read of 1 to `count` bytes, as StepFrame::ReadChunk.
     [[nodiscard]] Read ReadChunk(void* buffer, std::size_t count, std::size_t& got);
 
-    // Runs `coders` over `source` into `sink` on `threads` threads (0: the
-    // step's), `front` written first; the failure, shown already
-    // (Failure::Shown) unless the engine or a coder found it.
+    // Runs `coders` over `source` into `sink` on the step's threads, `front`
+    // written first; the failure, shown already (Failure::Shown) unless the
+    // engine or a coder found it.
     [[nodiscard]] Failure RunCoders(stream::PieceSource& source, std::span<stream::Coder* const> coders,
-                                    stream::PieceSink& sink, std::span<const unsigned char> front = {},
-                                    unsigned threads = 0);
+                                    stream::PieceSink& sink, std::span<const unsigned char> front = {});
 
 private:
     HeldHost held_;
@@ -131,6 +133,12 @@ public:
         : runner_(runner), total_(total), readSize_(readSize), reads_(reads), exact_(kind == Exact)
     {
     }
+    // A source still growing, its length not known yet: `length` tells it
+    // once it can (-1 until then), and the reads go on up to it.
+    FilePieces(StepRunner& runner, std::function<std::int64_t()> length, std::size_t readSize, std::size_t reads)
+        : runner_(runner), total_(-1), readSize_(readSize), reads_(reads), exact_(false), length_(std::move(length))
+    {
+    }
     Failure Start() override { return Failure::None; }
     Failure Fill(stream::Piece& piece) override;
 
@@ -140,6 +148,7 @@ private:
     std::size_t readSize_;
     std::size_t reads_;
     bool exact_;
+    std::function<std::int64_t()> length_;
     std::int64_t read_ = 0;
 };
 
@@ -188,5 +197,8 @@ private:
 // order as one read and write after the other. `write` runs in the engine's
 // write stage and reports through runner.Host().
 [[nodiscard]] bool CopyChunks(StepRunner& runner, std::int64_t size, const FileSink::WriteBytes& write = {});
+// The same for a source still growing, up to the length `length` tells once it can.
+[[nodiscard]] bool CopyChunks(StepRunner& runner, const std::function<std::int64_t()>& length,
+                              const FileSink::WriteBytes& write);
 
 } // namespace zarn

@@ -127,44 +127,39 @@ private:
 // decoded before a failed read still reaches the destination.
 class DecodedLines final : public stream::PieceSink {
 public:
-    DecodedLines(StepRunner& runner, BlockWriter& out, std::int64_t size, bool fullMode)
-        : runner_(runner), out_(out), size_(size), fullMode_(fullMode)
+    DecodedLines(StepFrame& frame, BlockWriter& out, std::int64_t size, bool fullMode)
+        : frame_(frame), out_(out), size_(size), fullMode_(fullMode)
     {
     }
     Failure WriteFront(std::span<const unsigned char>) override { return Failure::None; }
     Failure Write(stream::Piece& piece) override
     {
-        HeldHost& host = runner_.Host();
         const unsigned char* bytes = piece.bytes.data();
-        bool written = true;
         for (const stream::Piece::Part& part : piece.parts) {
             done_ += part.advance;
             if (part.size == 0 && fullMode_) {  // the begin line
-                host.OpenProgress(UuDecodeText);
-                host.SetTotal(size_);
+                frame_.Host().OpenProgress(UuDecodeText);
+                frame_.Host().SetTotal(size_);
             } else if (part.size > 0) {
                 unsigned char* room = out_.Reserve(UuDecodeReach);
-                if (!(written = room != nullptr))
-                    break;
+                if (!room)
+                    return Failure::Shown;
                 std::memcpy(room, bytes, part.size);
                 out_.Commit(part.size);
                 bytes += part.size;
                 if (fullMode_)
-                    host.SetPosition(std::min(done_, size_));
+                    frame_.Host().SetPosition(std::min(done_, size_));
             }
         }
-        host.Publish();
-        if (!written)
-            return Failure::Shown;
         if (piece.ending != Failure::Read)
             return piece.ending;
         if (out_.Flush())
-            host.ReportReadError(runner_.Frame().SourceName());
+            frame_.Host().ReportReadError(frame_.SourceName());
         return Failure::Shown;
     }
 
 private:
-    StepRunner& runner_;
+    StepFrame& frame_;
     BlockWriter& out_;
     std::int64_t size_;
     bool fullMode_;
@@ -176,8 +171,7 @@ int DecodeText(StepHost& host, const std::string& source, const std::string& des
                bool fullMode)
 {
     constexpr int Shown = -3;
-    StepRunner runner(host, 0);
-    StepFrame& frame = runner.Frame();
+    StepFrame frame(host, 0);
     if (!frame.Open(source, destination))
         return Shown;
     // Only the progress needs the length; a probe reads just the start.
@@ -188,9 +182,9 @@ int DecodeText(StepHost& host, const std::string& source, const std::string& des
     stream::Coder* coders[] = {&text};
     BlockWriter out(frame);
     stream::TextPieces reads(text, BufferSize, [&frame](void* b, std::size_t n) { return frame.Source().Read(b, n); });
-    DecodedLines lines(runner, out, size, fullMode);
-    // Each read follows from the lines before it: one piece at a time.
-    const Failure failure = runner.RunCoders(reads, coders, lines, {}, 1);
+    DecodedLines lines(frame, out, size, fullMode);
+    // Each read follows from the lines before it: one piece at a time, all on this thread.
+    const Failure failure = stream::RunCoders(reads, coders, {}, lines, 1, [] {});
     if (text.Begun())
         nameOut = text.Name();
     if (failure != Failure::None && failure != Failure::DamagedUuencode)
@@ -221,6 +215,11 @@ bool UuEncodeFile(StepHost& host, const std::string& source, const std::string& 
         !out.Append({reinterpret_cast<const char*>(front.data()), front.size()}))
         return false;
     const std::string endLines = UuEndLines(host);
+    // Lines of UuLineBytes and a shorter last one: a length, 4 characters for 3 bytes, CR LF.
+    const std::int64_t rest = total % static_cast<std::int64_t>(UuLineBytes);
+    frame.AnnounceLength(static_cast<std::int64_t>(front.size() + endLines.size()) +
+                         total / static_cast<std::int64_t>(UuLineBytes) * static_cast<std::int64_t>(UuMaxLineText) +
+                         (rest > 0 ? 1 + (rest * 4 + 2) / 3 + 2 : 0));
     LineReads reads(frame, total);
     LineBlocks blocks(runner, out);
     return runner.RunCoders(reads, coders, blocks) == Failure::None && out.Append(endLines) && out.Flush() &&

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/GrowingFiles.h"
 #include "platform/SealedTemporaries.h"
 #include "platform/WriteLoop.h"
 
@@ -181,7 +182,8 @@ FileApi& SystemFiles()
 {
     static Posix posix;
     static SealedTemporaries sealed(posix);
-    return sealed;
+    static GrowingFiles growing(sealed);
+    return growing;
 }
 
 bool ApplyAttributes(Handle handle, const FileAttributes& attributes)

@@ -8,6 +8,7 @@
 
 #include "Wide.h"
 #include "platform/FileStatus.h"
+#include "platform/GrowingFiles.h"
 #include "platform/SealedTemporaries.h"
 #include "platform/WriteLoop.h"
 
@@ -175,7 +176,8 @@ FileApi& SystemFiles()
 {
     static Win32 files;
     static SealedTemporaries sealed(files);
-    return sealed;
+    static GrowingFiles growing(sealed);
+    return growing;
 }
 
 // Windows keeps no permission bits; the modification time is taken over.

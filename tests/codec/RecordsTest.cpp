@@ -24,27 +24,26 @@ Bytes Records(const Bytes& data)
     return out;
 }
 
-// Splits `records` fed in pieces of `piece` bytes; the data restored, or
-// nothing when the splitter refused them.
+// Splits `records` fed in pieces of `piece` bytes, then empty pieces while
+// whole records are held; the data restored, or nothing when the decoder
+// refused them.
 std::optional<Bytes> Restore(const Bytes& records, std::size_t piece, std::size_t limit)
 {
-    RecordSplitter splitter;
+    RecordDecoder decoder;
     Bytes restored;
+    SecretVector data;
     std::size_t at = 0;
     for (;;) {
-        Bytes buffer(splitter.Carried() + piece);
-        const std::size_t kept = splitter.TakeCarried(buffer);
         const std::size_t n = std::min(piece, records.size() - at);
-        std::copy_n(records.begin() + static_cast<std::ptrdiff_t>(at), n,
-                    buffer.begin() + static_cast<std::ptrdiff_t>(kept));
+        data.assign(records.begin() + static_cast<std::ptrdiff_t>(at),
+                    records.begin() + static_cast<std::ptrdiff_t>(at + n));
         at += n;
         std::vector<std::size_t> starts;
-        std::size_t used = 0;
-        if (splitter.Update({buffer.data(), kept + n}, limit, starts, used) == RecordSplitter::Result::TooLong)
+        if (decoder.Update(data, limit, starts) == RecordDecoder::Result::TooLong)
             return std::nullopt;
         for (std::size_t start : starts) {
             Bytes block(BufferSize);
-            auto got = DecompressBlock({buffer.data() + start + RecordHeadSize, RecordLength(buffer.data() + start)},
+            auto got = DecompressBlock({data.data() + start + RecordHeadSize, RecordLength(data.data() + start)},
                                        block);
             if (!got)
                 return std::nullopt;
@@ -53,7 +52,7 @@ std::optional<Bytes> Restore(const Bytes& records, std::size_t piece, std::size_
         if (n == 0 && starts.empty())
             break;
     }
-    if (!splitter.End())
+    if (!decoder.End())
         return std::nullopt;
     return restored;
 }

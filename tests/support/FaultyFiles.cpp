@@ -64,12 +64,17 @@ std::string FaultyFiles::PathOf(platform::Handle handle) const
     return it == paths_.end() ? std::string() : it->second;
 }
 
+// Opens, seeks and reads may wait for a file still being written (GrowingFiles.h):
+// they go on without the lock, so its writer is not held up.
 platform::Handle FaultyFiles::OpenRead(const std::string& path)
 {
-    std::lock_guard lock(mutex_);
-    if (Hit(FileOp::OpenRead, path))
-        return -1;
+    {
+        std::lock_guard lock(mutex_);
+        if (Hit(FileOp::OpenRead, path))
+            return -1;
+    }
     platform::Handle h = platform::SystemFiles().OpenRead(path);
+    std::lock_guard lock(mutex_);
     if (h > 0)
         paths_[h] = path;
     return h;
@@ -126,25 +131,31 @@ bool FaultyFiles::Delete(const std::string& path)
 
 std::int64_t FaultyFiles::Seek(platform::Handle handle, std::int64_t offset, platform::SeekOrigin origin)
 {
-    std::lock_guard lock(mutex_);
-    if (const Fault* f = Hit(FileOp::Seek, PathOf(handle)))
-        return f->result;
+    {
+        std::lock_guard lock(mutex_);
+        if (const Fault* f = Hit(FileOp::Seek, PathOf(handle)))
+            return f->result;
+    }
     return platform::SystemFiles().Seek(handle, offset, origin);
 }
 
 std::int64_t FaultyFiles::Read(platform::Handle handle, void* buffer, std::size_t count)
 {
-    std::lock_guard lock(mutex_);
-    if (const Fault* f = Hit(FileOp::Read, PathOf(handle), count))
-        return f->result;
+    {
+        std::lock_guard lock(mutex_);
+        if (const Fault* f = Hit(FileOp::Read, PathOf(handle), count))
+            return f->result;
+    }
     return platform::SystemFiles().Read(handle, buffer, count);
 }
 
 std::int64_t FaultyFiles::ReadAt(platform::Handle handle, void* buffer, std::size_t count, std::int64_t offset)
 {
-    std::lock_guard lock(mutex_);
-    if (const Fault* f = Hit(FileOp::Read, PathOf(handle), count))
-        return f->result;
+    {
+        std::lock_guard lock(mutex_);
+        if (const Fault* f = Hit(FileOp::Read, PathOf(handle), count))
+            return f->result;
+    }
     return platform::SystemFiles().ReadAt(handle, buffer, count, offset);
 }
 

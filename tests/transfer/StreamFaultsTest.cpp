@@ -122,6 +122,51 @@ TEST_F(StreamFaults, BadInputGetsItsMessage)
     }
 }
 
+// A read that fails after the front, in the first piece of data: a wrong
+// passphrase that the check bytes show comes first; otherwise the read error
+// does, also before a failing chunk. Nothing of the failed piece is written.
+TEST_F(StreamFaults, AFailedReadAfterTheFrontHasItsPlace)
+{
+    CheapKdf cheapKdf;
+    const std::string data = TextBytes(300000) + RandomBytes(200000);
+    const std::string wrong = "MessageBox 0x10 Operation failed.|The Passphrase seems to be wrong.";
+    const std::string readError = "ReportReadError in.bin";
+    const struct {
+        Protection protection;
+        const char* passphrase;
+        std::string expected;
+    } cases[] = {
+        {Protection::Scramble, "pw", readError},
+        {Protection::Scramble, "PW", wrong},
+        {Protection::Encrypt, "pw", readError},
+        {Protection::Encrypt, "PW", readError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.protection == Protection::Encrypt ? "encrypted " : "scrambled ") + c.passphrase);
+        TransferRequest request = Request(true, "pw");
+        request.protection = c.protection;
+        RecordingHost encoder;
+        StreamRun good = RunStream(encoder, request, data, false, 3);
+        ASSERT_EQ(good.outcome, TransferOutcome::Successful);
+        request.passphrase = c.passphrase;
+        for (unsigned threads : {1u, 4u}) {
+            MemoryInput memory(good.bytes, 4096);
+            memory.failAt = 200000;
+            stream::ReplayInput input(memory);
+            SourceAnalysis kind;
+            ASSERT_TRUE(stream::ProbeStream(input, kind));
+            MemoryOutput out;
+            RecordingHost host;
+            EXPECT_EQ(Shown(host, stream::DecodeStream(host, request, kind, input, out, threads), input, out),
+                      TransferOutcome::Failed);
+            const std::vector<std::string> events = host.Events();
+            ASSERT_GE(events.size(), 3u);
+            EXPECT_EQ(events[2].substr(0, c.expected.size()), c.expected);
+            EXPECT_EQ(out.bytes, "");
+        }
+    }
+}
+
 // An encrypted file spoilt anywhere fails with one box and no report.
 TEST_F(StreamFaults, SpoiltEncryptedFilesFailWithTheirMessage)
 {

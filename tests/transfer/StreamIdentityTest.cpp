@@ -109,7 +109,9 @@ TEST_P(StreamIdentity, WritesTheStepPipelinesBytesAndDecodesBothWays)
         TransferRequest back;
         back.passphrase = passphrase;
         RecordingHost streamHost;
+        RandomSeed = 5;
         StreamRun decoded = RunStream(streamHost, back, stepBytes, headed, 3, 65536);
+        const std::uint32_t streamSeed = RandomSeed;
         if (!headed) {
             // A uuencoded result without a header decodes as a plain uuencoded text.
             back.compress = false;
@@ -122,7 +124,12 @@ TEST_P(StreamIdentity, WritesTheStepPipelinesBytesAndDecodesBothWays)
         EXPECT_EQ(decoded.kind.uuencoded, c.uuencode);
         EXPECT_TRUE(decoded.bytes == data);
         if (headed) {
+            // Descrambling leaves the generator where the steps' draws leave it.
+            RandomSeed = 5;
             ASSERT_EQ(DecodeAsDialog(encoded, passphrase), "Operation successful.");
+            if (c.scramble) {
+                EXPECT_EQ(RandomSeed, streamSeed);
+            }
             EXPECT_TRUE(ReadBytes(dir.Path("back")) == data);
         }
     }
