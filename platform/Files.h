@@ -33,6 +33,10 @@ public:
     // The new position from the start, or -1.
     virtual std::int64_t Seek(Handle handle, std::int64_t offset, SeekOrigin origin) = 0;
     virtual std::int64_t Read(Handle handle, void* buffer, std::size_t count) = 0;
+    // Reads `count` bytes at `offset` from the file's start, fewer only at its
+    // end, while other threads read elsewhere in the file; -1 after a failed
+    // read. The position it leaves is unspecified.
+    virtual std::int64_t ReadAt(Handle handle, void* buffer, std::size_t count, std::int64_t offset) = 0;
     // The count stored; anything below `count` is a failed write.
     virtual std::int64_t Write(Handle handle, const void* buffer, std::size_t count) = 0;
     // Writes at `offset` from the file's start, as Write does, while other

@@ -166,6 +166,28 @@ std::int64_t GrowingFiles::Read(Handle handle, void* buffer, std::size_t count)
     return got;
 }
 
+std::int64_t GrowingFiles::ReadAt(Handle handle, void* buffer, std::size_t count, std::int64_t offset)
+{
+    Table& table = Growers();
+    std::unique_lock lock(table.mutex);
+    Side* side = SideOf(table.readers, handle);
+    if (!side) {
+        lock.unlock();
+        return inner_.ReadAt(handle, buffer, count, offset);
+    }
+    const std::shared_ptr<Growing> file = side->file;
+    std::int64_t end = offset + static_cast<std::int64_t>(count);
+    if (file->announced >= 0)
+        end = std::min(end, file->announced);
+    file->Wait(lock, [&] { return file->ended || file->written >= end; });
+    if (file->ended && !file->complete) {
+        SetFailureReason(EIO);
+        return -1;
+    }
+    lock.unlock();
+    return inner_.ReadAt(handle, buffer, count, offset);
+}
+
 std::int64_t GrowingFiles::Write(Handle handle, const void* buffer, std::size_t count)
 {
     const std::int64_t stored = inner_.Write(handle, buffer, count);

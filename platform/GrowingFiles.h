@@ -37,6 +37,7 @@ public:
     }
     std::int64_t Seek(Handle handle, std::int64_t offset, SeekOrigin origin) override;
     std::int64_t Read(Handle handle, void* buffer, std::size_t count) override;
+    std::int64_t ReadAt(Handle handle, void* buffer, std::size_t count, std::int64_t offset) override;
     std::int64_t Write(Handle handle, const void* buffer, std::size_t count) override;
     // On a growing file, only bytes that join those there already count as written.
     std::int64_t WriteAt(Handle handle, const void* buffer, std::size_t count, std::int64_t offset) override;

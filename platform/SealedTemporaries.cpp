@@ -212,6 +212,17 @@ std::int64_t SealedTemporaries::Read(Handle handle, void* buffer, std::size_t co
     return got;
 }
 
+std::int64_t SealedTemporaries::ReadAt(Handle handle, void* buffer, std::size_t count, std::int64_t offset)
+{
+    const std::int64_t got = inner_.ReadAt(handle, buffer, count, offset);
+    const std::optional<Nonce> nonce = NonceOf(handle);
+    if (nonce && got > 0) {
+        auto* bytes = static_cast<unsigned char*>(buffer);
+        Apply(bytes, bytes, static_cast<std::size_t>(got), *nonce, static_cast<std::uint64_t>(offset));
+    }
+    return got;
+}
+
 std::int64_t SealedTemporaries::Write(Handle handle, const void* buffer, std::size_t count)
 {
     const std::optional<Nonce> nonce = NonceOf(handle);

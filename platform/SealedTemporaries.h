@@ -33,6 +33,7 @@ public:
         return inner_.Seek(handle, offset, origin);
     }
     std::int64_t Read(Handle handle, void* buffer, std::size_t count) override;
+    std::int64_t ReadAt(Handle handle, void* buffer, std::size_t count, std::int64_t offset) override;
     std::int64_t Write(Handle handle, const void* buffer, std::size_t count) override;
     std::int64_t WriteAt(Handle handle, const void* buffer, std::size_t count, std::int64_t offset) override;
     bool Sync(Handle handle) override { return inner_.Sync(handle); }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "codec/Scrambling.h"
@@ -14,6 +15,8 @@
 #include "transfer/Engine.h"
 #include "transfer/FileKeys.h"
 #include "transfer/Plan.h"
+#include "transfer/PositionedSink.h"
+#include "transfer/PositionedSource.h"
 #include "transfer/SourceBytes.h"
 #include "transfer/Uuencode.h"
 #include "transfer/Clock.h"
@@ -91,16 +94,22 @@ public:
         host_.OpenProgress(plan_.progressText);
         // Unknown (-1) for a pipe.
         host_.SetTotal(input_.Size());
-        SourcePieces pieces(source_);
-        OutputSink sink(output);
+        // A regular file is read on the coders' threads, anything else in order.
+        SourcePieces ordered(source_);
+        std::optional<PositionedSource> positioned;
+        if (!uuencodedSource_ && input_.ReadsAt())
+            positioned.emplace(input_, PieceBytes);
+        PieceSource& pieces = positioned ? static_cast<PieceSource&>(*positioned) : ordered;
+        auto consumed = [&] { return positioned ? positioned->Consumed() : ordered.Consumed(); };
+        PositionedSink sink(output);
         // The key is derived as the coders begin, while the progress box shows.
         std::vector<unsigned char> front;
         Failure failure = BeginCoders(list, front);
         if (failure == Failure::None)
-            failure = RunCoders(pieces, list, front, sink, threads, [&] { host_.SetPosition(pieces.Consumed()); });
+            failure = RunCoders(pieces, list, front, sink, threads, [&] { host_.SetPosition(consumed()); });
         if (failure == Failure::None) {
             // The last position, whatever the pace of the updates.
-            host_.SetPosition(pieces.Consumed());
+            host_.SetPosition(consumed());
             if (plan_.header && !plan_.encrypt)
                 StoreCheck(output, static_cast<const CheckCoder&>(*coders.front()).Crc());
         }

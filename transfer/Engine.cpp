@@ -82,6 +82,8 @@ Failure RunCoders(PieceSource& source, std::span<Coder* const> coders, std::span
                           piece.dataEnded = piece.dataEnded || piece.last;
                           return failure;
                       })});
+    for (CoderStage& stage : source.Stages())
+        stages.push_back({stage.inOrder, noted(std::move(stage.run)), stage.alone});
     for (Coder* coder : coders)
         for (CoderStage& stage : coder->Stages())
             stages.push_back({stage.inOrder, noted(std::move(stage.run)), stage.alone});

@@ -39,6 +39,7 @@ struct Piece : JobBase {
     std::vector<unsigned char> spareText;  // the same for `text`
     bool inText = false;                   // the data is in `text`
     std::int64_t at = 0;                   // where a sink that writes at offsets puts the data
+    std::int64_t from = 0;                 // where a source that reads at offsets takes it
     // Scratch of the coder at work, set in its stage in order for the stage after it.
     std::vector<unsigned char> head;       // bytes carried in front of the data
     std::int64_t offset = 0;               // where the data starts in the coder's whole input
@@ -94,6 +95,9 @@ public:
     [[nodiscard]] virtual Failure Start() { return Failure::None; }
     // Fills `piece.bytes` with the next data and marks the last piece.
     [[nodiscard]] virtual Failure Fill(Piece& piece) = 0;
+    // The source's work on each piece after Fill, before the coders': none,
+    // unless a source reads its pieces on many threads.
+    virtual std::vector<CoderStage> Stages() { return {}; }
     // A piece failed: a source that waits for the coders waits no more.
     virtual void Abandon() {}
 };

@@ -9,7 +9,25 @@ namespace zarn::stream {
 
 std::int64_t HandleInput::Read(void* buffer, std::size_t count)
 {
-    return platform::Files().Read(handle_, buffer, count);
+    const std::int64_t n = platform::Files().Read(handle_, buffer, count);
+    if (n > 0)
+        read_ += n;
+    return n;
+}
+
+bool HandleInput::ReadsAt()
+{
+    if (start_ < 0 && size_ >= 0 && platform::StatusOf(handle_).IsRegular()) {
+        const std::int64_t at = platform::Files().Seek(handle_, 0, platform::SeekOrigin::Current);
+        if (at >= read_)
+            start_ = at - read_;
+    }
+    return start_ >= 0;
+}
+
+std::int64_t HandleInput::ReadAt(std::int64_t offset, void* buffer, std::size_t count)
+{
+    return platform::Files().ReadAt(handle_, buffer, count, start_ + offset);
 }
 
 bool HandleOutput::Write(std::span<const unsigned char> bytes)

@@ -25,6 +25,16 @@ public:
     [[nodiscard]] virtual std::int64_t Read(void* buffer, std::size_t count) = 0;
     // The bytes the input holds in all, or -1 when unknown (a pipe).
     virtual std::int64_t Size() const { return -1; }
+    // True when the input takes reads at offsets (ReadAt) from several
+    // threads at once: a regular file of a known Size(), not a pipe or a terminal.
+    virtual bool ReadsAt() { return false; }
+    // Reads `count` bytes at `offset` from the input's start, fewer only at
+    // its end; -1 after a failed read. A run that reads at offsets reads
+    // nothing else.
+    [[nodiscard]] virtual std::int64_t ReadAt(std::int64_t /*offset*/, void* /*buffer*/, std::size_t /*count*/)
+    {
+        return -1;
+    }
     // The name shown in a read error.
     virtual const std::string& Name() const = 0;
 };
@@ -66,12 +76,16 @@ public:
     }
     std::int64_t Read(void* buffer, std::size_t count) override;
     std::int64_t Size() const override { return size_; }
+    bool ReadsAt() override;
+    std::int64_t ReadAt(std::int64_t offset, void* buffer, std::size_t count) override;
     const std::string& Name() const override { return name_; }
 
 private:
     platform::Handle handle_;
     std::string name_;
     std::int64_t size_;
+    std::int64_t read_ = 0;    // the bytes Read took
+    std::int64_t start_ = -1;  // where reads at offsets begin, once asked
 };
 
 // With `writeBehind`, the file's writeback starts as it is written, for a
@@ -107,6 +121,13 @@ public:
     explicit ReplayInput(Input& inner) : inner_(inner) {}
     std::int64_t Read(void* buffer, std::size_t count) override;
     std::int64_t Size() const override { return inner_.Size(); }
+    // Reads at offsets go to the input itself, once it is replayed: they
+    // need no copy of its first bytes.
+    bool ReadsAt() override { return !recording_ && inner_.ReadsAt(); }
+    std::int64_t ReadAt(std::int64_t offset, void* buffer, std::size_t count) override
+    {
+        return inner_.ReadAt(offset, buffer, count);
+    }
     const std::string& Name() const override { return inner_.Name(); }
 
     void Rewind() { served_ = 0; }

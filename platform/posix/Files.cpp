@@ -89,6 +89,22 @@ public:
         } while (n < 0 && errno == EINTR);
         return Noted(static_cast<std::int64_t>(n), n < 0);
     }
+    std::int64_t ReadAt(Handle handle, void* buffer, std::size_t count, std::int64_t offset) override
+    {
+        auto* p = static_cast<char*>(buffer);
+        std::size_t got = 0;
+        while (got < count) {
+            const ssize_t n = ::pread(Fd(handle), p + got, count - got, static_cast<off_t>(offset + got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return Noted(-1, true);
+            if (n == 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
+        return Noted(static_cast<std::int64_t>(got), false);
+    }
     std::int64_t Write(Handle handle, const void* buffer, std::size_t count) override
     {
         const int fd = Fd(handle);

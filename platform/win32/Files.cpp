@@ -89,6 +89,32 @@ public:
         const int n = ::_read(Fd(handle), buffer, static_cast<unsigned>(std::min(count, Piece)));
         return Noted(static_cast<std::int64_t>(n), n < 0);
     }
+    // A read with its offset in an OVERLAPPED, as WriteAt; past the end it
+    // fails with ERROR_HANDLE_EOF.
+    std::int64_t ReadAt(Handle handle, void* buffer, std::size_t count, std::int64_t offset) override
+    {
+        const HANDLE file = HandleOf(Fd(handle));
+        auto* p = static_cast<char*>(buffer);
+        std::size_t got = 0;
+        while (got < count) {
+            const std::uint64_t at = static_cast<std::uint64_t>(offset) + got;
+            OVERLAPPED place {};
+            place.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
+            place.OffsetHigh = static_cast<DWORD>(at >> 32);
+            DWORD n = 0;
+            if (!::ReadFile(file, p + got, static_cast<DWORD>(std::min(count - got, Piece)), &n, &place)) {
+                const DWORD error = ::GetLastError();
+                if (error == ERROR_HANDLE_EOF)
+                    break;
+                SetFailureReason(win32::ReasonOf(error));
+                return -1;
+            }
+            if (n == 0)
+                break;
+            got += n;
+        }
+        return Noted(static_cast<std::int64_t>(got), false);
+    }
     std::int64_t Write(Handle handle, const void* buffer, std::size_t count) override
     {
         const int fd = Fd(handle);

@@ -283,17 +283,27 @@ TEST(CliDecode, UuencodedPlainFileIsUudecodedUnderItsBeginLineName)
 
 TEST(CliTransfer, FailedReadWritesNoDestination)
 {
-    TestDir dir;
-    const std::string data = MixedBytes();
-    const std::string source = dir.Write("in.dat", data);
-    FaultyFiles faults;
-    faults.Fail(FileOp::Read, 3, "in.dat");  // the first read after the probe
-    CliResult r = RunCli({"encode", "-o", dir.Path("out.zrn"), source});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "zarn-cli: Operation failed. Error while reading from " + source + ".\n");
-    EXPECT_FALSE(Exists(dir.Path("out.zrn")));
-    EXPECT_EQ(ReadBytes(source), data);
-    EXPECT_TRUE(TempFilesLeft().empty());
+    const struct {
+        std::string data;
+        int failingRead;
+        const char* threads;
+    } cases[] = {
+        {MixedBytes(), 3, "1"},                  // the first read after the probe
+        {RandomBytes(4 << 20, 8), 7, "8"},       // one of many reads going on at once
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.threads);
+        TestDir dir;
+        const std::string source = dir.Write("in.dat", c.data);
+        FaultyFiles faults;
+        faults.Fail(FileOp::Read, c.failingRead, "in.dat");
+        CliResult r = RunCli({"encode", "-T", c.threads, "-o", dir.Path("out.zrn"), source});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "zarn-cli: Operation failed. Error while reading from " + source + ".\n");
+        EXPECT_FALSE(Exists(dir.Path("out.zrn")));
+        EXPECT_EQ(ReadBytes(source), c.data);
+        EXPECT_TRUE(TempFilesLeft().empty());
+    }
 }
 
 TEST(CliTransfer, DamagedDataFailsTheCheckAndWritesNoDestination)

@@ -149,6 +149,16 @@ std::int64_t FaultyFiles::Read(platform::Handle handle, void* buffer, std::size_
     return platform::SystemFiles().Read(handle, buffer, count);
 }
 
+std::int64_t FaultyFiles::ReadAt(platform::Handle handle, void* buffer, std::size_t count, std::int64_t offset)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (const Fault* f = Hit(FileOp::Read, PathOf(handle), count))
+            return f->result;
+    }
+    return platform::SystemFiles().ReadAt(handle, buffer, count, offset);
+}
+
 std::int64_t FaultyFiles::Write(platform::Handle handle, const void* buffer, std::size_t count)
 {
     std::lock_guard lock(mutex_);

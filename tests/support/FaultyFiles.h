@@ -6,7 +6,7 @@
 // A failed open yields -1, a failed seek or read -1, a failed write stores nothing (-1);
 // with `result` given, that value is returned instead (e.g. 0 for a read at
 // the end of a file that shrank, or a short count for a write). A write at an
-// offset counts as a Write.
+// offset counts as a Write, a read at an offset as a Read.
 //     faults.Before(FileOp::Read, 3, "in.bin", [] { ... });  // runs, then the read goes on
 
 #include <functional>
@@ -44,6 +44,7 @@ public:
     bool Rename(const std::string& from, const std::string& to, bool replace) override;
     std::int64_t Seek(platform::Handle handle, std::int64_t offset, platform::SeekOrigin origin) override;
     std::int64_t Read(platform::Handle handle, void* buffer, std::size_t count) override;
+    std::int64_t ReadAt(platform::Handle handle, void* buffer, std::size_t count, std::int64_t offset) override;
     std::int64_t Write(platform::Handle handle, const void* buffer, std::size_t count) override;
     std::int64_t WriteAt(platform::Handle handle, const void* buffer, std::size_t count,
                          std::int64_t offset) override;

@@ -415,8 +415,13 @@ TEST_F(RecipientsBox, LabelMnemonicsFocusTheirFields)
                                      std::pair {Qt::Key_P, "Passphrase of the new identity"},
                                      std::pair {Qt::Key_G, "The passphrase again"}}) {
             SCOPED_TRACE(field);
-            QTest::keyClick(QApplication::focusWidget(), letter, Qt::AltModifier);
-            EXPECT_EQ(QApplication::focusWidget(), In<QLineEdit>(box, field));
+            // A window shown before may still take the activation on a loaded machine.
+            if (!box.isActiveWindow()) {
+                box.activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+            }
+            QTest::keyClick(box.focusWidget(), letter, Qt::AltModifier);
+            EXPECT_EQ(box.focusWidget(), In<QLineEdit>(box, field));
         }
         EXPECT_EQ(key->text(), "");
         EXPECT_EQ(In<QLineEdit>(box, "Name of the recipient")->text(), "");
