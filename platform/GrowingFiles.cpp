@@ -27,6 +27,21 @@ struct Growing {
         changed.wait(lock, ready);
         --waiting;
     }
+    // Waits until the `count` bytes from `from` are there (those within the
+    // announced length) or the writing ended; false, the reason EIO, once a
+    // writing that failed has ended.
+    bool WaitForBytes(std::unique_lock<std::mutex>& lock, std::int64_t from, std::size_t count)
+    {
+        std::int64_t end = from + static_cast<std::int64_t>(count);
+        if (announced >= 0)
+            end = std::min(end, announced);
+        Wait(lock, [&] { return ended || written >= end; });
+        if (ended && !complete) {
+            SetFailureReason(EIO);
+            return false;
+        }
+        return true;
+    }
     // Wakes the readers waiting, the table's lock held.
     void Changed()
     {
@@ -149,14 +164,8 @@ std::int64_t GrowingFiles::Read(Handle handle, void* buffer, std::size_t count)
         return inner_.Read(handle, buffer, count);
     }
     const std::shared_ptr<Growing> file = side->file;
-    std::int64_t end = side->position + static_cast<std::int64_t>(count);
-    if (file->announced >= 0)
-        end = std::min(end, file->announced);
-    file->Wait(lock, [&] { return file->ended || file->written >= end; });
-    if (file->ended && !file->complete) {
-        SetFailureReason(EIO);
+    if (!file->WaitForBytes(lock, side->position, count))
         return -1;
-    }
     lock.unlock();
     const std::int64_t got = inner_.Read(handle, buffer, count);
     lock.lock();
@@ -176,14 +185,8 @@ std::int64_t GrowingFiles::ReadAt(Handle handle, void* buffer, std::size_t count
         return inner_.ReadAt(handle, buffer, count, offset);
     }
     const std::shared_ptr<Growing> file = side->file;
-    std::int64_t end = offset + static_cast<std::int64_t>(count);
-    if (file->announced >= 0)
-        end = std::min(end, file->announced);
-    file->Wait(lock, [&] { return file->ended || file->written >= end; });
-    if (file->ended && !file->complete) {
-        SetFailureReason(EIO);
+    if (!file->WaitForBytes(lock, offset, count))
         return -1;
-    }
     lock.unlock();
     return inner_.ReadAt(handle, buffer, count, offset);
 }
