@@ -6,18 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <unistd.h>
 
 #include "codec/Generator.h"
 #include "transfer/Clock.h"
 #include "platform/Files.h"
 #include "transfer/StreamFixture.h"
+#include "support/LateFailure.h"
 #include "support/TestFiles.h"
 
 namespace zarn::test {
@@ -37,13 +35,7 @@ public:
     bool WriteAt(std::int64_t offset, std::span<const unsigned char> b) override
     {
         if (offset >= failFrom) {
-            std::this_thread::sleep_for(
-                std::chrono::microseconds(std::max<std::int64_t>(0, 30000 - (offset - failFrom) / 64)));
-            static constexpr int reasons[] = {EIO, ENOSPC, EFBIG};
-            std::lock_guard lock(mutex_);
-            const int reason = reasons[failed.size() % 3];
-            failed[offset] = reason;
-            platform::SetFailureReason(reason);
+            FailLate(offset, failFrom, failed, mutex_);
             return false;
         }
         std::lock_guard lock(mutex_);

@@ -6,12 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <unistd.h>
 
 #include "codec/Generator.h"
@@ -20,6 +17,7 @@
 #include "transfer/FixedRandomness.h"
 #include "transfer/StreamFixture.h"
 #include "support/CheapKdf.h"
+#include "support/LateFailure.h"
 #include "support/TestFiles.h"
 
 namespace zarn::test {
@@ -43,13 +41,7 @@ public:
     std::int64_t ReadAt(std::int64_t offset, void* buffer, std::size_t count) override
     {
         if (offset >= failFrom) {
-            std::this_thread::sleep_for(
-                std::chrono::microseconds(std::max<std::int64_t>(0, 30000 - (offset - failFrom) / 64)));
-            static constexpr int reasons[] = {EIO, ENOSPC, EFBIG};
-            std::lock_guard lock(mutex_);
-            const int reason = reasons[failed.size() % 3];
-            failed[offset] = reason;
-            platform::SetFailureReason(reason);
+            FailLate(offset, failFrom, failed, mutex_);
             return -1;
         }
         const std::size_t n = std::min(count, bytes_.size() - static_cast<std::size_t>(offset));
